@@ -1,0 +1,156 @@
+// A parsed scenario: everything a run needs besides its options.
+//
+// Produced by load_scenario() (kernel/scenario/) from a TOML file, consumed
+// by Simulation (kernel/core/). Values keep their TOML type; the kernel
+// converts them when a model reads an attribute.
+#ifndef CELLSIM_SCENARIO_H
+#define CELLSIM_SCENARIO_H
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cellsim {
+
+// Where something was written, for error messages ("file:line:column").
+struct SourcePos {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    std::string str() const;
+};
+
+// A typed value: TOML integer, float, string or boolean.
+using Value = std::variant<int64_t, double, std::string, bool>;
+std::string value_to_string(const Value& v);  // as a user would write it
+const char* value_type_name(const Value& v);  // "integer", "float", "string", "boolean"
+
+struct Attribute {
+    std::string name;
+    Value value;
+    SourcePos pos;
+};
+
+enum class FieldType { Int, Double };
+
+struct FieldDecl {
+    std::string name;
+    FieldType type;
+};
+
+struct PacketFormat {
+    std::string name;
+    std::vector<FieldDecl> fields;
+    SourcePos pos;
+};
+
+enum class ModuleKind { Processor, Queue };
+
+struct Module {
+    std::string name;
+    ModuleKind kind = ModuleKind::Processor;
+    std::string process;          // process model name, e.g. "TARQ_queue"
+    int subqueues = 0;            // queue modules: number of subqueues
+    int64_t subqueue_capacity = -1;  // packets per subqueue, -1: unlimited
+    std::vector<Attribute> attributes;
+    SourcePos pos;
+};
+
+struct Node {
+    std::string name;
+    std::vector<Attribute> attributes;  // e.g. "geo_x", "geo_y", "geo_z"
+    std::vector<Module> modules;
+    SourcePos pos;
+};
+
+// "node.module[index]"
+struct Endpoint {
+    std::string node;
+    std::string module;
+    int index = 0;
+    SourcePos pos;
+};
+
+struct Stream {
+    Endpoint from;   // output stream `from.index` of from-module
+    Endpoint to;     // input stream `to.index` of to-module
+    SourcePos pos;
+};
+
+// Point-to-point link between two nodes. The delay stage is an exported
+// function `double stage(ObjId link)` of a loaded model library.
+struct Link {
+    std::string name;
+    std::string from_node;   // transmitter end
+    std::string to_node;     // receiver end
+    std::string delay_stage; // e.g. "link_delay"; empty: use the "delay" attribute
+    std::vector<Attribute> attributes;  // "delay", "Propagation Speed", ...
+    SourcePos pos;
+};
+
+struct Settings {
+    std::vector<std::string> libraries;   // deliverable names, e.g. "TARQ_subnet-scenario1"
+    double duration = 0.0;                // simulated seconds
+    uint64_t seed = 1;
+    std::vector<std::string> model_dirs;  // resolved to absolute paths
+    bool clock_seeding = false;           // model generators seeded from the processor clock
+    SourcePos pos;
+};
+
+// One parameter of a campaign grid.
+struct CampaignParam {
+    std::string path;            // a --set path
+    std::vector<Value> values;
+    SourcePos pos;
+};
+
+// A derived metric: a named expression over a run's scalars.
+struct DerivedMetric {
+    std::string name;
+    std::string expression;
+    SourcePos pos;
+};
+
+struct Campaign {
+    std::vector<CampaignParam> params;
+    int replications = 1;
+    uint64_t base_seed = 1;
+    SourcePos pos;
+};
+
+struct Scenario {
+    std::string path;            // absolute path of the file
+    std::string dir;             // its directory
+    Settings sim;
+    std::vector<PacketFormat> formats;
+    std::vector<Node> nodes;
+    std::vector<Stream> streams;
+    std::vector<Link> links;
+    std::optional<Campaign> campaign;
+    std::vector<DerivedMetric> metrics;
+};
+
+// A bad scenario file or override: the message names file, line, column
+// and what was expected. Maps to exit status 2.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses and checks a scenario file. Throws ScenarioError.
+Scenario load_scenario(const std::string& path);
+
+// Applies one "--set PATH=VALUE" override, typed as the scenario declares
+// the value at PATH (e.g. "net.queue.Network Grid Size=8",
+// "simulation.duration=100"). Unknown path: ScenarioError.
+void apply_override(Scenario& sc, const std::string& assignment);
+
+// Sets the value at PATH, converted to the type the scenario declares there.
+void set_path(Scenario& sc, const std::string& path, const Value& value);
+
+}  // namespace cellsim
+
+#endif

@@ -1,0 +1,115 @@
+// Running one simulation: the kernel's C++ API for the command line.
+//
+//   Scenario sc = load_scenario("scenarios/tarq.toml");
+//   RunOptions opt;
+//   RunResults res = run_simulation(sc, opt);
+//
+// A process runs one simulation at a time (model libraries keep
+// per-library global state and are loaded once per process).
+#ifndef CELLSIM_SIMULATION_H
+#define CELLSIM_SIMULATION_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cellsim/scenario.h"
+
+namespace cellsim {
+
+struct RunOptions {
+    // Tracing and debugging
+    bool trace = false;                   // SimE_Debug and the global trace
+    std::string trace_file;               // empty: trace lines to standard error
+    std::vector<std::string> trace_modules;  // non-empty: trace only these ("node.module"); others inhibited
+    std::vector<std::string> ltrace_labels;  // prim_prg_odb_ltrace_active(label) true for these
+    std::vector<std::string> break_labels;   // report every prim_prg_odb_bkpt hit on these
+    std::string animate_file;             // non-empty: SimS_Anim_Active = 1, JSON line per state update
+    bool strict = false;                  // any process error ends the run with status 1
+    bool record_vectors = false;          // keep every prim_stat_write value
+    int transit_budget = 1000000;         // SimI_Fsm_Transit_Counter before each invocation
+
+    // Set asynchronously (SIGINT): the run stops at the next event and is
+    // reported as interrupted.
+    const std::atomic<bool>* interrupt = nullptr;
+
+    // Called about every `progress_interval_s` of wall-clock time.
+    struct Progress {
+        double sim_time, duration, wall_seconds;
+        uint64_t events;
+    };
+    std::function<void(const Progress&)> on_progress;
+    double progress_interval_s = 1.0;
+};
+
+enum class RunStatus {
+    Completed,     // reached the end time
+    Ended,         // a model called prim_sim_end (exit status 1)
+    Error,         // simulation error or, with strict, a process error (exit status 1)
+    Interrupted,   // interrupt flag set (exit status 130)
+};
+const char* run_status_name(RunStatus s);  // "completed", "ended", "error", "interrupted"
+
+struct ScalarRecord {
+    std::string module;   // "node.module"
+    std::string name;
+    double value;
+    bool kernel = false;  // recorded by the kernel itself, not by a model
+};
+
+struct StatisticRecord {
+    std::string module;
+    std::string name;
+    uint64_t count = 0;
+    double mean = 0, stddev = 0, min = 0, max = 0, sum = 0;
+    double time_weighted_mean = 0;
+};
+
+struct VectorRecord {
+    std::string module;
+    std::string name;
+    std::vector<double> times;
+    std::vector<double> values;
+};
+
+struct MessageRecord {
+    double time;
+    std::string module;
+    std::string kind;     // "message", "warning", "error", "process error", "end"
+    std::vector<std::string> lines;
+};
+
+struct RunResults {
+    RunStatus status = RunStatus::Completed;
+    double end_time = 0;          // simulation time reached
+    uint64_t events = 0;          // events executed
+    double wall_seconds = 0;
+    int process_errors = 0;
+    std::vector<ScalarRecord> scalars;        // in the order written
+    std::vector<StatisticRecord> statistics;
+    std::vector<VectorRecord> vectors;        // only with record_vectors
+    std::vector<MessageRecord> messages;
+    std::vector<std::string> error_lines;     // why the run did not complete
+    // Packet accounting
+    uint64_t packets_created = 0, packets_destroyed = 0;
+    std::vector<std::string> packets_alive;   // "where: count" lines for packets alive at the end
+    std::vector<std::pair<std::string, std::string>> library_versions;  // deliverable, file path
+};
+
+// Loads the scenario's model libraries (once per process), builds the
+// network, runs it and collects its results. Library or entry-point
+// problems throw ScenarioError (exit status 2).
+RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
+
+// Where the kernel looks for model libraries and model files: the build's
+// plug-in directory, then the scenario's model_dirs.
+std::vector<std::string> model_search_path(const Scenario& sc);
+
+// The file name a deliverable's plug-in has on this platform.
+std::string plugin_file_name(const std::string& deliverable);
+
+}  // namespace cellsim
+
+#endif

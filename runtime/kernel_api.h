@@ -1,0 +1,213 @@
+/* The operations and globals that model libraries call in the cellsim kernel.
+ *
+ * This is the plug-in ABI: plain C, every symbol exported by the kernel
+ * shared library (libcellsim_kernel) with C linkage. Model code includes it
+ * through <runtime/kernel.h>, which adds the C++ overloads under the
+ * operations' usual names for values of varying type.
+ *
+ * Conventions:
+ *   - Handles are passed by value and never looked into by models.
+ *   - A call the kernel cannot honour (unknown field, wrong type, unknown
+ *     packet format, scheduling in the past, ...) reports a simulation error
+ *     naming the module, returns a harmless value (0, null, an invalid
+ *     handle) and the run ends when the current invocation returns.
+ *   - Status results: 0 means done, -1 means refused or failed.
+ */
+#ifndef CELLSIM_RUNTIME_KERNEL_API_H
+#define CELLSIM_RUNTIME_KERNEL_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Handles ------------------------------------------------------------ */
+
+typedef struct KernelPacket* Packet;          /* opaque */
+typedef int ObjId;                            /* -1: no object */
+typedef struct {                              /* slot and generation: a handle */
+    int32_t slot;                             /* whose event ran or was */
+    uint32_t generation;                      /* cancelled is never valid again */
+} EventHandle;
+typedef struct { int32_t w[4]; } StatHandle;  /* four words */
+typedef struct KernelDist* KernelDist;        /* a kernel distribution */
+typedef struct KernelList KernelList;         /* prg and kernel lists */
+
+/* Interrupt types */
+#define PRIM_INTRPT_BEGSIM 0
+#define PRIM_INTRPT_SELF   1
+#define PRIM_INTRPT_PROC   2
+#define PRIM_INTRPT_STRM   4
+#define PRIM_INTRPT_ENDSIM 9
+
+/* ---- Interrupts and events ---------------------------------------------- */
+
+int prim_intrpt_type(void);
+int prim_intrpt_code(void);     /* self or procedure interrupt code, else 0 */
+int prim_intrpt_strm(void);     /* input stream of a stream interrupt, else -1 */
+EventHandle prim_intrpt_schedule_self(double time, int code);
+typedef void (*PrimProcedure)(void* argument, int code);
+EventHandle prim_intrpt_schedule_call(double time, int code, PrimProcedure procedure, void* argument);
+int prim_ev_valid(EventHandle event);   /* 1 while pending, else 0 */
+int prim_ev_cancel(EventHandle event);  /* 0 cancelled, -1 not pending */
+double prim_sim_time(void);
+ObjId prim_id_self(void);
+
+/* Seeding of a model library's own generators: the run's seed, and whether
+ * the scenario asked for processor-clock seeding instead. */
+uint64_t prim_sim_seed(void);
+int prim_sim_clock_seeding(void);
+
+/* ---- Packets ------------------------------------------------------------ */
+
+Packet prim_pk_create(int size_bits);
+Packet prim_pk_create_fmt(const char* format_name);
+int prim_pk_nfd_set_int(Packet pk, const char* field, int value);
+int prim_pk_nfd_set_dbl(Packet pk, const char* field, double value);
+int prim_pk_nfd_get_int(Packet pk, const char* field, int* value);
+int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
+int prim_pk_id(Packet pk);
+void prim_pk_send(Packet pk, int out_stream);
+Packet prim_pk_get(int in_stream);   /* null when the input holds nothing */
+void prim_pk_destroy(Packet pk);
+
+/* ---- Subqueues of the current queue module ------------------------------ */
+
+double prim_subq_stat(int subq, int stat);          /* stat 0: packet count */
+Packet prim_subq_pk_access(int subq, int pos);      /* left in place */
+Packet prim_subq_pk_remove(int subq, int pos);      /* null if none */
+int prim_subq_pk_insert(int subq, Packet pk, int pos); /* pos -1: tail; 0 stored, nonzero refused */
+
+/* ---- Statistics --------------------------------------------------------- */
+
+StatHandle prim_stat_reg(const char* name, int index, int type);
+void prim_stat_write(StatHandle stat, double value);
+void prim_stat_scalar_write(const char* name, double value);
+
+/* ---- Attributes and topology -------------------------------------------- */
+
+/* Text is copied with `size` as the bound, always terminated. */
+int prim_ima_obj_attr_get_str(ObjId obj, const char* name, char* dest, size_t size);
+int prim_ima_obj_attr_get_int(ObjId obj, const char* name, int* dest);
+int prim_ima_obj_attr_get_flt(ObjId obj, const char* name, float* dest);
+int prim_ima_obj_attr_get_dbl(ObjId obj, const char* name, double* dest);
+int prim_ima_obj_attr_set(ObjId obj, const char* name, double value);
+
+/* Directions and kinds of the topology coding: */
+#define PRIM_TOPO_DIR_IN   0   /* toward an object's near (transmitting) end */
+#define PRIM_TOPO_DIR_OUT  1   /* toward its far (receiving) end */
+#define PRIM_TOPO_KIND_TX  14  /* a link's transmitter end module */
+#define PRIM_TOPO_KIND_RX  15  /* a link's receiver end module */
+ObjId prim_topo_assoc(ObjId obj, int direction, int kind, int index);
+ObjId prim_topo_parent(ObjId obj);
+
+/* ---- Random numbers and kernel distributions ---------------------------- */
+
+double prim_dist_uniform(double limit);   /* in [0, limit) */
+KernelDist prim_dist_load(const char* name, double arg1, double arg2); /* null if unknown */
+double prim_dist_outcome(KernelDist dist);
+
+/* ---- Messages and ending ------------------------------------------------ */
+
+void prim_sim_message(const char* line1, const char* line2);
+void prim_sim_end(const char* line1, const char* line2, const char* line3, const char* line4);
+void prim_prg_odb_print_major(const char* line, ...);  /* lines, null-ended */
+void prim_prg_odb_print_minor(const char* line, ...);
+
+/* ---- Process support ---------------------------------------------------- */
+
+extern void* SimI_Mod_State_Ptr;        /* state block of the running process */
+extern int SimI_Fsm_Transit_Counter;    /* livelock budget, set before each invocation */
+extern int SimS_Anim_Active;
+extern int SimE_Debug;
+extern int SimI_Debug_Global_Trace;
+extern int SimI_Event_Mod_Trace;
+extern int SimI_Debug_Pro_Trace;
+
+void sim_pro_err_livelock(void);
+void sim_pro_err_transit(const char* state_name, int count);
+void sim_obj_aapb_pr_state_update(const char* state_name, int forced, int enter);
+int sim_ev_trace_inhibited(void);
+void sim_trace_section(const char* line);
+void sim_trace_print(const char* line1, const char* line2, const char* line3);
+void prim_prg_odb_bkpt(const char* label);
+int prim_prg_odb_ltrace_active(const char* label);
+
+/* ---- Lists, strings and model files (prg) ------------------------------- */
+
+/* Elements of lists handed out by the kernel are blocks of
+ * prim_prg_mem_alloc; prg_list_free / prim_prg_list_free release them and
+ * empty the list; prg_mem_free then releases the list itself. */
+KernelList* prg_str_decomp(const char* text, const char* delimiters);
+int prg_list_size(KernelList* list);
+void* prg_list_access(KernelList* list, int index);
+void prg_list_free(KernelList* list);
+void prg_mem_free(void* block);
+#define PRG_TFILE_PACKET_FORMAT 13
+#define PRG_TFILE_DISTRIBUTION  15
+KernelList* prg_tfile_name_list_get(int kind);
+
+#define PRIM_LIST_POS_TAIL (-2)
+KernelList* prim_prg_list_create(void);
+int prim_prg_list_size(KernelList* list);
+void* prim_prg_list_access(KernelList* list, int index);
+void prim_prg_list_insert(KernelList* list, void* element, int position);
+void* prim_prg_list_remove(KernelList* list, int index);
+void prim_prg_list_free(KernelList* list);
+void* prim_prg_mem_alloc(size_t bytes);
+void prim_prg_mem_free(void* block);
+KernelList* prim_prg_gdf_read(const char* path);   /* null when unreadable */
+
+/* ---- Memory categories, thread data, error reports (vos) ---------------- */
+
+typedef struct VosCategory* VosT_Cm_Obj;
+typedef void (*VosT_Init_Proc)(void* block);
+int Vos_Catmem_Register(const char* category_name, int block_size, VosT_Init_Proc init, VosT_Cm_Obj* handle);
+void* Vos_Catmem_Alloc(VosT_Cm_Obj handle, int count);
+void Vos_Catmem_Dealloc(void* block);
+void Vos_Vnop(void* block);
+
+/* The function-call stack that begins every thread's data record. */
+#define VOS_FSTACK_SLOTS 1024
+typedef struct {
+    const char* label;        /* the function's current label text */
+    int32_t call_count;       /* calls so far, for the whole run */
+} VosT_Label_Cell;
+typedef struct {
+    VosT_Label_Cell* cell;    /* owning function's label cell */
+    int32_t call_count;       /* the cell's count at this entry */
+    int32_t line;             /* position in the running code */
+    uint32_t depth;           /* stack depth after the push */
+} VosT_Fcall_Record;
+typedef struct {
+    uint32_t depth;
+    VosT_Fcall_Record* table[VOS_FSTACK_SLOTS];
+    VosT_Fcall_Record records[VOS_FSTACK_SLOTS];
+} VosT_Fstack;
+
+extern int VosS_Mt_Multiple_Threads;
+extern void* VosS_Single_Thread_Local_Data_Ptr;  /* begins with a VosT_Fstack */
+extern uint32_t VosS_Thread_Data_Key;
+void* TlsGetValue(uint32_t key);
+
+extern const char* VosI_Package_String;
+extern const char* VosS_Fstack_Abnml_Err_String;
+extern const char* VosS_Fstack_Std_Err_String;
+void Vos_Error_Print(int severity, const char* package, const char* error, const char* line1, const char* line2);
+void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* error, const char* label,
+                                 int unused, uint32_t depth, VosT_Fcall_Record* const* frames);
+void Vos_End_Program(void);   /* marks the run incomplete, exits with failure */
+
+/* ---- Release marker (sup) ----------------------------------------------- */
+
+/* Referenced by every model library and never called: a library built for
+ * another kernel release fails to load, naming this symbol. */
+extern int This_File_Was_Compiled_With_Kernel_Release_70;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
