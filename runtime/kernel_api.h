@@ -32,7 +32,7 @@ typedef struct {                              /* slot and generation: a handle *
     uint32_t generation;                      /* cancelled is never valid again */
 } EventHandle;
 typedef struct { int32_t w[4]; } StatHandle;  /* four words */
-typedef struct KernelDist* KernelDist;        /* a kernel distribution */
+typedef struct KernelDistribution* KernelDist; /* a kernel distribution */
 typedef struct KernelList KernelList;         /* prg and kernel lists */
 
 /* Interrupt types */

@@ -1,0 +1,73 @@
+// The results database: one SQLite file per run or per campaign.
+//
+// Tables (child tables reference run(runId) with ON DELETE CASCADE):
+//   run        (runId, runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command)
+//   runAttr    (runId, name, value)      library versions, command line, host, ...
+//   runParam   (runId, name, value)      campaign parameters of the run
+//   scalar     (runId, moduleName, scalarName, scalarValue, derived, kernel)
+//   statistic  (runId, moduleName, statName, count, mean, stddev, min, max, sum, timeWeightedMean)
+//   vector     (vectorId, runId, moduleName, vectorName, count, min, max, sum)
+//   vectorData (vectorId, simTime, value)
+// NaN is stored as NULL and read back as NaN; infinities are stored as such.
+// Each run is written in one transaction, so a run is either absent or
+// complete as recorded; an interrupted or failed run has complete = 0.
+#ifndef CELLSIM_RESULTS_DB_H
+#define CELLSIM_RESULTS_DB_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cellsim/simulation.h"
+
+namespace cellsim {
+
+struct RunRecord {
+    int64_t run_number = 0;          // readable number within a campaign; 0 for a single run
+    std::string scenario;            // path of the scenario file
+    uint64_t seed = 0;
+    std::string start_time;          // wall clock, ISO 8601 UTC
+    std::string end_time;
+    std::string status;              // run_status_name(), or "crashed", "timeout", "signal"
+    bool complete = false;
+    std::string stderr_text;         // kept for failed runs
+    std::string command;             // a command line that reproduces the run
+    std::vector<std::pair<std::string, std::string>> attrs;   // runAttr
+    std::vector<std::pair<std::string, std::string>> params;  // runParam
+};
+
+// Derived values stored beside a run's scalars.
+struct DerivedScalar {
+    std::string module;
+    std::string name;
+    double value;
+};
+
+class ResultsDb {
+public:
+    // Opens (creating the schema if needed). Throws std::runtime_error with
+    // the path and SQLite's message on failure.
+    explicit ResultsDb(const std::string& path);
+    ~ResultsDb();
+    ResultsDb(const ResultsDb&) = delete;
+    ResultsDb& operator=(const ResultsDb&) = delete;
+
+    // Writes one run in one transaction; returns its runId.
+    int64_t write_run(const RunRecord& run, const RunResults& results,
+                      const std::vector<DerivedScalar>& derived = {});
+
+    // Deletes a run and everything under it.
+    void delete_run(int64_t run_id);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> impl_;
+public:
+    Impl& impl() { return *impl_; }
+};
+
+}  // namespace cellsim
+
+#endif
