@@ -1,0 +1,249 @@
+// load_scenario: a TOML scenario file into a checked Scenario.
+//
+// Every key is declared here with what it must hold; anything else in the
+// file is an error, so a typo never passes silently. Errors name the file,
+// line and column (the path as the user gave it).
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/core.h>
+
+#include "cellsim/scenario.h"
+#include "scenario/sections.h"
+#include "scenario/toml_reader.h"
+
+namespace cellsim {
+
+using namespace scenario_detail;
+namespace fs = std::filesystem;
+
+namespace {
+
+Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
+    r.allow_only({"libraries", "duration", "seed", "model_dirs", "neighbour_seeding"});
+    Settings s;
+    s.pos = r.pos();
+
+    auto libs = r.opt_string_list("libraries");
+    if (!libs) r.fail_missing("libraries", "a list of model library names");
+    if (libs->empty()) r.fail_at("libraries", "'libraries' must name at least one model library");
+    s.libraries = *libs;
+
+    auto duration = r.opt_number("duration");
+    if (!duration) r.fail_missing("duration", "simulated seconds, a positive number");
+    if (!(*duration > 0) || std::isinf(*duration))
+        r.fail_value("duration", "a positive number of simulated seconds");
+    s.duration = *duration;
+
+    if (auto seed = r.opt_int("seed", "an integer of 0 or more", 0)) s.seed = static_cast<uint64_t>(*seed);
+
+    std::vector<std::string> dirs = r.opt_string_list("model_dirs").value_or(std::vector<std::string>{});
+    s.model_dirs = resolve_model_dirs(dirs, scenario_dir, r.key_pos("model_dirs"));
+
+    if (auto seeding = r.opt_string("neighbour_seeding")) {
+        if (*seeding == "clock") s.clock_seeding = true;
+        else if (*seeding != "run") r.fail_value("neighbour_seeding", "\"run\" or \"clock\"");
+    }
+    return s;
+}
+
+Module read_module(const TableReader& r, const std::string& node_name) {
+    r.allow_only({"name", "process", "subqueues", "capacity", "attributes"});
+    Module m;
+    m.pos = r.pos();
+    m.name = r.string("name");
+    check_name(r, "name", m.name);
+    TableReader named(r.table(), r.file(), fmt::format("module '{}.{}'", node_name, m.name));
+    m.process = named.string("process");
+    if (auto n = named.opt_int("subqueues", "a positive integer", 1)) {
+        if (*n > 1'000'000) named.fail_value("subqueues", "a positive integer of at most 1000000");
+        m.kind = ModuleKind::Queue;
+        m.subqueues = static_cast<int>(*n);
+    }
+    if (auto c = named.opt_int("capacity", "a positive integer (packets per subqueue)", 1)) {
+        if (m.kind != ModuleKind::Queue)
+            named.fail_at("capacity", "'capacity' applies to queue modules only: give 'subqueues' too");
+        m.subqueue_capacity = *c;
+    }
+    if (auto a = named.opt_table("attributes"))
+        m.attributes = read_attributes(*a, r.file(), named.context());
+    return m;
+}
+
+Node read_node(const TableReader& r) {
+    r.allow_only({"name", "attributes", "module"});
+    Node n;
+    n.pos = r.pos();
+    n.name = r.string("name");
+    check_name(r, "name", n.name);
+    if (n.name == "simulation" || n.name == "link")
+        r.fail_at("name", fmt::format("'{}' is reserved (it starts --set paths); choose another node name", n.name));
+    TableReader named(r.table(), r.file(), fmt::format("node '{}'", n.name));
+    if (auto a = named.opt_table("attributes")) n.attributes = read_attributes(*a, r.file(), named.context());
+    if (auto mods = named.opt_array("module")) {
+        std::set<std::string> seen;
+        for (const toml::node& e : *mods) {
+            if (!e.is_table())
+                fail(pos_at(r.file(), e.source().begin),
+                     fmt::format("{}: every 'module' must be a table ([[node.module]]), {}", named.context(),
+                                 describe_found(e)));
+            TableReader mr(*e.as_table(), r.file(), named.context() + " module");
+            Module m = read_module(mr, n.name);
+            if (!seen.insert(m.name).second)
+                mr.fail_at("name", fmt::format("duplicate module name '{}'", m.name));
+            n.modules.push_back(std::move(m));
+        }
+    }
+    return n;
+}
+
+const Module* find_module(const Scenario& sc, const Endpoint& e) {
+    for (const Node& n : sc.nodes)
+        if (n.name == e.node)
+            for (const Module& m : n.modules)
+                if (m.name == e.module) return &m;
+    return nullptr;
+}
+
+Stream read_stream(const TableReader& r, const Scenario& sc) {
+    r.allow_only({"from", "to"});
+    Stream s;
+    s.pos = r.pos();
+    s.from = parse_endpoint(r.string("from"), r.key_pos("from"), "stream 'from'");
+    s.to = parse_endpoint(r.string("to"), r.key_pos("to"), "stream 'to'");
+    for (const Endpoint* e : {&s.from, &s.to}) {
+        if (find_module(sc, *e)) continue;
+        bool node_known = false;
+        for (const Node& n : sc.nodes) node_known |= n.name == e->node;
+        fail(e->pos, node_known ? fmt::format("stream: node '{}' has no module '{}'", e->node, e->module)
+                                : fmt::format("stream: no node named '{}'", e->node));
+    }
+    return s;
+}
+
+Link read_link(const TableReader& r, const Scenario& sc) {
+    r.allow_only({"name", "from", "to", "stage", "attributes"});
+    Link l;
+    l.pos = r.pos();
+    l.name = r.string("name");
+    check_name(r, "name", l.name);
+    TableReader named(r.table(), r.file(), fmt::format("link '{}'", l.name));
+    l.from_node = named.string("from");
+    l.to_node = named.string("to");
+    for (const char* key : {"from", "to"}) {
+        const std::string& node = std::string_view(key) == "from" ? l.from_node : l.to_node;
+        bool known = false;
+        for (const Node& n : sc.nodes) known |= n.name == node;
+        if (!known) named.fail_at(key, fmt::format("'{}' names no node: '{}'", key, node));
+    }
+    l.delay_stage = named.opt_string("stage").value_or("");
+    if (auto a = named.opt_table("attributes")) l.attributes = read_attributes(*a, r.file(), named.context());
+    return l;
+}
+
+// The elements of an array of tables ([[node]], [[stream]], [[link]]).
+std::vector<TableReader> tables_of(const TableReader& top, std::string_view key, const std::string& context) {
+    std::vector<TableReader> out;
+    const toml::array* a = top.opt_array(key);
+    if (!a) return out;
+    for (const toml::node& e : *a) {
+        if (!e.is_table())
+            fail(pos_at(top.file(), e.source().begin),
+                 fmt::format("every '{}' must be a table ([[{}]]), {}", key, key, describe_found(e)));
+        out.emplace_back(*e.as_table(), top.file(), context);
+    }
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScenarioError(fmt::format("{}: cannot read scenario file: {}", path, std::strerror(errno)));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+Scenario load_scenario(const std::string& path) {
+    if (fs::is_directory(path)) throw ScenarioError(fmt::format("{}: is a directory, not a scenario file", path));
+    std::string text = read_file(path);
+    toml::table doc;
+    try {
+        doc = toml::parse(text, path);
+    } catch (const toml::parse_error& e) {
+        fail(pos_at(path, e.source().begin), std::string(e.description()));
+    }
+
+    Scenario sc;
+    sc.path = fs::absolute(path).lexically_normal().string();
+    sc.dir = fs::path(sc.path).parent_path().string();
+
+    TableReader top(doc, path, "scenario");
+    top.allow_only({"simulation", "packet_formats", "node", "stream", "link", "campaign", "metrics"});
+
+    const toml::table* sim = top.opt_table("simulation");
+    if (!sim) fail(SourcePos{path, 1, 1}, "missing [simulation] table (libraries, duration, seed, ...)");
+    sc.sim = read_settings(TableReader(*sim, path, "[simulation]"), sc.dir);
+
+    if (const toml::table* formats = top.opt_table("packet_formats")) {
+        TableReader fr(*formats, path, "[packet_formats]");
+        for (auto& [k, v] : fr.in_file_order()) {
+            if (!v->is_table()) fr.fail_value(k->str(), "a table with 'fields'");
+            check_name(fr, k->str(), std::string(k->str()));
+            TableReader one(*v->as_table(), path, fmt::format("packet format '{}'", k->str()));
+            sc.formats.push_back(read_packet_format(one, std::string(k->str())));
+        }
+    }
+    load_packet_format_files(sc);
+
+    std::set<std::string> node_names;
+    for (const TableReader& r : tables_of(top, "node", "node")) {
+        Node n = read_node(r);
+        if (!node_names.insert(n.name).second) r.fail_at("name", fmt::format("duplicate node name '{}'", n.name));
+        sc.nodes.push_back(std::move(n));
+    }
+    if (sc.nodes.empty()) fail(SourcePos{path, 1, 1}, "the scenario has no [[node]]");
+
+    // An output stream leads to one place; several may feed one input.
+    std::set<std::tuple<std::string, std::string, int>> outputs;
+    for (const TableReader& r : tables_of(top, "stream", "stream")) {
+        Stream s = read_stream(r, sc);
+        if (!outputs.insert({s.from.node, s.from.module, s.from.index}).second)
+            fail(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected",
+                                         s.from.index, s.from.node, s.from.module));
+        sc.streams.push_back(std::move(s));
+    }
+
+    std::set<std::string> link_names;
+    for (const TableReader& r : tables_of(top, "link", "link")) {
+        Link l = read_link(r, sc);
+        if (!link_names.insert(l.name).second) r.fail_at("name", fmt::format("duplicate link name '{}'", l.name));
+        sc.links.push_back(std::move(l));
+    }
+
+    if (const toml::table* c = top.opt_table("campaign")) {
+        Campaign campaign = read_campaign(TableReader(*c, path, "[campaign]"));
+        // Check every varied path and value now, where the file can be named.
+        for (const CampaignParam& p : campaign.params) {
+            for (const Value& v : p.values) {
+                Scenario copy = sc;
+                try {
+                    set_path(copy, p.path, v);
+                } catch (const ScenarioError& e) {
+                    fail(p.pos, fmt::format("[campaign.vary]: {}", e.what()));
+                }
+            }
+        }
+        sc.campaign = std::move(campaign);
+    }
+    if (const toml::table* m = top.opt_table("metrics")) sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));
+    return sc;
+}
+
+}  // namespace cellsim
