@@ -10,12 +10,16 @@
 //   vectorData (vectorId, simTime, value)
 // NaN is stored as NULL and read back as NaN; infinities are stored as such.
 // Each run is written in one transaction, so a run is either absent or
-// complete as recorded; an interrupted or failed run has complete = 0.
+// complete as recorded; complete = 1 only for status "completed" (an
+// interrupted or failed run has complete = 0 whatever RunRecord says).
+// Foreign keys are on, the journal is WAL and writers wait up to 30 s for
+// each other, so several processes may write one file.
 #ifndef CELLSIM_RESULTS_DB_H
 #define CELLSIM_RESULTS_DB_H
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +40,21 @@ struct RunRecord {
     std::string command;             // a command line that reproduces the run
     std::vector<std::pair<std::string, std::string>> attrs;   // runAttr
     std::vector<std::pair<std::string, std::string>> params;  // runParam
+};
+
+// A run as read back: its runId and record (attrs and params included).
+struct RunRow {
+    int64_t run_id = 0;
+    RunRecord record;
+};
+
+// One row of the scalar table. `value` is NaN where the file holds NULL.
+struct ScalarRow {
+    std::string module;
+    std::string name;
+    double value = 0;
+    bool derived = false;
+    bool kernel = false;
 };
 
 // Derived values stored beside a run's scalars.
@@ -60,6 +79,16 @@ public:
 
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
+
+    // Reading back. Rows come in the order they were written; NULL reads
+    // as NaN.
+    std::vector<RunRow> list_runs() const;                       // by runId
+    std::optional<RunRow> read_run(int64_t run_id) const;
+    std::vector<ScalarRow> read_scalars(int64_t run_id) const;
+    std::vector<StatisticRecord> read_statistics(int64_t run_id) const;
+    std::vector<VectorRecord> read_vectors(int64_t run_id) const;  // with their data
+
+    const std::string& path() const;
 
     struct Impl;
 private:

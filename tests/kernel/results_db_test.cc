@@ -1,0 +1,193 @@
+// The results database: a run written and read back, NaN and infinities,
+// the complete flag, cascading deletes, several writers on one file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "cellsim/results_db.h"
+
+namespace fs = std::filesystem;
+using namespace cellsim;
+
+namespace {
+
+constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_v = std::numeric_limits<double>::infinity();
+
+std::string fresh_db(const std::string& name) {
+    fs::path p = fs::path(testing::TempDir()) / ("results_db_" + name + ".db");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
+    return p.string();
+}
+
+RunRecord record(const std::string& status) {
+    RunRecord r;
+    r.scenario = "/s/tarq.toml";
+    r.seed = 42;
+    r.start_time = "2024-01-01T00:00:00Z";
+    r.end_time = "2024-01-01T00:00:01Z";
+    r.status = status;
+    r.complete = true;
+    r.command = "cellsim run /s/tarq.toml --seed 42";
+    r.attrs = {{"host", "h"}, {"cellsim version", "0.1.0"}};
+    r.params = {{"net.queue.Network Grid Size", "8"}};
+    return r;
+}
+
+RunResults results() {
+    RunResults r;
+    r.scalars = {{"net.queue", "Users Accepted", 12.0, false},
+                 {"net.queue", "Drop Rate", nan_v, false},
+                 {"net.queue", "Ratio", inf_v, false},
+                 {"net.queue", "Negative", -inf_v, false},
+                 {"kernel", "events", 1234.0, true}};
+    StatisticRecord st;
+    st.module = "net.source";
+    st.name = "Generator.Packet Size (bits)";
+    st.count = 3;
+    st.mean = 2.0;
+    st.stddev = nan_v;
+    st.min = 1;
+    st.max = 3;
+    st.sum = 6;
+    st.time_weighted_mean = inf_v;
+    r.statistics = {st};
+    r.vectors = {{"net.queue", "queue.Calls Received (calls/sec)", {0.0, 1.5, 2.0}, {1.0, nan_v, 3.0}}};
+    return r;
+}
+
+// A count straight from SQL, to see what is in the file itself.
+int64_t count(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+}  // namespace
+
+TEST(ResultsDb, RunRoundTripKeepsNanAsNullAndInfinities) {
+    std::string path = fresh_db("roundtrip");
+    int64_t id;
+    {
+        ResultsDb db(path);
+        id = db.write_run(record("completed"), results(), {{"derived", "drop rate", 0.25}});
+    }
+    // NaN is NULL in the file; infinities are real values.
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM scalar WHERE scalarValue IS NULL"), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM scalar WHERE scalarValue > 1e308"), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM scalar WHERE scalarValue < -1e308"), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM vectorData WHERE value IS NULL"), 1);
+
+    ResultsDb db(path);
+    auto run = db.read_run(id);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->record.scenario, "/s/tarq.toml");
+    EXPECT_EQ(run->record.seed, 42u);
+    EXPECT_EQ(run->record.status, "completed");
+    EXPECT_TRUE(run->record.complete);
+    EXPECT_EQ(run->record.command, "cellsim run /s/tarq.toml --seed 42");
+    EXPECT_EQ(run->record.attrs, record("completed").attrs);
+    EXPECT_EQ(run->record.params, record("completed").params);
+
+    auto scalars = db.read_scalars(id);
+    ASSERT_EQ(scalars.size(), 6u);
+    EXPECT_EQ(scalars[0].name, "Users Accepted");
+    EXPECT_EQ(scalars[0].value, 12.0);
+    EXPECT_TRUE(std::isnan(scalars[1].value));
+    EXPECT_EQ(scalars[2].value, inf_v);
+    EXPECT_EQ(scalars[3].value, -inf_v);
+    EXPECT_TRUE(scalars[4].kernel);
+    EXPECT_FALSE(scalars[4].derived);
+    EXPECT_TRUE(scalars[5].derived);
+    EXPECT_EQ(scalars[5].value, 0.25);
+
+    auto stats = db.read_statistics(id);
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].count, 3u);
+    EXPECT_TRUE(std::isnan(stats[0].stddev));
+    EXPECT_EQ(stats[0].time_weighted_mean, inf_v);
+
+    auto vectors = db.read_vectors(id);
+    ASSERT_EQ(vectors.size(), 1u);
+    EXPECT_EQ(vectors[0].times, (std::vector<double>{0.0, 1.5, 2.0}));
+    EXPECT_EQ(vectors[0].values[2], 3.0);
+    EXPECT_TRUE(std::isnan(vectors[0].values[1]));
+    // The summary row skips the NaN.
+    EXPECT_EQ(count(path, "SELECT count FROM vector"), 3);
+    EXPECT_EQ(count(path, "SELECT CAST(sum AS INTEGER) FROM vector"), 4);
+    EXPECT_EQ(count(path, "SELECT CAST(max AS INTEGER) FROM vector"), 3);
+}
+
+TEST(ResultsDb, OnlyACompletedRunIsMarkedComplete) {
+    std::string path = fresh_db("complete");
+    ResultsDb db(path);
+    for (const char* status : {"completed", "ended", "error", "interrupted", "crashed"}) {
+        int64_t id = db.write_run(record(status), results());
+        EXPECT_EQ(db.read_run(id)->record.complete, std::string(status) == "completed") << status;
+    }
+    RunRecord not_complete = record("completed");
+    not_complete.complete = false;
+    EXPECT_FALSE(db.read_run(db.write_run(not_complete, results()))->record.complete);
+    EXPECT_EQ(db.list_runs().size(), 6u);
+}
+
+TEST(ResultsDb, DeletingARunCascadesToEverythingUnderIt) {
+    std::string path = fresh_db("cascade");
+    ResultsDb db(path);
+    int64_t a = db.write_run(record("completed"), results());
+    int64_t b = db.write_run(record("interrupted"), results());
+    db.delete_run(a);
+    auto runs = db.list_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].run_id, b);
+    EXPECT_TRUE(db.read_scalars(a).empty());
+    EXPECT_EQ(db.read_scalars(b).size(), 5u);
+    for (const char* table : {"runAttr", "runParam", "scalar", "statistic", "vector"})
+        EXPECT_EQ(count(path, (std::string("SELECT COUNT(*) FROM ") + table + " WHERE runId = " + std::to_string(a)).c_str()), 0)
+            << table;
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM vectorData"), 3);  // b's only
+}
+
+TEST(ResultsDb, TextIsBoundNotSpliced) {
+    std::string path = fresh_db("quotes");
+    ResultsDb db(path);
+    RunRecord r = record("completed");
+    r.scenario = "it's'); DROP TABLE run; --";
+    RunResults res;
+    res.scalars = {{"a'b", "c\"d", 1.0, false}};
+    int64_t id = db.write_run(r, res);
+    EXPECT_EQ(db.read_run(id)->record.scenario, r.scenario);
+    EXPECT_EQ(db.read_scalars(id)[0].module, "a'b");
+}
+
+TEST(ResultsDb, SeveralWritersOnOneFile) {
+    std::string path = fresh_db("writers");
+    { ResultsDb init(path); }
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&] {
+            ResultsDb db(path);  // a connection each, as separate processes would
+            for (int i = 0; i < 10; ++i) db.write_run(record("completed"), results());
+        });
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(ResultsDb(path).list_runs().size(), 40u);
+}
+
+TEST(ResultsDb, AnUnopenablePathNamesItself) {
+    try {
+        ResultsDb db("/nonexistent-dir/x.db");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/x.db"), std::string::npos);
+    }
+}
