@@ -39,6 +39,10 @@ void end_run();
 // core writes the results marked incomplete there). Cleared by end_run.
 void set_end_program_hook(std::function<void()> hook);
 
+// The lines of the last error report the support library printed to
+// standard error (Vos_Error_Print*), for the hook to record; empty if none.
+const std::vector<std::string>& last_error_report();
+
 // The function-call stack the models keep (the record that
 // VosS_Single_Thread_Local_Data_Ptr or TlsGetValue designates, by the same
 // rule the models follow), innermost first, one line per live record:

@@ -1,0 +1,105 @@
+#include "support/prg_memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "support/support.h"
+
+namespace cellsim::support {
+namespace {
+
+enum : uint32_t {
+    kBlockTag = 0x6b6c4250,  // "PBlk"
+    kListTag = 0x74734c50,   // "PLst"
+    kFreedTag = 0x65657246,  // "Free"
+};
+
+struct alignas(alignof(std::max_align_t)) Header {
+    uint32_t tag;
+    size_t bytes;
+};
+static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
+
+uint64_t g_live = 0;
+
+Header* header_of(const void* p) {
+    return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(p)) - sizeof(Header));
+}
+
+void* alloc_tagged(uint32_t tag, size_t bytes) {
+    if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
+    void* raw = std::malloc(sizeof(Header) + bytes);
+    if (!raw) return nullptr;
+    auto* h = static_cast<Header*>(raw);
+    h->tag = tag;
+    h->bytes = bytes;
+    ++g_live;
+    return h + 1;
+}
+
+}  // namespace
+
+void* alloc_block(size_t bytes) { return alloc_tagged(kBlockTag, bytes); }
+
+char* alloc_text(std::string_view text) {
+    auto* p = static_cast<char*>(alloc_block(text.size() + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\0';
+    return p;
+}
+
+KernelList* alloc_list() {
+    void* p = alloc_tagged(kListTag, sizeof(KernelList));
+    return p ? new (p) KernelList() : nullptr;
+}
+
+namespace {
+template <class Texts>
+KernelList* make_text_list(const Texts& texts) {
+    KernelList* list = alloc_list();
+    if (!list) return nullptr;
+    try {
+        list->elements.reserve(texts.size());
+        for (const auto& t : texts) {
+            char* e = alloc_text(t);
+            if (!e) throw std::bad_alloc();
+            list->elements.push_back(e);
+        }
+    } catch (const std::bad_alloc&) {
+        for (void* e : list->elements) release(e);
+        list->elements.clear();
+        release(list);
+        return nullptr;
+    }
+    return list;
+}
+}  // namespace
+
+KernelList* text_list(const std::vector<std::string_view>& texts) { return make_text_list(texts); }
+KernelList* text_list(const std::vector<std::string>& texts) { return make_text_list(texts); }
+
+bool is_list(const void* p) { return p && header_of(p)->tag == kListTag; }
+
+void release(void* p) {
+    if (!p) return;
+    Header* h = header_of(p);
+    if (h->tag == kListTag) {
+        static_cast<KernelList*>(p)->~KernelList();
+    } else if (h->tag != kBlockTag) {
+        std::fprintf(stderr, "cellsim: kernel memory: %s block %p not released\n",
+                     h->tag == kFreedTag ? "already released" : "unknown", p);
+        return;
+    }
+    h->tag = kFreedTag;
+    --g_live;
+    std::free(h);
+}
+
+uint64_t live_prg_blocks() { return g_live; }
+
+}  // namespace cellsim::support
