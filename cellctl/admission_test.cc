@@ -1,0 +1,160 @@
+// The single-mode power-control admission test. Arithmetic: every stored
+// value is a float; each quotient, product and sum is formed in double and
+// rounded when stored (the library is built with contraction off, so no
+// step is fused).
+#include "cellctl/admission_test.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "cellctl/matrix_inverse.h"
+#include "cellctl/power_product.h"
+#include "cellctl/trace_point.h"
+#include "runtime/kernel.h"
+
+namespace {
+
+int traced(const AdmitTrace* trace, const char* label) {
+    return trace && trace->traces && cellctl_trace_point(label);
+}
+
+void print_rows(const float* m, int n) {
+    for (int r = 0; r < n; r++) {
+        printf("[\t");
+        for (int c = 0; c < n; c++) printf("%e\t", (double)m[r * n + c]);
+        printf("]\n");
+    }
+}
+
+void print_vector(const char* head, int n, const float* v, const char* tail) {
+    printf(head, n);
+    for (int k = 0; k < n; k++) printf("%e\t", (double)v[k]);
+    printf("%s", tail);
+}
+
+}  // namespace
+
+float admit_path_gain(float distance) {
+    return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT);
+}
+
+int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
+    const int n = sys->n;
+    const int cell = trace ? trace->cell : 0;
+    // A, its working copy W, the noise vector and the powers, sized by n.
+    float* storage = (float*)malloc(sizeof(float) * ((size_t)2 * n * n + 2 * (size_t)n + 1));
+    float* a = storage;
+    float* w = a + (size_t)n * n;
+    float* noise = w + (size_t)n * n;
+    float* p = noise + n;
+
+    for (int r = 0; r < n; r++) {
+        const int r_other = r < sys->n_other;
+        for (int c = 0; c < n; c++) {
+            const double gain = sys->gain[c];
+            float entry;
+            if (r == c)
+                entry = (float)(gain / (double)sys->gamma[c]);
+            else if (r_other == (c < sys->n_other))
+                entry = (float)(-(gain * ADMIT_SAME_COUPLING));
+            else
+                entry = (float)(gain * sys->cross_weight);
+            a[r * n + c] = entry;
+        }
+    }
+    for (int k = 0; k < n * n; k++) w[k] = a[k];
+    for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
+
+    if (traced(trace, "matrix")) {
+        print_rows(a, n);
+        printf("]\n");
+    }
+
+    inva(w, n);
+
+    if (traced(trace, "invers")) {
+        printf("\n A_invers[%d]=\n", cell);
+        print_rows(w, n);
+        printf("]\n");
+    }
+
+    power_product(w, noise, p, n);
+
+    if (traced(trace, "power")) {
+        printf("\n power [%d]=%d= [\t", cell, n);
+        for (int r = 0; r < n; r++) printf("%e\t", (double)p[r]);
+        printf("]\n");
+    }
+
+    int accept = 1;
+    for (int r = 0; r < n; r++) {
+        if (p[r] < ADMIT_POWER_MIN || isnan(p[r]) || (double)p[r] > ADMIT_POWER_MAX) {
+            accept = 0;
+            break;
+        }
+    }
+    if (powers)
+        for (int r = 0; r < n; r++) powers[r] = p[r];
+    free(storage);
+    return accept;
+}
+
+int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, float* powers) {
+    const int cell = trace ? trace->cell : 0;
+    if (traced(trace, "num2")) printf(" \n number of packets[%d]= %d\n", cell, n);
+
+    int n_other = 0;
+    for (int i = 0; i < n; i++)
+        if (service[i] != 0) n_other++;
+
+    // Call order: the other class first, then class 0, each in subqueue order.
+    float* gamma = (float*)malloc(sizeof(float) * (2 * (size_t)n + 1));
+    float* gain = gamma + n;
+    const float call_gain = admit_path_gain(ADMIT_DISTANCE);
+    int next_other = 0;
+    int next_class0 = n_other;
+    for (int i = 0; i < n; i++) {
+        if (traced(trace, "distance")) printf(" \n distance[%d,%d]=%e\n", cell, i, (double)ADMIT_DISTANCE);
+        if (service[i] == 0) {
+            gamma[next_class0] = ADMIT_GAMMA_CLASS0;
+            if (traced(trace, "data")) printf(" \n gg_data=%e\n", (double)ADMIT_GAMMA_CLASS0);
+            gain[next_class0++] = call_gain;
+        } else {
+            gamma[next_other] = ADMIT_GAMMA_OTHER;
+            gain[next_other++] = call_gain;
+        }
+    }
+
+    if (traced(trace, "gain_trace")) {
+        print_vector("\n GAMMA[%d]=[ ", n, gamma, "]");
+        print_vector("\n GAIN[%d]=[ ", n, gain, "]\n");
+    }
+
+    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
+    const int accept = power_system_admit(&sys, trace, powers);
+    free(gamma);
+    return accept;
+}
+
+int tarq_admit_counts(int n_other, int n_class0, float* powers) {
+    const int n = n_other + n_class0;
+    int* service = (int*)malloc(sizeof(int) * ((size_t)n + 1));
+    for (int i = 0; i < n; i++) service[i] = i < n_other ? 1 : 0;
+    const int accept = tarq_admit_services(service, n, nullptr, powers);
+    free(service);
+    return accept;
+}
+
+int cell_admit(int cell) {
+    const int n = (int)prim_subq_stat(cell, 0);
+    int* service = (int*)malloc(sizeof(int) * ((size_t)n + 1));
+    for (int i = 0; i < n; i++) {
+        service[i] = 0;
+        prim_pk_nfd_get(prim_subq_pk_access(cell, i), "service", &service[i]);
+    }
+    const AdmitTrace trace = {1, cell};
+    const int accept = tarq_admit_services(service, n, &trace, nullptr);
+    free(service);
+    return accept;
+}

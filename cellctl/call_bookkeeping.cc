@@ -1,0 +1,124 @@
+#include "cellctl/call_bookkeeping.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "cellctl/call_timer.h"
+#include "cellctl/cell_users.h"
+#include "cellctl/cellctl_variant.h"
+#include "cellctl/neighbour_cell.h"
+#include "cellctl/queue_state.h"
+#include "cellctl/trace_point.h"
+#include "dist/dist.h"
+
+namespace {
+
+void print_line(const char* line) {
+    if (line) printf("%s", line);
+}
+
+// Takes the packet with identifier id out of subqueue q and destroys it.
+void drop_packet(int q, int id) {
+    const int pos = search_packet(q, id);
+    if (pos >= 0) prim_pk_destroy(prim_subq_pk_remove(q, pos));
+}
+
+}  // namespace
+
+int search_packet(int q, int id) {
+    printf(" search_packet");
+    const int n = (int)prim_subq_stat(q, 0);
+    if (n > 0) cellctl_break("num_pkts");
+    if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
+    for (int i = 0; i < n; i++)
+        if (prim_pk_id(prim_subq_pk_access(q, i)) == id) return i;
+    return -1;
+}
+
+int put_paket(Packet pk, int cell) {
+    QueueState* s = queue_state();
+    const CellctlVariant& v = cellctl_variant;
+    print_line(v.put_paket_first_line);
+
+    CallTimerRec* rec = (CallTimerRec*)malloc(sizeof(CallTimerRec));
+    rec->cell = cell;
+    rec->pkid = prim_pk_id(pk);
+    const double drawn = oms_dist_outcome(s->handover_time_ptr);
+    int remain = 0;
+    prim_pk_nfd_get(pk, "remain", &remain);
+    printf(v.put_paket_format, remain, (int)drawn, s->next_handover_time);
+
+    const CallTimerPlan plan = plan_call_timer(remain, drawn);
+    prim_pk_nfd_set(pk, "remain", plan.remain_after);
+    const double at = prim_sim_time() + plan.delay;
+    if (plan.ends) {
+        const int code = prim_intrpt_type() == PRIM_INTRPT_SELF ? 1 : 0;
+        prim_intrpt_schedule_call(at, code, process_end_call, rec);
+    } else {
+        const int code = prim_intrpt_type() == PRIM_INTRPT_PROC ? 1 : 0;
+        prim_intrpt_schedule_call(at, code, process_handover, rec);
+    }
+
+    if (prim_subq_pk_insert(cell, pk, -1) != 0) {
+        s->unknown_drop++;
+        prim_pk_destroy(pk);
+        return -1;
+    }
+    return 0;
+}
+
+void process_end_call(void* argument, int /*code*/) {
+    CallTimerRec* r = (CallTimerRec*)argument;
+    printf("process_end_call");
+    const int i = search_packet(r->cell, r->pkid);
+    if (i < 0) {
+        queue_state()->unknown_drop++;
+        free(r);
+        return;
+    }
+    Packet pk = prim_subq_pk_remove(r->cell, i);
+    cell_users[r->cell]--;
+    free(r);
+    prim_pk_destroy(pk);
+}
+
+void process_handover(void* argument, int code) {
+    CallTimerRec* r = (CallTimerRec*)argument;
+    QueueState* s = queue_state();
+    const CellctlVariant& v = cellctl_variant;
+    print_line(v.handover_first_line);
+    s->handover_total++;
+    if (v.handover_code_format) printf(v.handover_code_format, r->cell, code, r->pkid);
+
+    const int i = search_packet(r->cell, r->pkid);
+    if (i < 0) {
+        s->unknown_drop++;
+        free(r);
+        return;
+    }
+    Packet pk = prim_subq_pk_remove(r->cell, i);
+    cell_users[r->cell]--;
+    if (!pk) {
+        s->unknown_drop++;
+        free(r);
+        return;
+    }
+
+    const int n = next_cell(r->cell);
+    if (v.handover_moved_format) printf(v.handover_moved_format, n, (unsigned)(uintptr_t)pk, r->pkid);
+    prim_pk_nfd_set(pk, "distance", 1000.0);
+    const int pkid = prim_pk_id(pk);
+    // A refused insertion has destroyed pk: the test still judges cell n,
+    // but nothing may look the packet up afterwards.
+    const int stored = put_paket(pk, n) == 0;
+
+    if (v.admit(n)) {
+        s->handover_total++;
+        cell_users[n]++;
+    } else {
+        s->handover_drop++;
+        if (stored) drop_packet(n, pkid);
+    }
+    free(r);
+}

@@ -1,0 +1,42 @@
+// xorshift64* over a splitmix64-mixed seed: small, fast, and good enough
+// for choosing one of six directions; the modulo bias of 2^32 mod 6 is
+// below 1e-9.
+#include "cellctl/neighbour_rng.h"
+
+#include <time.h>
+
+#include "runtime/kernel.h"
+
+namespace {
+
+uint64_t g_state = 0x9E3779B97F4A7C15ull;
+
+uint64_t splitmix64(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+void neighbour_rng_seed(uint64_t seed) {
+    // The constant keeps this stream apart from the kernel's, which is
+    // seeded from the same run seed.
+    g_state = splitmix64(seed ^ 0x6E65696768626F75ull);
+    if (g_state == 0) g_state = 0x9E3779B97F4A7C15ull;  // xorshift never leaves 0
+}
+
+void neighbour_rng_seed_for_run(void) {
+    if (prim_sim_clock_seeding())
+        neighbour_rng_seed((uint64_t)clock());
+    else
+        neighbour_rng_seed(prim_sim_seed());
+}
+
+uint32_t neighbour_rng_next(void) {
+    g_state ^= g_state >> 12;
+    g_state ^= g_state << 25;
+    g_state ^= g_state >> 27;
+    return (uint32_t)((g_state * 0x2545F4914F6CDD1Dull) >> 32);
+}

@@ -1,0 +1,69 @@
+#include "cellctl/queue_executives.h"
+
+#include <stdio.h>
+
+#include "cellctl/call_bookkeeping.h"
+#include "cellctl/cell_users.h"
+#include "cellctl/cellctl_variant.h"
+#include "cellctl/neighbour_rng.h"
+#include "cellctl/queue_state.h"
+#include "cellctl/queue_statistics.h"
+#include "dist/dist.h"
+
+int queue_grid_size(int attribute_value) {
+    return (attribute_value < 1 || attribute_value > 16) ? 3 : attribute_value;
+}
+
+void queue_init_enter(void) {
+    QueueState* s = queue_state();
+    const CellctlVariant& v = cellctl_variant;
+    const ObjId own_id = prim_id_self();
+    char handover_text[QUEUE_ATTR_TEXT_SIZE] = "";
+    prim_ima_obj_attr_get(own_id, "Network Grid Size", &s->grid_size);
+    prim_ima_obj_attr_get(own_id, "Handover Time", handover_text);
+    if (v.read_extra_attributes) v.read_extra_attributes(s, own_id);
+    s->handover_time_ptr = oms_dist_load_from_string(handover_text);
+    s->grid_size = queue_grid_size(s->grid_size);
+    s->cell_nb = s->grid_size * s->grid_size;
+    const int reset = v.reset_all_cell_users ? CELL_USERS_SIZE : s->cell_nb;
+    for (int c = 0; c < reset; c++) cell_users[c] = 0;
+    s->newcall_total = 0;
+    s->newcall_drop = 0;
+    s->handover_total = 0;
+    s->handover_drop = 0;
+    s->unknown_drop = 0;
+    s->next_handover_time = 0.0;
+    s->call_rcvd_hndl = prim_stat_reg("queue.Calls Received (calls/sec)", -1, 0);
+    if (v.init_line) printf("%s", v.init_line);
+    neighbour_rng_seed_for_run();
+}
+
+void queue_new_call_enter(void) {
+    QueueState* s = queue_state();
+    const CellctlVariant& v = cellctl_variant;
+    Packet pk = prim_pk_get(prim_intrpt_strm());
+    if (v.dring_line) printf("%s", v.dring_line);
+    s->newcall_total++;
+    const int cell = (int)prim_dist_uniform((double)s->cell_nb);
+    if (v.dring_cell_format) printf(v.dring_cell_format, cell);
+    const int pkid = prim_pk_id(pk);
+    // A refused insertion has destroyed pk: the call is counted as the test
+    // decides, but the packet is not looked up again.
+    const int stored = put_paket(pk, cell) == 0;
+    if (v.admit(cell)) {
+        s->newcall_total++;
+        cell_users[cell]++;
+    } else {
+        s->newcall_drop++;
+        if (stored) {
+            const int pos = search_packet(cell, pkid);
+            if (pos >= 0) prim_pk_destroy(prim_subq_pk_remove(cell, pos));
+        }
+    }
+}
+
+void queue_end_of_run_enter(void) { queue_statistics_write(queue_state()); }
+
+int queue_new_call_cond(void) { return prim_intrpt_type() == PRIM_INTRPT_STRM; }
+
+int queue_end_sim_cond(void) { return prim_intrpt_type() == PRIM_INTRPT_ENDSIM; }

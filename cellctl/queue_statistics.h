@@ -1,0 +1,21 @@
+// The cell controller's eleven end-of-run scalars.
+#ifndef CELLSIM_CELLCTL_QUEUE_STATISTICS_H
+#define CELLSIM_CELLCTL_QUEUE_STATISTICS_H
+
+#include "cellctl/cellctl_variant.h"
+
+// The values in writing order, from NT = newcall_total, ND = newcall_drop,
+// HT = handover_total, HD = handover_drop: NT-ND, ND+HD, NT, ND, HT, HD,
+// (ND+HD)/NT*100, HD/(ND+HD)*100, HD/(NT-ND)*100, HD/HT, ND/NT. Sums and
+// differences on the ints, quotients in double; a zero denominator gives
+// the IEEE infinity or NaN.
+void queue_statistic_values(int nt, int nd, int ht, int hd, double values[QUEUE_STAT_COUNT]);
+
+// The single-mode names.
+extern const char* const tarq_queue_stat_names[QUEUE_STAT_COUNT];
+
+// Writes the eleven scalars of the running cell controller, named by the
+// library's variant.
+void queue_statistics_write(const QueueState* s);
+
+#endif

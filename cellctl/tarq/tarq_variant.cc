@@ -1,0 +1,24 @@
+// The TARQ_subnet-scenario1 cell controller's variant: the single-mode
+// admission test, its console lines and statistic names.
+#include "cellctl/admission_test.h"
+#include "cellctl/cellctl_variant.h"
+#include "cellctl/queue_statistics.h"
+
+namespace {
+const char* const* tarq_stat_names(const QueueState*) { return tarq_queue_stat_names; }
+}  // namespace
+
+const CellctlVariant cellctl_variant = {
+    nullptr,                                           // read_extra_attributes
+    1,                                                 // reset_all_cell_users
+    " initilization_velmor_1",                         // init_line
+    " dring_velmor2",                                  // dring_line
+    nullptr,                                           // dring_cell_format
+    cell_admit,                                        // admit
+    nullptr,                                           // put_paket_first_line
+    "call_remain: %d, nht: %d, next_handover_time: %f",  // put_paket_format
+    nullptr,                                           // handover_first_line
+    nullptr,                                           // handover_code_format
+    nullptr,                                           // handover_moved_format
+    tarq_stat_names,                                   // stat_names
+};
