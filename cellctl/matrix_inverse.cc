@@ -1,11 +1,13 @@
 // Gauss-Jordan inversion of the admission matrices, reference and fast.
 #include "cellctl/matrix_inverse.h"
 
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "cellctl/matrix_inverse_kernels.h"
 #include "cellctl/matrix_inverse_scratch.h"
 #include "runtime/kernel.h"
 
@@ -61,7 +63,131 @@ void inva_reference(float* a, int n) {
     if (n > 0) memcpy(a, b, (size_t)n * (size_t)n * sizeof(float));
 }
 
-void inva(float* a, int n) { inva_reference(a, n); }
+// ---- The fast path -------------------------------------------------------
+//
+// The inverse is built in the columns already eliminated, so each step
+// updates the n x n entries once instead of twice (the reduced matrix in
+// the reference's working copy and its working matrix B), with the same
+// operations on the same values for every entry the reference keeps.
+//
+// What the in-place form does not hold is the rest of B: before step s,
+// column j >= s of B is 1 on the diagonal and a zero elsewhere, and the
+// reference's updates of those zeros (0 / pivot, 0 - factor * 0) give them
+// signs that matter once column j is eliminated with a zero factor. The
+// sign is the same in every such column of a row (each update of a row is
+// the same for all of them), so one bit per row carries it:
+//   pivot row s:  neg[s] ^= sign(pivot)
+//   other rows m: -0 stays only when the subtracted product is +0, i.e.
+//                 neg[m] &= (sign(factor[m]) == neg[s])
+// and at step s row m's column s starts from that signed zero.
+//
+// This holds while every pivot is finite and nonzero and every factor is
+// finite (0 / 0 or an infinite factor would turn those zeros into NaN in
+// the reference). Outside that, or when the result holds an infinity or a
+// NaN (whose bits the vector code need not reproduce), the reference runs
+// on a saved copy of the input.
 
-int inva_select_path(int path) { return path == INVA_PATH_AUTO || path == INVA_PATH_PORTABLE; }
-int inva_current_path(void) { return INVA_PATH_PORTABLE; }
+static InvaScratch saved_input;
+static InvaScratch pivot_row;
+static InvaScratch row_factors;
+static InvaScratch row_negative_zero;
+static long reference_runs;
+
+static int all_finite(const float* a, size_t count) {
+    for (size_t i = 0; i < count; i++)
+        if (!isfinite(a[i])) return 0;
+    return 1;
+}
+
+// 1 when a holds the inverse, 0 when the reference must run instead (a is
+// then partly overwritten).
+static int inva_in_place(float* a, int n, const InvaKernels* k) {
+    double* prow = (double*)inva_scratch_reserve(&pivot_row, (size_t)n * sizeof(double));
+    float* factor = (float*)inva_scratch_reserve(&row_factors, (size_t)n * sizeof(float));
+    unsigned char* neg = (unsigned char*)inva_scratch_reserve(&row_negative_zero, (size_t)n);
+    memset(neg, 0, (size_t)n);
+
+    for (int s = 0; s < n; s++) {
+        float* rs = a + (size_t)s * n;
+        const float pivot = rs[s];
+        if (!isfinite(pivot) || pivot == 0.0f) return 0;
+        for (int j = 0; j < n; j++) {
+            // Column s of B holds 1 before this step.
+            const float x = j == s ? 1.0f : rs[j];
+            rs[j] = (float)((double)x / (double)pivot);
+            prow[j] = rs[j];
+        }
+        neg[s] ^= signbit(pivot) ? 1 : 0;
+        for (int m = 0; m < n; m++) {
+            if (m == s) continue;
+            float* rm = a + (size_t)m * n;
+            const float f = rm[s];
+            if (!isfinite(f)) return 0;
+            factor[m] = f;
+            rm[s] = neg[m] ? -0.0f : 0.0f;
+            neg[m] = neg[m] && (signbit(f) ? 1 : 0) == neg[s];
+        }
+        k->eliminate(a, n, s, prow, factor);
+    }
+    return all_finite(a, (size_t)n * n);
+}
+
+void inva(float* a, int n) {
+    if (n <= 0 && !SimE_Debug) return;
+    if (SimE_Debug) {
+        // The trace points print the reference's working matrices.
+        reference_runs++;
+        inva_reference(a, n);
+        return;
+    }
+    const size_t bytes = (size_t)n * n * sizeof(float);
+    float* saved = (float*)inva_scratch_reserve(&saved_input, bytes);
+    memcpy(saved, a, bytes);
+    if (inva_in_place(a, n, inva_kernels())) return;
+    memcpy(a, saved, bytes);
+    reference_runs++;
+    inva_reference(a, n);
+}
+
+long inva_reference_runs(void) { return reference_runs; }
+
+// ---- Choice of kernels ----------------------------------------------------
+
+static const InvaKernels* selected_kernels;
+static int selected_path;
+
+static int cpu_has_avx2_fma(void) {
+#if defined(CELLSIM_INVA_HAVE_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return 0;
+#endif
+}
+
+int inva_select_path(int path) {
+    if (path == INVA_PATH_AUTO) path = cpu_has_avx2_fma() ? INVA_PATH_AVX2 : INVA_PATH_PORTABLE;
+    if (path == INVA_PATH_PORTABLE) {
+        selected_kernels = &inva_kernels_portable;
+        selected_path = path;
+        return 1;
+    }
+#if defined(CELLSIM_INVA_HAVE_AVX2)
+    if (path == INVA_PATH_AVX2 && cpu_has_avx2_fma()) {
+        selected_kernels = &inva_kernels_avx2;
+        selected_path = path;
+        return 1;
+    }
+#endif
+    return 0;
+}
+
+const InvaKernels* inva_kernels(void) {
+    if (!selected_kernels) inva_select_path(INVA_PATH_AUTO);
+    return selected_kernels;
+}
+
+int inva_current_path(void) {
+    inva_kernels();
+    return selected_path;
+}

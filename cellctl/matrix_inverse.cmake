@@ -5,10 +5,11 @@
 # the target.
 set(CELLSIM_INVA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse.cc
+  ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_portable.cc
   ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_scratch.cc
   ${CMAKE_CURRENT_LIST_DIR}/power_product.cc)
 set(CELLSIM_INVA_AVX2_SOURCES "")
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_avx2.cc)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(CELLSIM_INVA_AVX2_SOURCES ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_avx2.cc)
 endif()
 list(APPEND CELLSIM_INVA_SOURCES ${CELLSIM_INVA_AVX2_SOURCES})

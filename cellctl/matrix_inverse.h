@@ -38,4 +38,8 @@ int inva_select_path(int path);
 // The path in use now (INVA_PATH_PORTABLE or INVA_PATH_AVX2).
 int inva_current_path(void);
 
+// How many calls of inva ran the reference path (traced, or outside the
+// fast path's exact range) since the library was loaded.
+long inva_reference_runs(void);
+
 #endif
