@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/fcall_record.h"
+#include "support/support.h"
 #include "tests/runtime/kernel_hooks.h"
 #include "tests/fixtures/toy/toy_model.h"
 
@@ -255,6 +256,39 @@ TEST_F(ToyProcess, LabelCellsCarryTheirTextsAndCountEveryCall) {
     EXPECT_EQ(s.init_cell->call_count, inits + 1);
     SimI_Mod_State_Ptr = other;
     toy_terminate();
+}
+
+const cellsim::support::CategoryUsage* toy_category(const std::vector<cellsim::support::CategoryUsage>& all,
+                                                    int* registrations) {
+    const cellsim::support::CategoryUsage* found = nullptr;
+    *registrations = 0;
+    for (const auto& c : all)
+        if (c.name == "proc state vars (toy)") {
+            found = &c;
+            ++*registrations;
+        }
+    return found;
+}
+
+TEST_F(ToyProcess, SecondProcessTakesItsBlockFromTheSameCategory) {
+    int registrations = 0;
+    auto before = cellsim::support::category_usage();
+    const auto* cat = toy_category(before, &registrations);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(cat->block_size, static_cast<int>(sizeof(ToyState)));
+    const uint64_t allocated = cat->allocated;
+
+    void* other = nullptr;
+    ASSERT_EQ(toy_init(&other), -1);
+    auto after = cellsim::support::category_usage();
+    cat = toy_category(after, &registrations);
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(cat->allocated, allocated + 1);
+    SimI_Mod_State_Ptr = other;
+    toy_terminate();
+    EXPECT_EQ(cellsim::support::category_usage().size(), before.size());
 }
 
 TEST_F(ToyProcess, InitStoresTheInitialBlockInEachNewBlock) {
