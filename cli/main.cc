@@ -19,17 +19,6 @@ std::vector<std::string> g_command_line;
 const std::vector<std::string>& command_line() { return g_command_line; }
 }  // namespace cellsim::cli
 
-namespace {
-
-constexpr const char* exit_status_help =
-    "Exit statuses:\n"
-    "  0    ok\n"
-    "  1    simulation error, run ended by a model, or failed run\n"
-    "  2    usage error or bad scenario file\n"
-    "  130  interrupted (Ctrl-C)\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace cellsim::cli;
     g_command_line.assign(argv, argv + argc);

@@ -36,6 +36,14 @@ constexpr int exit_failed = 1;       // simulation error, run ended by a model, 
 constexpr int exit_usage = 2;        // bad command line or bad scenario
 constexpr int exit_interrupted = 130;  // SIGINT
 
+// For --help footers.
+constexpr const char* exit_status_help =
+    "Exit statuses:\n"
+    "  0    ok\n"
+    "  1    simulation error, run ended by a model, or failed run\n"
+    "  2    usage error or bad scenario file\n"
+    "  130  interrupted (Ctrl-C)\n";
+
 // A bad command line found after parsing (e.g. conflicting options).
 class UsageError : public std::runtime_error {
 public:

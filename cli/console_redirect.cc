@@ -1,0 +1,42 @@
+#include "console_redirect.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <fmt/core.h>
+
+namespace cellsim::cli {
+
+ConsoleRedirect::ConsoleRedirect(const std::string& target) {
+    if (target == "-") return;
+    const char* path = target == "none" ? "/dev/null" : target.c_str();
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(fmt::format("console file {}: {}", path, std::strerror(errno)));
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    if (saved_ < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+        int err = errno;
+        ::close(fd);
+        if (saved_ >= 0) ::close(saved_);
+        saved_ = -1;
+        throw std::runtime_error(fmt::format("console file {}: {}", path, std::strerror(err)));
+    }
+    ::close(fd);
+}
+
+void ConsoleRedirect::restore() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);  // the models' last lines belong to the console file
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+}
+
+ConsoleRedirect::~ConsoleRedirect() { restore(); }
+
+}  // namespace cellsim::cli
