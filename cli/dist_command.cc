@@ -1,0 +1,195 @@
+// cellsim dist TEXT: loads a distribution text through a model library's
+// own loader, draws from it and sets the sample moments beside the
+// computed ones, with a small histogram.
+//
+// The library is opened from the plug-in directory and reached only through
+// its exported oms_dist_ operations, so what is shown is exactly what a
+// model of that library would get.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "cellsim/simulation.h"
+#include "subcommand.h"
+
+#if __has_include("cellsim/tool_context.h")
+#include "cellsim/tool_context.h"
+#define CELLSIM_DIST_HAS_TOOL_CONTEXT 1
+#endif
+
+namespace {
+
+struct Options {
+    std::string text;
+    std::string library = "TARQ_subnet-scenario1";
+    int64_t count = 10000;
+    uint64_t seed = 1;
+    bool seed_given = false;
+} opt;
+
+struct DistHandle;  // the library's; only passed back to it
+
+struct DistApi {
+    DistHandle* (*load_from_string)(const char*);
+    double (*outcome)(DistHandle*);
+    double (*mean_compute)(DistHandle*);
+    double (*variance_compute)(DistHandle*);
+};
+
+void* open_library(const std::string& deliverable) {
+    if (deliverable.empty() || deliverable.find('/') != std::string::npos)
+        throw cellsim::cli::UsageError("--library: \"" + deliverable +
+                                       "\" is not a deliverable name (the plug-in directory is searched, not a path)");
+    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(deliverable);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        throw cellsim::cli::UsageError("--library: cannot load " + path + ": " + (why ? why : "unknown error"));
+    }
+    return handle;
+}
+
+template <class F>
+F symbol(void* library, const char* name) {
+    void* p = dlsym(library, name);
+    if (!p) throw std::runtime_error(fmt::format("--library {}: does not export {}", opt.library, name));
+    return reinterpret_cast<F>(p);
+}
+
+DistApi resolve(void* library) {
+    return DistApi{
+        symbol<DistHandle* (*)(const char*)>(library, "oms_dist_load_from_string"),
+        symbol<double (*)(DistHandle*)>(library, "oms_dist_outcome"),
+        symbol<double (*)(DistHandle*)>(library, "oms_dist_mean_compute"),
+        symbol<double (*)(DistHandle*)>(library, "oms_dist_variance_compute"),
+    };
+}
+
+// Running mean and variance (Welford), over finite draws only; the others
+// are counted apart so one NaN does not hide the rest.
+struct Moments {
+    int64_t n = 0, non_finite = 0;
+    double mean = 0, m2 = 0, min = 0, max = 0;
+    void add(double x) {
+        if (!std::isfinite(x)) {
+            ++non_finite;
+            return;
+        }
+        if (n == 0) min = max = x;
+        min = std::min(min, x);
+        max = std::max(max, x);
+        ++n;
+        double d = x - mean;
+        mean += d / static_cast<double>(n);
+        m2 += d * (x - mean);
+    }
+    double variance() const { return n > 1 ? m2 / static_cast<double>(n - 1) : 0.0; }
+};
+
+void print_histogram(const std::vector<double>& draws, const Moments& m) {
+    constexpr int bins = 20;
+    constexpr int bar_width = 50;
+    if (m.n == 0) return;
+    const int used = m.max > m.min ? bins : 1;
+    const double width = (m.max - m.min) / used;
+    std::vector<int64_t> counts(used, 0);
+    for (double x : draws) {
+        if (!std::isfinite(x)) continue;
+        int i = used == 1 ? 0 : static_cast<int>((x - m.min) / width);
+        counts[std::clamp(i, 0, used - 1)] += 1;
+    }
+    const int64_t tallest = *std::max_element(counts.begin(), counts.end());
+    fmt::print("\nhistogram of {} finite draws:\n", m.n);
+    for (int i = 0; i < used; ++i) {
+        double lo = m.min + width * i;
+        double hi = i == used - 1 ? m.max : m.min + width * (i + 1);
+        int bar = tallest ? static_cast<int>(std::lround(static_cast<double>(counts[i]) * bar_width / tallest)) : 0;
+        fmt::print("  {:>12.6g} .. {:<12.6g} {:>9}  {}\n", lo, hi, counts[i], std::string(bar, '#'));
+    }
+}
+
+void setup(CLI::App& app) {
+    app.add_option("TEXT", opt.text, "distribution text, e.g. \"exponential (30)\"")->required();
+    app.add_option("--library", opt.library, "model library whose loader is used")
+        ->capture_default_str();
+    app.add_option("-n,--count", opt.count, "outcomes to draw")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option_function<uint64_t>(
+           "--seed",
+           [](const uint64_t& s) {
+               opt.seed = s;
+               opt.seed_given = true;
+           },
+           "seed of the kernel's random numbers (default 1)");
+}
+
+#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
+// The library's messages and end lines, on standard error as a run shows them.
+void print_messages(const cellsim::ToolContext& context, size_t& shown) {
+    const auto& messages = context.messages();
+    for (; shown < messages.size(); ++shown)
+        for (const std::string& line : messages[shown].lines) fmt::print(stderr, "{}\n", line);
+}
+#endif
+
+int run() {
+    void* library = open_library(opt.library);
+    DistApi api = resolve(library);
+
+#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
+    cellsim::ToolContext context(opt.seed);
+    size_t shown = 0;
+    auto report = [&] {
+        print_messages(context, shown);
+        return context.ended();
+    };
+#else
+    // Without a kernel tool context the kernel's generator keeps its
+    // initial state, so another seed cannot be honoured.
+    if (opt.seed_given)
+        throw cellsim::cli::UsageError("--seed: this build's kernel offers no context to seed outside a run");
+    auto report = [] { return false; };
+#endif
+
+    DistHandle* handle = api.load_from_string(opt.text.c_str());
+    bool ended = report();
+    if (!handle || ended) return cellsim::cli::exit_failed;
+
+    std::vector<double> draws;
+    draws.reserve(static_cast<size_t>(opt.count));
+    Moments m;
+    for (int64_t i = 0; i < opt.count; ++i) {
+        double x = api.outcome(handle);
+        draws.push_back(x);
+        m.add(x);
+    }
+    if (report()) return cellsim::cli::exit_failed;  // e.g. a scripted file with no values
+    double mean = api.mean_compute(handle);
+    double variance = api.variance_compute(handle);
+    report();
+
+    fmt::print("{}: {} draws from {}", opt.text, opt.count, opt.library);
+#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
+    fmt::print(", seed {}\n", opt.seed);
+#else
+    fmt::print(", kernel's initial seed\n");
+#endif
+    fmt::print("\n  {:<10} {:>16} {:>16}\n", "", "sample", "computed");
+    fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "mean", m.n ? m.mean : NAN, mean);
+    fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "variance", m.n ? m.variance() : NAN, variance);
+    fmt::print("  {:<10} {:>16.8g}\n", "min", m.n ? m.min : NAN);
+    fmt::print("  {:<10} {:>16.8g}\n", "max", m.n ? m.max : NAN);
+    if (m.non_finite) fmt::print("  {} draws were not finite (NaN or infinite) and are left out\n", m.non_finite);
+    print_histogram(draws, m);
+    return cellsim::cli::exit_ok;
+}
+
+const cellsim::cli::Registrar reg{{"dist", "Draw from a distribution text through a model library", setup, run}};
+
+}  // namespace
