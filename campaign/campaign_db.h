@@ -1,0 +1,71 @@
+// Reading a campaign database: its runs with their parameter points and
+// replications, and their scalars. Runs are merged in through ResultsDb.
+//
+// A campaign run carries, besides the results schema's own columns:
+//   runParam  one row per campaign parameter (the --set path and value text)
+//   runAttr   "replication" (0-based), "base seed", "overrides" (the
+//             campaign's fixed --set assignments, one per line)
+// A run is identified by its parameter point and replication; a completed
+// run of an identity makes any failed record of it obsolete.
+#ifndef CELLSIM_CAMPAIGN_CAMPAIGN_DB_H
+#define CELLSIM_CAMPAIGN_CAMPAIGN_DB_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/grid.h"
+#include "cellsim/results_db.h"
+
+namespace cellsim::campaign {
+
+inline constexpr const char* attr_replication = "replication";
+inline constexpr const char* attr_base_seed = "base seed";
+inline constexpr const char* attr_overrides = "overrides";
+
+struct StoredRun {
+    int64_t run_id = 0;
+    int64_t run_number = 0;
+    uint64_t seed = 0;
+    std::string status;
+    bool complete = false;
+    int64_t replication = -1;   // -1: not a campaign run
+    std::string base_seed;      // runAttr text, "" when absent
+    std::string overrides;
+    std::string stderr_text;
+    std::string command;
+    ParamPoint params;          // in the order stored
+    std::string key() const { return run_key(params, replication); }
+};
+
+struct StoredScalar {
+    int64_t run_id;
+    std::string module;
+    std::string name;
+    double value;
+    bool derived;
+};
+
+class CampaignView {
+public:
+    // Opens an existing database; a missing file throws std::runtime_error.
+    explicit CampaignView(const std::string& path);
+
+    // Every run, ordered by run number.
+    std::vector<StoredRun> runs() const;
+
+    // The scalars of every completed run, ordered by run, then as written.
+    std::vector<StoredScalar> scalars() const;
+
+private:
+    std::unique_ptr<ResultsDb> db_;
+    std::vector<RunRow> rows_;
+};
+
+// True when `path` exists and holds a run table.
+bool is_results_db(const std::string& path);
+
+}  // namespace cellsim::campaign
+
+#endif

@@ -1,0 +1,68 @@
+#include "campaign/campaign_spec.h"
+
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+
+namespace cellsim::campaign {
+
+std::string CampaignSpec::overrides_text() const {
+    std::string out;
+    for (const std::string& o : overrides) {
+        if (!out.empty()) out += '\n';
+        out += o;
+    }
+    return out;
+}
+
+CampaignSpec resolve_campaign(const CampaignArgs& args) {
+    CampaignSpec spec;
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(args.scenario, ec);
+    spec.scenario_path = ec ? args.scenario : abs.lexically_normal().string();
+    Scenario sc = load_scenario(spec.scenario_path);
+    for (const std::string& o : args.overrides) apply_override(sc, o);
+    spec.overrides = args.overrides;
+
+    if (sc.campaign) {
+        spec.params = sc.campaign->params;
+        spec.replications = sc.campaign->replications;
+        spec.base_seed = sc.campaign->base_seed;
+    }
+    for (const std::string& v : args.vary) {
+        CampaignParam p;
+        try {
+            p = parse_vary(v);
+        } catch (const std::invalid_argument& e) {
+            throw CampaignError(e.what());
+        }
+        merge_param(spec.params, std::move(p));
+    }
+    if (args.reps) {
+        if (*args.reps < 1) throw CampaignError(fmt::format("--reps {}: give 1 or more replications", *args.reps));
+        spec.replications = *args.reps;
+    }
+    if (args.base_seed) spec.base_seed = *args.base_seed;
+
+    for (const CampaignParam& p : spec.params) {
+        std::set<std::string> seen;
+        for (const Value& v : p.values) {
+            std::string text = value_text(v);
+            if (!seen.insert(text).second)
+                throw CampaignError(fmt::format("parameter '{}' lists the value {} twice", p.path, text));
+            // The run gets the value as text through --set: check it that way.
+            Scenario copy = sc;
+            try {
+                set_path(copy, p.path, Value{text});
+            } catch (const ScenarioError& e) {
+                std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
+                throw ScenarioError(fmt::format("{}campaign parameter {}", where, e.what()));
+            }
+        }
+    }
+    spec.metrics = sc.metrics;
+    return spec;
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,105 @@
+#include "campaign/campaign_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "campaign/campaign_spec.h"
+
+namespace cellsim::campaign {
+
+bool metric_matches(const std::string& pattern, const std::string& module, const std::string& name) {
+    if (pattern == name) return true;
+    return pattern.size() == module.size() + 1 + name.size() && pattern.compare(0, module.size(), module) == 0 &&
+           pattern[module.size()] == ':' && pattern.compare(module.size() + 1, std::string::npos, name) == 0;
+}
+
+namespace {
+std::optional<double> as_number(const std::string& s) {
+    double d = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return d;
+}
+}  // namespace
+
+ParamFilter ParamFilter::parse(const std::string& text) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw CampaignError(fmt::format("--where \"{}\": expected PATH=VALUE", text));
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+bool ParamFilter::matches(const ParamPoint& point) const {
+    for (const ParamValue& p : point) {
+        if (p.path != path) continue;
+        if (p.value == value) return true;
+        auto a = as_number(p.value), b = as_number(value);
+        return a && b && *a == *b;
+    }
+    return false;
+}
+
+std::string CampaignTable::param(size_t point, const std::string& name) const {
+    for (const ParamValue& p : points[point])
+        if (p.path == name) return p.value;
+    return "";
+}
+
+CampaignTable load_campaign_table(const std::string& db_path) {
+    CampaignView view(db_path);
+    CampaignTable t;
+    t.runs = view.runs();
+    t.scalars = view.scalars();
+    std::map<std::string, size_t> point_index;
+    for (const StoredRun& r : t.runs) {
+        for (const ParamValue& p : r.params)
+            if (std::find(t.param_names.begin(), t.param_names.end(), p.path) == t.param_names.end())
+                t.param_names.push_back(p.path);
+        auto [it, inserted] = point_index.try_emplace(point_key(r.params), t.points.size());
+        if (inserted) t.points.push_back(r.params);
+        t.point_of_run.push_back(it->second);
+    }
+    return t;
+}
+
+std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector<std::string>& metrics,
+                                       const std::vector<ParamFilter>& where) {
+    std::map<int64_t, size_t> run_index;
+    for (size_t i = 0; i < t.runs.size(); ++i) run_index[t.runs[i].run_id] = i;
+    std::vector<bool> point_ok(t.points.size(), true);
+    for (size_t p = 0; p < t.points.size(); ++p)
+        for (const ParamFilter& f : where) point_ok[p] = point_ok[p] && f.matches(t.points[p]);
+
+    // Metrics in the order first written; per metric, points in order.
+    std::vector<std::pair<std::string, std::string>> metric_order;
+    std::map<std::pair<std::string, std::string>, std::map<size_t, std::vector<double>>> values;
+    for (const StoredScalar& s : t.scalars) {
+        auto ri = run_index.find(s.run_id);
+        if (ri == run_index.end()) continue;
+        size_t point = t.point_of_run[ri->second];
+        if (!point_ok[point]) continue;
+        if (!metrics.empty()) {
+            bool any = false;
+            for (const std::string& m : metrics) any = any || metric_matches(m, s.module, s.name);
+            if (!any) continue;
+        }
+        auto key = std::make_pair(s.module, s.name);
+        auto [it, inserted] = values.try_emplace(key);
+        if (inserted) metric_order.push_back(key);
+        it->second[point].push_back(s.value);
+    }
+    std::vector<PointMetric> out;
+    for (const auto& key : metric_order) {
+        for (auto& [point, vals] : values[key]) {
+            PointMetric pm{point, key.first, key.second, vals, summarize(vals)};
+            out.push_back(std::move(pm));
+        }
+    }
+    return out;
+}
+
+}  // namespace cellsim::campaign

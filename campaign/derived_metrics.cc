@@ -1,0 +1,136 @@
+#include "campaign/derived_metrics.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include <fmt/format.h>
+#include <muParser.h>
+
+namespace cellsim::campaign {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Lookup of a run's scalars by "module:name" and by bare name.
+class ScalarIndex {
+public:
+    void add(const std::string& module, const std::string& name, double value) {
+        full_[module + ":" + name] = value;
+        auto [it, inserted] = bare_.try_emplace(name, value);
+        if (!inserted) ambiguous_[name] = true;
+        (void)it;
+    }
+
+    std::optional<double> find(const std::string& ref, const std::string& metric,
+                               std::vector<std::string>* problems) const {
+        if (auto it = full_.find(ref); it != full_.end()) return it->second;
+        if (auto it = bare_.find(ref); it != bare_.end()) {
+            if (!ambiguous_.count(ref)) return it->second;
+            if (problems)
+                problems->push_back(fmt::format(
+                    "metric \"{}\": \"{}\" is written by several modules; write {{MODULE:{}}}",
+                    metric, ref, ref));
+            return std::nullopt;
+        }
+        if (problems)
+            problems->push_back(fmt::format("metric \"{}\": the run has no scalar \"{}\"", metric, ref));
+        return std::nullopt;
+    }
+
+private:
+    std::map<std::string, double> full_;
+    std::map<std::string, double> bare_;
+    std::map<std::string, bool> ambiguous_;
+};
+
+}  // namespace
+
+DerivedMetrics::DerivedMetrics(const std::vector<DerivedMetric>& metrics) {
+    for (const DerivedMetric& m : metrics) {
+        Compiled c;
+        c.name = m.name;
+        c.expression = m.expression;
+        // Braced references become muparser variables _ref0, _ref1, ...
+        std::map<std::string, std::string> var_of_ref;
+        for (size_t i = 0; i < m.expression.size(); ++i) {
+            char ch = m.expression[i];
+            if (ch == '}')
+                throw ScenarioError(fmt::format("{}: metric \"{}\": '}}' without '{{' at character {}",
+                                                m.pos.str(), m.name, i + 1));
+            if (ch != '{') {
+                c.rewritten += ch;
+                continue;
+            }
+            size_t close = m.expression.find('}', i);
+            if (close == std::string::npos)
+                throw ScenarioError(fmt::format("{}: metric \"{}\": '{{' at character {} is not closed",
+                                                m.pos.str(), m.name, i + 1));
+            std::string ref = m.expression.substr(i + 1, close - i - 1);
+            if (ref.empty())
+                throw ScenarioError(fmt::format("{}: metric \"{}\": empty reference {{}}", m.pos.str(), m.name));
+            auto [it, inserted] = var_of_ref.try_emplace(ref, "_ref" + std::to_string(var_of_ref.size()));
+            if (inserted) {
+                c.refs.push_back(ref);
+                c.vars.push_back(it->second);
+            }
+            c.rewritten += it->second;
+            i = close;
+        }
+        // Check the syntax and collect the bare identifiers.
+        try {
+            mu::Parser p;
+            p.SetExpr(c.rewritten);
+            for (const auto& [name, ptr] : p.GetUsedVar()) {
+                (void)ptr;
+                bool braced = false;
+                for (const std::string& v : c.vars) braced |= (v == name);
+                if (!braced) {
+                    c.refs.push_back(name);
+                    c.vars.push_back(name);
+                }
+            }
+            std::vector<double> values(c.vars.size(), 1.0);
+            for (size_t i = 0; i < c.vars.size(); ++i) p.DefineVar(c.vars[i], &values[i]);
+            p.Eval();
+        } catch (const mu::Parser::exception_type& e) {
+            throw ScenarioError(fmt::format("{}: metric \"{}\": {} in \"{}\"", m.pos.str(), m.name,
+                                            e.GetMsg(), m.expression));
+        }
+        metrics_.push_back(std::move(c));
+    }
+}
+
+std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
+                                                    std::vector<std::string>* problems) const {
+    ScalarIndex index;
+    for (const ScalarRecord& s : scalars) index.add(s.module, s.name, s.value);
+    std::vector<DerivedScalar> out;
+    for (const Compiled& c : metrics_) {
+        std::vector<double> values(c.vars.size());
+        bool missing = false;
+        for (size_t i = 0; i < c.refs.size(); ++i) {
+            std::optional<double> v = index.find(c.refs[i], c.name, problems);
+            missing |= !v;
+            values[i] = v.value_or(nan);
+        }
+        double result = nan;
+        if (!missing) {
+            try {
+                mu::Parser p;
+                for (size_t i = 0; i < c.vars.size(); ++i) p.DefineVar(c.vars[i], &values[i]);
+                p.SetExpr(c.rewritten);
+                result = p.Eval();
+            } catch (const mu::Parser::exception_type& e) {
+                if (problems)
+                    problems->push_back(fmt::format("metric \"{}\": {}", c.name, e.GetMsg()));
+            }
+        }
+        out.push_back({derived_module, c.name, result});
+        index.add(derived_module, c.name, result);
+    }
+    return out;
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,56 @@
+// Derived metrics: named expressions over a run's scalars, declared in a
+// scenario's [metrics] section and computed for every completed run.
+//
+//   [metrics]
+//   "blocking probability" = "{net.queue:newcall_drop} / {net.queue:packets received (stream 0)}"
+//
+// Expressions are muparser expressions (+ - * / ^, min, max, sqrt, abs,
+// ln, exp, if-then-else `c ? a : b`, ...). A scalar is referenced as
+//   {MODULE:SCALAR}  the scalar SCALAR written by module MODULE ("node.module"),
+//                    the model's own and the kernel's counts alike;
+//   {SCALAR}         the scalar of that name, when exactly one module wrote it;
+//   SCALAR           the same, bare, when the name is a plain identifier
+//                    (letters, digits, underscores), e.g. newcall_drop.
+// A metric may also reference a metric declared before it, by its name in
+// braces. A reference that a run lacks, or that is ambiguous, gives NaN and a
+// problem message. Results are stored with the module name "metrics".
+#ifndef CELLSIM_CAMPAIGN_DERIVED_METRICS_H
+#define CELLSIM_CAMPAIGN_DERIVED_METRICS_H
+
+#include <string>
+#include <vector>
+
+#include "cellsim/results_db.h"
+#include "cellsim/scenario.h"
+
+namespace cellsim::campaign {
+
+inline constexpr const char* derived_module = "metrics";
+
+class DerivedMetrics {
+public:
+    // Checks every expression; a syntax error throws ScenarioError naming
+    // the metric, where it was declared and muparser's message.
+    explicit DerivedMetrics(const std::vector<DerivedMetric>& metrics);
+
+    bool empty() const { return metrics_.empty(); }
+
+    // The metrics' values for one run, in declaration order. Problems
+    // (missing or ambiguous references) are appended to `problems`.
+    std::vector<DerivedScalar> evaluate(const std::vector<ScalarRecord>& scalars,
+                                        std::vector<std::string>* problems = nullptr) const;
+
+private:
+    struct Compiled {
+        std::string name;
+        std::string expression;          // as declared
+        std::string rewritten;           // references replaced by _ref<i>
+        std::vector<std::string> refs;   // what each muparser variable stands for
+        std::vector<std::string> vars;   // muparser variable names, parallel to refs
+    };
+    std::vector<Compiled> metrics_;
+};
+
+}  // namespace cellsim::campaign
+
+#endif

@@ -1,0 +1,54 @@
+#include "campaign/precision_target.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace cellsim::campaign {
+
+PrecisionTarget PrecisionTarget::parse(const std::string& text) {
+    auto bad = [&](const char* why) {
+        return std::invalid_argument(fmt::format(
+            "--until \"{}\": {} (expected METRIC:halfwidth<=X or METRIC:relhalfwidth<=X)", text, why));
+    };
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw bad("no metric");
+    PrecisionTarget t;
+    t.metric = text.substr(0, colon);
+    std::string cond = text.substr(colon + 1);
+    size_t le = cond.find("<=");
+    if (le == std::string::npos) throw bad("no '<='");
+    std::string kind = cond.substr(0, le);
+    if (kind == "halfwidth") t.relative = false;
+    else if (kind == "relhalfwidth") t.relative = true;
+    else throw bad("unknown criterion");
+    std::string num = cond.substr(le + 2);
+    auto r = std::from_chars(num.data(), num.data() + num.size(), t.limit);
+    if (num.empty() || r.ec != std::errc() || r.ptr != num.data() + num.size() || !(t.limit >= 0) ||
+        std::isinf(t.limit))
+        throw bad("the limit is not a non-negative number");
+    return t;
+}
+
+bool PrecisionTarget::met(const Summary& s) const {
+    if (s.n < 2 || !std::isfinite(s.halfwidth)) return false;
+    double allowed = relative ? limit * std::fabs(s.mean) : limit;
+    return s.halfwidth <= allowed;
+}
+
+int64_t PrecisionTarget::estimated_reps(const Summary& s) const {
+    double allowed = relative ? limit * std::fabs(s.mean) : limit;
+    if (s.n < 2 || !std::isfinite(s.halfwidth) || !(allowed > 0)) return s.n * 2;
+    double ratio = s.halfwidth / allowed;
+    double need = std::ceil(static_cast<double>(s.n) * ratio * ratio);
+    if (!std::isfinite(need) || need > 1e9) return int64_t{1000000000};
+    return static_cast<int64_t>(need);
+}
+
+std::string PrecisionTarget::str() const {
+    return fmt::format("{}:{}<={}", metric, relative ? "relhalfwidth" : "halfwidth", limit);
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,284 @@
+#include "campaign/process_pool.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace cellsim::campaign {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, pid_t parent, bool own_group,
+                             bool die_with_parent, int out_fd, bool search_path) {
+    if (die_with_parent) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // the parent died before prctl took hold
+    }
+    if (own_group) setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT}) sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+        dup2(devnull, 0);
+        if (out_fd < 0) dup2(devnull, 1);
+    }
+    if (out_fd >= 0) dup2(out_fd, 1);
+    if (err_fd >= 0) dup2(err_fd, 2);
+    if (search_path) execvp(argv[0], argv);
+    else execv(argv[0], argv);
+    int e = errno;
+    ssize_t w = write(report_fd, &e, sizeof e);
+    (void)w;
+    _exit(127);
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int spawn_errno = 0;
+};
+
+Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
+              bool search_path) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        int e = errno;
+        close(report[0]);
+        close(report[1]);
+        return {-1, e};
+    }
+    if (pid == 0) exec_child(argv.data(), err_fd, report[1], parent, own_group, die_with_parent, out_fd, search_path);
+    if (own_group) setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
+    close(report[1]);
+    int e = 0;
+    ssize_t n;
+    do n = read(report[0], &e, sizeof e);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        waitpid(pid, nullptr, 0);
+        return {-1, e};
+    }
+    return {pid, 0};
+}
+
+JobOutcome outcome_of(int status, bool timed_out, double seconds) {
+    JobOutcome o;
+    o.seconds = seconds;
+    if (timed_out) {
+        o.kind = JobOutcome::Kind::TimedOut;
+    } else if (WIFEXITED(status)) {
+        o.kind = JobOutcome::Kind::Exited;
+        o.code = WEXITSTATUS(status);
+    } else {
+        o.kind = JobOutcome::Kind::Signaled;
+        o.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return o;
+}
+
+struct Running {
+    size_t id;
+    pid_t pid;
+    int pidfd;
+    Clock::time_point start;
+    double timeout_s;
+    bool timed_out = false;
+};
+
+}  // namespace
+
+bool run_pool(int jobs, const PoolCallbacks& cb) {
+    if (jobs < 1) jobs = 1;
+    std::vector<Running> running;
+    size_t next_id = 0;
+    bool launching = true;
+    bool interrupted = false;
+    Clock::time_point last_tick = Clock::now();
+    auto kill_all = [&] {
+        for (Running& r : running) kill(-r.pid, SIGKILL);
+        for (Running& r : running) {
+            waitpid(r.pid, nullptr, 0);
+            if (r.pidfd >= 0) close(r.pidfd);
+        }
+        running.clear();
+    };
+
+    for (;;) {
+        if (cb.interrupt && cb.interrupt->load()) {
+            interrupted = true;
+            kill_all();
+            break;
+        }
+        bool changed = false;
+        while (launching && static_cast<int>(running.size()) < jobs) {
+            std::optional<Job> job = cb.next ? cb.next() : std::nullopt;
+            if (!job) break;
+            size_t id = next_id++;
+            int err_fd = -1;
+            if (!job->stderr_path.empty())
+                err_fd = open(job->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            Spawned s = job->argv.empty() ? Spawned{-1, ENOENT}
+                                          : spawn(job->argv, err_fd, -1, true, true, false);
+            if (err_fd >= 0) close(err_fd);
+            changed = true;
+            if (s.pid < 0) {
+                JobOutcome o;
+                o.kind = JobOutcome::Kind::SpawnFailed;
+                o.code = s.spawn_errno;
+                if (cb.done && !cb.done(id, o)) launching = false;
+                continue;
+            }
+            int pidfd = static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0));
+            running.push_back({id, s.pid, pidfd, Clock::now(), job->timeout_s});
+        }
+        if (running.empty()) break;
+
+        // Sleep until a worker ends, a deadline passes or it is time to tick.
+        double wait_s = cb.tick_s > 0 ? cb.tick_s : 0.5;
+        bool have_fds = true;
+        std::vector<pollfd> fds;
+        for (const Running& r : running) {
+            if (r.timeout_s > 0 && !r.timed_out) wait_s = std::min(wait_s, r.timeout_s - since(r.start));
+            if (r.pidfd < 0) have_fds = false;
+            fds.push_back({r.pidfd, POLLIN, 0});
+        }
+        if (!have_fds) wait_s = std::min(wait_s, 0.005);
+        int ms = std::max(0, static_cast<int>(wait_s * 1000.0 + 0.999));
+        if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        for (size_t i = 0; i < running.size();) {
+            Running& r = running[i];
+            int status = 0;
+            pid_t w = waitpid(r.pid, &status, WNOHANG);
+            if (w == r.pid) {
+                if (r.pidfd >= 0) close(r.pidfd);
+                JobOutcome o = outcome_of(status, r.timed_out, since(r.start));
+                size_t id = r.id;
+                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+                if (cb.done && !cb.done(id, o)) launching = false;
+                continue;
+            }
+            if (r.timeout_s > 0 && !r.timed_out && since(r.start) >= r.timeout_s) {
+                r.timed_out = true;
+                kill(-r.pid, SIGKILL);
+            }
+            ++i;
+        }
+        if (cb.tick && (changed || since(last_tick) >= cb.tick_s)) {
+            cb.tick(running.size());
+            last_tick = Clock::now();
+        }
+    }
+    if (cb.tick) cb.tick(running.size());
+    return !interrupted;
+}
+
+JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, std::string* err) {
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+        JobOutcome o;
+        o.kind = JobOutcome::Kind::SpawnFailed;
+        o.code = errno;
+        return o;
+    }
+    Clock::time_point start = Clock::now();
+    Spawned s = spawn(argv, err_pipe[1], out_pipe[1], false, false, true);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    std::string out_text, err_text;
+    if (s.pid >= 0) {
+        pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+        int open_fds = 2;
+        char buf[4096];
+        while (open_fds > 0) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            for (pollfd& f : fds) {
+                if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = read(f.fd, buf, sizeof buf);
+                if (n > 0) (f.fd == out_pipe[0] ? out_text : err_text).append(buf, static_cast<size_t>(n));
+                else if (n == 0 || errno != EINTR) {
+                    f.fd = -1;
+                    --open_fds;
+                }
+            }
+        }
+    }
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (out) *out = std::move(out_text);
+    if (err) *err = std::move(err_text);
+    if (s.pid < 0) {
+        JobOutcome o;
+        o.kind = JobOutcome::Kind::SpawnFailed;
+        o.code = s.spawn_errno;
+        return o;
+    }
+    int status = 0;
+    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return outcome_of(status, false, since(start));
+}
+
+int available_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string describe(const JobOutcome& o) {
+    switch (o.kind) {
+        case JobOutcome::Kind::Exited: return fmt::format("exit status {}", o.code);
+        case JobOutcome::Kind::Signaled: return fmt::format("signal {} ({})", o.code, strsignal(o.code));
+        case JobOutcome::Kind::TimedOut: return fmt::format("time limit exceeded after {:.1f} s", o.seconds);
+        case JobOutcome::Kind::SpawnFailed: return fmt::format("could not start: {}", std::strerror(o.code));
+    }
+    return "?";
+}
+
+std::string failure_status(const JobOutcome& o) {
+    switch (o.kind) {
+        case JobOutcome::Kind::TimedOut: return "timeout";
+        case JobOutcome::Kind::Signaled: {
+            int s = o.code;
+            bool crash = s == SIGSEGV || s == SIGABRT || s == SIGBUS || s == SIGFPE || s == SIGILL || s == SIGTRAP;
+            return crash ? "crashed" : "signal";
+        }
+        default: return "error";
+    }
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,36 @@
+// The sweep's progress line on standard error: runs done, failed, running,
+// the total and the time left. On a terminal it is redrawn in place; into a
+// file or pipe a line is written every ten seconds.
+#ifndef CELLSIM_CAMPAIGN_PROGRESS_LINE_H
+#define CELLSIM_CAMPAIGN_PROGRESS_LINE_H
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace cellsim::campaign {
+
+class ProgressLine {
+public:
+    explicit ProgressLine(bool enabled, std::FILE* out = stderr);
+
+    void set_total(int64_t total) { total_ = total; }
+    void update(int64_t done, int64_t failed, int64_t running, bool force = false);
+    void finish();  // ends a redrawn line
+
+    // The line as shown, e.g. "12/50 runs done, 1 failed, 4 running, about 0:23 left".
+    static std::string format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s);
+
+private:
+    bool enabled_;
+    bool tty_;
+    std::FILE* out_;
+    int64_t total_ = 0;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+}  // namespace cellsim::campaign
+
+#endif

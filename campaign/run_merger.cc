@@ -1,0 +1,175 @@
+#include "campaign/run_merger.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "campaign/campaign_db.h"
+#include "campaign/run_file.h"
+
+namespace cellsim::campaign {
+
+RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
+    : db_(db_path), id_(std::move(id)), metrics_(id_.metrics) {
+    std::vector<RunRow> rows = db_.list_runs();
+    for (const RunRow& row : rows) {
+        const RunRecord& rec = row.record;
+        max_number_ = std::max(max_number_, rec.run_number);
+        std::optional<int64_t> rep;
+        std::string base_seed, overrides;
+        for (const auto& [name, value] : rec.attrs) {
+            if (name == attr_replication) rep = std::strtoll(value.c_str(), nullptr, 10);
+            else if (name == attr_base_seed) base_seed = value;
+            else if (name == attr_overrides) overrides = value;
+        }
+        if (!rep) continue;  // not a campaign run: left alone
+        if (base_seed != std::to_string(id_.base_seed))
+            throw CampaignError(fmt::format(
+                "{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
+                "or another --out",
+                db_path, base_seed, id_.base_seed));
+        if (overrides != id_.overrides)
+            throw CampaignError(fmt::format(
+                "{}: holds runs made with other fixed overrides ({}): give the same --set options to extend it, "
+                "or another --out",
+                db_path, overrides.empty() ? "none" : "--set " + overrides));
+        ParamPoint point;
+        for (const auto& [name, value] : rec.params) point.push_back({name, value});
+        KnownRun& k = known_[run_key(point, *rep)];
+        k.run_ids.push_back(row.run_id);
+        if (rec.complete) {
+            k.complete = true;
+            k.run_number = rec.run_number;
+        } else if (!k.complete) {
+            k.run_number = rec.run_number;
+        }
+    }
+    // A sweep killed between writing a completed run and deleting its older
+    // failed records leaves both: finish the job.
+    for (const RunRow& row : rows) {
+        if (row.record.complete) continue;
+        for (auto& [key, k] : known_) {
+            if (!k.complete || k.run_ids.size() < 2) continue;
+            auto it = std::find(k.run_ids.begin(), k.run_ids.end(), row.run_id);
+            if (it == k.run_ids.end()) continue;
+            db_.delete_run(row.run_id);
+            k.run_ids.erase(it);
+        }
+    }
+}
+
+bool RunMerger::is_complete(const std::string& key) const {
+    auto it = known_.find(key);
+    return it != known_.end() && it->second.complete;
+}
+
+int64_t RunMerger::number_for(const std::string& key) {
+    auto it = known_.find(key);
+    if (it != known_.end() && it->second.run_number > 0) return it->second.run_number;
+    int64_t n = ++max_number_;
+    known_[key].run_number = n;
+    return n;
+}
+
+void RunMerger::reserve(const std::string& key, int64_t number) {
+    max_number_ = std::max(max_number_, number);
+    KnownRun& k = known_[key];
+    if (!k.complete) k.run_number = number;
+}
+
+int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& results,
+                         const std::vector<DerivedScalar>& derived) {
+    rec.run_number = run.run_number;
+    rec.seed = run.seed;
+    rec.scenario = id_.scenario_path;
+    rec.params.clear();
+    for (const ParamValue& p : run.params) rec.params.emplace_back(p.path, p.value);
+    std::erase_if(rec.attrs, [](const auto& a) {
+        return a.first == attr_replication || a.first == attr_base_seed || a.first == attr_overrides;
+    });
+    rec.attrs.emplace_back(attr_replication, std::to_string(run.replication));
+    rec.attrs.emplace_back(attr_base_seed, std::to_string(id_.base_seed));
+    rec.attrs.emplace_back(attr_overrides, id_.overrides);
+    int64_t run_id = db_.write_run(rec, results, derived);
+
+    KnownRun& k = known_[run.key()];
+    std::vector<int64_t> old = k.run_ids;
+    k.run_ids = {run_id};
+    k.run_number = run.run_number;
+    // The new record is in: older ones of this run (failures, as a completed
+    // run is never run again) are obsolete.
+    for (int64_t id : old) db_.delete_run(id);
+    if (rec.complete && rec.status == "completed") k.complete = true;
+    return run_id;
+}
+
+bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
+                             const std::string& stderr_text) {
+    LoadedRun loaded;
+    try {
+        loaded = read_run_file(result_file);
+    } catch (const std::exception& e) {
+        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "",
+                       command, stderr_text);
+        return false;
+    }
+    if (!loaded.record.complete || loaded.record.status != "completed") {
+        record_failure(run, loaded.record.status.empty() ? "error" : loaded.record.status,
+                       fmt::format("the result file says \"{}\"", loaded.record.status), result_file, command,
+                       stderr_text);
+        return false;
+    }
+    std::vector<std::string> problems;
+    std::vector<DerivedScalar> derived = metrics_.evaluate(loaded.results.scalars, &problems);
+    for (std::string& p : problems)
+        if (!problems_seen_[p]) {
+            problems_seen_[p] = true;
+            problems_.push_back(std::move(p));
+        }
+    loaded.record.command = command;
+    loaded.record.stderr_text.clear();
+    write(run, std::move(loaded.record), loaded.results, derived);
+    return true;
+}
+
+void RunMerger::record_failure(const RunSpec& run, std::string status, const std::string& why,
+                               const std::string& result_file, const std::string& command,
+                               const std::string& stderr_text) {
+    RunRecord rec;
+    RunResults results;
+    if (!result_file.empty()) {
+        try {
+            LoadedRun loaded = read_run_file(result_file);
+            rec = std::move(loaded.record);
+            results = std::move(loaded.results);
+            // The worker's own word on how its run ended, unless it was cut off.
+            if (status == "error" && !rec.status.empty() && rec.status != "completed") status = rec.status;
+        } catch (const std::exception&) {
+            // Nothing usable: the failure is recorded from what the sweep saw.
+        }
+    }
+    rec.status = status;
+    rec.complete = false;
+    rec.command = command;
+    std::string text = stderr_text;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += fmt::format("cellsim sweep: run {} failed: {}\n", run.run_number, why);
+    rec.stderr_text = text;
+    write(run, std::move(rec), results, {});
+}
+
+std::vector<std::string> RunMerger::take_metric_problems() { return std::exchange(problems_, {}); }
+
+std::string read_stderr_tail(const std::string& path, size_t max_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    if (s.size() > max_bytes) s = "[...]\n" + s.substr(s.size() - max_bytes);
+    return s;
+}
+
+}  // namespace cellsim::campaign

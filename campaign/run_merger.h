@@ -1,0 +1,88 @@
+// Merging finished runs into a campaign database.
+//
+// A completed run is written in one transaction (ResultsDb::write_run), with
+// its campaign identity (runParam, runAttr "replication", ...) and derived
+// metrics; only after that are older failed records of the same identity
+// deleted. A sweep killed at any moment therefore loses no completed run,
+// and a run is counted as complete only once its whole record is in.
+#ifndef CELLSIM_CAMPAIGN_RUN_MERGER_H
+#define CELLSIM_CAMPAIGN_RUN_MERGER_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_spec.h"
+#include "campaign/derived_metrics.h"
+#include "cellsim/results_db.h"
+
+namespace cellsim::campaign {
+
+// What a campaign database says about one run identity.
+struct KnownRun {
+    int64_t run_number = 0;
+    bool complete = false;
+    std::vector<int64_t> run_ids;   // every record of this identity
+};
+
+// The campaign settings that go into each record.
+struct CampaignIdentity {
+    std::string scenario_path;
+    uint64_t base_seed = 1;
+    std::string overrides;          // CampaignSpec::overrides_text()
+    std::vector<DerivedMetric> metrics;
+};
+
+class RunMerger {
+public:
+    // Opens (creating) the database. When it holds campaign runs made with
+    // another base seed or other fixed overrides, throws CampaignError:
+    // mixing them would mix different experiments.
+    RunMerger(const std::string& db_path, CampaignIdentity id);
+
+    const std::map<std::string, KnownRun>& known() const { return known_; }
+    bool is_complete(const std::string& key) const;
+
+    // The run number for a run identity: the one it already has, or a new one.
+    int64_t number_for(const std::string& key);
+
+    // A run that a queued Slurm submission holds under `number`: the number
+    // is not given to another run.
+    void reserve(const std::string& key, int64_t number);
+
+    // The worker exited with status 0 and wrote `result_file`. A file that
+    // cannot be read or does not hold a completed run is recorded as a
+    // failure. Returns true when the run was recorded as complete.
+    bool merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
+                      const std::string& stderr_text);
+
+    // The worker failed: `status` is "error", "crashed", "signal" or
+    // "timeout". A result file it left, if readable, gives the run's own
+    // status and partial results.
+    void record_failure(const RunSpec& run, std::string status, const std::string& why,
+                        const std::string& result_file, const std::string& command, const std::string& stderr_text);
+
+    // Problems met computing derived metrics (each different one once).
+    std::vector<std::string> take_metric_problems();
+
+private:
+    int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
+                  const std::vector<DerivedScalar>& derived);
+
+    ResultsDb db_;
+    CampaignIdentity id_;
+    DerivedMetrics metrics_;
+    std::map<std::string, KnownRun> known_;
+    int64_t max_number_ = 0;
+    std::vector<std::string> problems_;
+    std::map<std::string, bool> problems_seen_;
+};
+
+// Keeps the tail of a worker's standard error for its record.
+std::string read_stderr_tail(const std::string& path, size_t max_bytes = 64 * 1024);
+
+}  // namespace cellsim::campaign
+
+#endif

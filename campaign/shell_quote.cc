@@ -1,0 +1,34 @@
+#include "campaign/shell_quote.h"
+
+namespace cellsim::campaign {
+
+std::string shell_quote(const std::string& word) {
+    bool safe = !word.empty();
+    for (char c : word) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '.' || c == '/' || c == ':' || c == '=' || c == '+' || c == ',' ||
+                  c == '@' || c == '%';
+        if (!ok) safe = false;
+    }
+    if (safe) return word;
+    // Inside single quotes nothing is special but the quote itself: close,
+    // write an escaped quote, reopen.
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string shell_join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) {
+        if (!out.empty()) out += ' ';
+        out += shell_quote(w);
+    }
+    return out;
+}
+
+}  // namespace cellsim::campaign

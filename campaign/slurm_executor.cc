@@ -1,0 +1,392 @@
+#include "campaign/slurm_executor.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "campaign/campaign_lock.h"
+#include "campaign/process_pool.h"
+#include "campaign/shell_quote.h"
+#include "campaign/worker_command.h"
+
+namespace cellsim::campaign {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* manifest_magic = "cellsim-slurm-manifest";
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char n = s[++i];
+        out += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+    }
+    return out;
+}
+
+std::vector<std::string> split_fields(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        out.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return out;
+}
+
+template <typename T>
+T number(const std::string& s, const std::string& path) {
+    T v{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        throw std::runtime_error(fmt::format("{}: malformed manifest (\"{}\" is not a number)", path, s));
+    return v;
+}
+
+void write_atomically(const fs::path& path, const std::string& text) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) throw std::runtime_error(fmt::format("{}: cannot write", tmp.string()));
+    }
+    fs::rename(tmp, path);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b);
+}
+
+fs::path run_base(const fs::path& dir, int64_t number) { return dir / fmt::format("run-{}", number); }
+
+std::string status_text(const JobOutcome& o) {
+    switch (o.kind) {
+        case JobOutcome::Kind::Exited: return fmt::format("exited {}\n", o.code);
+        case JobOutcome::Kind::Signaled: return fmt::format("signaled {}\n", o.code);
+        case JobOutcome::Kind::TimedOut: return fmt::format("timedout {}\n", o.seconds);
+        case JobOutcome::Kind::SpawnFailed: return fmt::format("spawnfailed {}\n", o.code);
+    }
+    return "spawnfailed 0\n";
+}
+
+JobOutcome parse_status(const std::string& text) {
+    std::istringstream in(text);
+    std::string kind;
+    double code = 0;
+    in >> kind >> code;
+    JobOutcome o;
+    o.code = static_cast<int>(code);
+    if (kind == "exited") o.kind = JobOutcome::Kind::Exited;
+    else if (kind == "signaled") o.kind = JobOutcome::Kind::Signaled;
+    else if (kind == "timedout") {
+        o.kind = JobOutcome::Kind::TimedOut;
+        o.seconds = code;
+        o.code = 0;
+    } else o.kind = JobOutcome::Kind::SpawnFailed;
+    return o;
+}
+
+
+}  // namespace
+
+void SlurmManifest::write(const std::string& path) const {
+    std::string t = fmt::format("{}\t1\n", manifest_magic);
+    t += fmt::format("scenario\t{}\n", escape(scenario_path));
+    t += fmt::format("base_seed\t{}\n", base_seed);
+    t += fmt::format("overrides\t{}\n", escape(overrides));
+    for (const DerivedMetric& m : metrics) t += fmt::format("metric\t{}\t{}\n", escape(m.name), escape(m.expression));
+    t += fmt::format("timeout\t{}\n", timeout_s);
+    t += fmt::format("tasks\t{}\n", tasks);
+    for (const Entry& e : runs) {
+        t += fmt::format("run\t{}\t{}\t{}\t{}\t{}", e.run.run_number, e.run.point, e.run.replication, e.run.seed,
+                         e.run.params.size());
+        for (const ParamValue& p : e.run.params) t += fmt::format("\t{}\t{}", escape(p.path), escape(p.value));
+        t += fmt::format("\t{}", escape(e.command));
+        t += fmt::format("\t{}", e.argv.size());
+        for (const std::string& a : e.argv) t += "\t" + escape(a);
+        t += '\n';
+    }
+    write_atomically(path, t);
+}
+
+SlurmManifest SlurmManifest::read(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error(fmt::format("{}: cannot read", path));
+    SlurmManifest m;
+    std::string line;
+    bool magic = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = split_fields(line);
+        const std::string& kind = f[0];
+        auto need = [&](size_t n) {
+            if (f.size() < n) throw std::runtime_error(fmt::format("{}: malformed manifest line \"{}\"", path, kind));
+        };
+        if (kind == manifest_magic) magic = true;
+        else if (kind == "scenario") need(2), m.scenario_path = f[1];
+        else if (kind == "base_seed") need(2), m.base_seed = number<uint64_t>(f[1], path);
+        else if (kind == "overrides") need(2), m.overrides = f[1];
+        else if (kind == "metric") need(3), m.metrics.push_back({f[1], f[2], {}});
+        else if (kind == "timeout") need(2), m.timeout_s = std::strtod(f[1].c_str(), nullptr);
+        else if (kind == "tasks") need(2), m.tasks = number<int>(f[1], path);
+        else if (kind == "run") {
+            need(6);
+            Entry e;
+            e.run.run_number = number<int64_t>(f[1], path);
+            e.run.point = number<size_t>(f[2], path);
+            e.run.replication = number<int64_t>(f[3], path);
+            e.run.seed = number<uint64_t>(f[4], path);
+            size_t np = number<size_t>(f[5], path);
+            size_t i = 6;
+            need(i + 2 * np + 2);
+            for (size_t k = 0; k < np; ++k, i += 2) e.run.params.push_back({f[i], f[i + 1]});
+            e.command = f[i++];
+            size_t na = number<size_t>(f[i++], path);
+            need(i + na);
+            for (size_t k = 0; k < na; ++k) e.argv.push_back(f[i + k]);
+            m.runs.push_back(std::move(e));
+        }
+    }
+    if (!magic) throw std::runtime_error(fmt::format("{}: not a cellsim Slurm manifest", path));
+    if (m.tasks < 1) m.tasks = 1;
+    return m;
+}
+
+std::pair<size_t, size_t> SlurmManifest::slice(int task) const {
+    size_t n = runs.size(), k = static_cast<size_t>(tasks), t = static_cast<size_t>(task);
+    if (task < 0 || t >= k) return {0, 0};
+    return {t * n / k, (t + 1) * n / k};
+}
+
+CampaignIdentity SlurmManifest::identity() const { return {scenario_path, base_seed, overrides, metrics}; }
+
+Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,
+                        const std::string& program) {
+    fs::path root = fs::absolute(fs::path(campaign_dir) / "slurm");
+    fs::create_directories(root);
+    int64_t n = 0;
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        int64_t v = 0;
+        auto r = std::from_chars(name.data(), name.data() + name.size(), v);
+        if (r.ec == std::errc() && r.ptr == name.data() + name.size()) n = std::max(n, v);
+    }
+    fs::path dir = root / std::to_string(n + 1);
+    fs::create_directory(dir);
+
+    size_t runs = manifest.runs.size();
+    int tasks = opt.array_size > 0 ? opt.array_size : static_cast<int>(std::min<size_t>(runs, 1000));
+    manifest.tasks = std::max(1, std::min<int>(tasks, static_cast<int>(runs)));
+    manifest.write((dir / "manifest.tsv").string());
+
+    // The script holds two paths, each quoted: no user text is ever
+    // interpreted by the shell.
+    std::string script = "#!/bin/sh\n"
+                         "# One task of a cellsim campaign job array: runs its slice of manifest.tsv.\n"
+                         "exec " + shell_join({program, "sweep", "--slurm-task", dir.string()}) + "\n";
+    write_atomically(dir / "batch.sh", script);
+    fs::permissions(dir / "batch.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+
+    std::vector<std::string> argv{"sbatch",
+                                  "--parsable",
+                                  fmt::format("--array=0-{}", manifest.tasks - 1),
+                                  "--job-name=cellsim-sweep",
+                                  "--output=" + (dir / "task-%a.out").string(),
+                                  "--chdir=" + dir.string()};
+    if (!opt.partition.empty()) argv.push_back("--partition=" + opt.partition);
+    argv.push_back((dir / "batch.sh").string());
+    std::string out, err;
+    JobOutcome o = run_command(argv, &out, &err);
+    if (o.kind != JobOutcome::Kind::Exited || o.code != 0) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        throw std::runtime_error(fmt::format("sbatch failed ({}): {}", describe(o), trim(err)));
+    }
+    std::string id = trim(out);
+    if (auto semi = id.find(';'); semi != std::string::npos) id = id.substr(0, semi);
+    write_atomically(dir / "jobid", id + "\n");
+    return {dir.string(), id};
+}
+
+std::optional<bool> slurm_job_active(const std::string& job_id) {
+    std::string out, err;
+    JobOutcome o = run_command({"squeue", "-h", "-j", job_id, "-o", "%i"}, &out, &err);
+    if (o.kind == JobOutcome::Kind::SpawnFailed) return false;  // no Slurm on this machine
+    if (o.kind == JobOutcome::Kind::Exited && o.code == 0) return !trim(out).empty();
+    // A job that has left the controller's memory is an unknown id.
+    if (err.find("Invalid job id") != std::string::npos) return false;
+    return std::nullopt;
+}
+
+bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>* interrupt,
+                    const std::function<void(int64_t finished)>& tick) {
+    int unanswered = 0;
+    for (;;) {
+        std::optional<bool> active = slurm_job_active(s.job_id);
+        if (active && !*active) return true;
+        if (!active && ++unanswered > 60) {
+            fmt::print(stderr, "sweep: squeue has not answered for a while; stop waiting for job {}\n", s.job_id);
+            return true;
+        }
+        if (active) unanswered = 0;
+        if (tick) {
+            int64_t finished = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(s.dir, ec))
+                if (e.path().extension() == ".status") ++finished;
+            tick(finished);
+        }
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(poll_s);
+        while (std::chrono::steady_clock::now() < until) {
+            if (interrupt && interrupt->load()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) {
+    CollectResult result;
+    fs::path root = fs::path(campaign_dir) / "slurm";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return result;
+    std::vector<fs::path> subs;
+    for (const auto& e : fs::directory_iterator(root)) if (e.is_directory()) subs.push_back(e.path());
+    std::sort(subs.begin(), subs.end());
+    for (const fs::path& dir : subs) {
+        if (!fs::exists(dir / "manifest.tsv")) {
+            fs::remove_all(dir, ec);  // a submission cut off before it was written
+            continue;
+        }
+        SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string());
+        std::string job = fs::exists(dir / "jobid") ? trim(read_file(dir / "jobid")) : "";
+        // Ask first, look after: a job seen finished writes nothing more.
+        std::optional<bool> active = job.empty() ? std::optional<bool>(false) : slurm_job_active(job);
+        if (!active) {
+            fmt::print(stderr, "collect: cannot ask Slurm about job {} (squeue failed); keeping {} as it is\n", job,
+                       dir.string());
+            active = true;
+        }
+        std::vector<const SlurmManifest::Entry*> unfinished;
+        for (const SlurmManifest::Entry& e : m.runs) {
+            fs::path base = run_base(dir, e.run.run_number);
+            fs::path status = base.string() + ".status";
+            if (!fs::exists(status)) {
+                unfinished.push_back(&e);
+                continue;
+            }
+            std::string db = base.string() + ".db", err = base.string() + ".err";
+            if (!merger.is_complete(e.run.key())) {
+                JobOutcome o = parse_status(read_file(status));
+                std::string err_text = read_stderr_tail(err);
+                if (o.kind == JobOutcome::Kind::Exited && o.code == 0) {
+                    if (merger.merge_result(e.run, db, e.command, err_text)) ++result.merged;
+                    else ++result.failed;
+                } else {
+                    merger.record_failure(e.run, failure_status(o), describe(o), db, e.command, err_text);
+                    ++result.failed;
+                }
+            }
+            for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
+        }
+        if (unfinished.empty() || !*active) {
+            fs::remove_all(dir, ec);
+        } else {
+            for (const SlurmManifest::Entry* e : unfinished) {
+                result.pending.insert(e->run.key());
+                merger.reserve(e->run.key(), e->run.run_number);
+            }
+        }
+    }
+    return result;
+}
+
+CollectResult collect_campaign(const std::string& db_path) {
+    std::string dir = campaign_dir(db_path);
+    CampaignLock lock(dir);
+    fs::path root = fs::path(dir) / "slurm";
+    std::error_code ec;
+    std::optional<CampaignIdentity> id;
+    if (fs::is_directory(root, ec)) {
+        std::vector<fs::path> subs;
+        for (const auto& e : fs::directory_iterator(root))
+            if (fs::exists(e.path() / "manifest.tsv")) subs.push_back(e.path());
+        std::sort(subs.begin(), subs.end());
+        if (!subs.empty()) id = SlurmManifest::read((subs.back() / "manifest.tsv").string()).identity();
+    }
+    if (!id) return {};
+    RunMerger merger(db_path, *id);
+    CollectResult r = collect_slurm(dir, merger);
+    for (const std::string& p : merger.take_metric_problems()) fmt::print(stderr, "collect: warning: {}\n", p);
+    return r;
+}
+
+int run_slurm_task(const std::string& submission_dir, int task) {
+    if (task < 0) {
+        const char* id = std::getenv("SLURM_ARRAY_TASK_ID");
+        if (!id) {
+            fmt::print(stderr, "cellsim sweep --slurm-task: SLURM_ARRAY_TASK_ID is not set\n");
+            return 2;
+        }
+        task = std::atoi(id);
+    }
+    fs::path dir(submission_dir);
+    SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string());
+    auto [first, last] = m.slice(task);
+    size_t next = first;
+    std::vector<const SlurmManifest::Entry*> started;
+    PoolCallbacks cb;
+    cb.next = [&]() -> std::optional<Job> {
+        // A requeued task skips the runs it already finished.
+        while (next < last && fs::exists(run_base(dir, m.runs[next].run.run_number).string() + ".status")) ++next;
+        if (next >= last) return std::nullopt;
+        const SlurmManifest::Entry& e = m.runs[next++];
+        started.push_back(&e);
+        std::string base = run_base(dir, e.run.run_number).string();
+        return Job{with_output(e.argv, base + ".db"), base + ".err", m.timeout_s};
+    };
+    cb.done = [&](size_t id, const JobOutcome& o) {
+        std::string base = run_base(dir, started[id]->run.run_number).string();
+        write_atomically(base + ".status", status_text(o));
+        return true;
+    };
+    run_pool(1, cb);
+    return 0;
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,95 @@
+// Running a campaign's missing runs as one Slurm job array.
+//
+// `sweep --executor slurm` writes a submission directory under the campaign
+// directory (campaign.runs/slurm/<n>/) holding a manifest of the runs (their
+// argv vectors, never shell text) and a two-line batch script that calls
+// `cellsim sweep --slurm-task DIR`, then submits it with sbatch (argv, no
+// shell). Each array task runs its slice of the runs one process at a time,
+// writing run-N.db and, once the run has ended, run-N.status; nothing
+// writes the campaign database concurrently over a shared file system.
+// `collect` merges every run with a status file and drops submissions whose
+// job has left the queue, so a later sweep resubmits only what is missing.
+#ifndef CELLSIM_CAMPAIGN_SLURM_EXECUTOR_H
+#define CELLSIM_CAMPAIGN_SLURM_EXECUTOR_H
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_spec.h"
+#include "campaign/run_merger.h"
+
+namespace cellsim::campaign {
+
+struct SlurmOptions {
+    std::string partition;     // "" : the cluster's default
+    int array_size = 0;        // array tasks; 0: one per run, at most 1000
+    bool wait = true;          // false: return once submitted (--no-wait)
+    double poll_s = 1.0;       // squeue polling interval while waiting
+};
+
+struct SlurmManifest {
+    std::string scenario_path;
+    uint64_t base_seed = 1;
+    std::string overrides;               // CampaignSpec::overrides_text()
+    std::vector<DerivedMetric> metrics;
+    double timeout_s = 0;
+    int tasks = 1;
+    struct Entry {
+        RunSpec run;
+        std::vector<std::string> argv;   // the worker command
+        std::string command;             // reproduce command
+    };
+    std::vector<Entry> runs;
+
+    void write(const std::string& path) const;
+    static SlurmManifest read(const std::string& path);  // throws std::runtime_error
+    // Runs [first, last) of array task `task`.
+    std::pair<size_t, size_t> slice(int task) const;
+    CampaignIdentity identity() const;
+};
+
+struct Submission {
+    std::string dir;
+    std::string job_id;
+};
+
+// Writes the submission directory and submits the array. Throws
+// std::runtime_error with sbatch's message when submission fails.
+Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,
+                        const std::string& program);
+
+// Whether the job (any task of the array) is still known to squeue: false
+// when squeue is not installed (no Slurm here), nullopt when squeue failed
+// (controller unreachable).
+std::optional<bool> slurm_job_active(const std::string& job_id);
+
+// Polls until the job has left the queue or `interrupt` is set; `tick` gets
+// the number of runs that have a status file so far. Returns false when
+// interrupted.
+bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>* interrupt,
+                    const std::function<void(int64_t finished)>& tick);
+
+struct CollectResult {
+    int64_t merged = 0;                  // completed runs merged
+    int64_t failed = 0;                  // failed runs recorded
+    std::set<std::string> pending;       // run keys still queued or running
+};
+
+// Merges what the array tasks wrote under `campaign_dir` into the merger's
+// database.
+CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger);
+
+// `cellsim collect DB`: the same for a database alone, the campaign's
+// settings read from the submissions' manifests. Takes the campaign lock.
+CollectResult collect_campaign(const std::string& db_path);
+
+// The body of one array task (SLURM_ARRAY_TASK_ID, or `task` when >= 0).
+int run_slurm_task(const std::string& submission_dir, int task = -1);
+
+}  // namespace cellsim::campaign
+
+#endif

@@ -1,0 +1,305 @@
+#include "campaign/sweep.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "campaign/campaign_lock.h"
+#include "campaign/campaign_table.h"
+#include "campaign/process_pool.h"
+#include "campaign/progress_line.h"
+#include "campaign/run_merger.h"
+#include "campaign/seed.h"
+#include "campaign/worker_command.h"
+
+namespace cellsim::campaign {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string point_label(const ParamPoint& p) {
+    if (p.empty()) return "(no parameters)";
+    std::string out;
+    for (const ParamValue& v : p) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
+    return out;
+}
+
+
+class Sweep {
+public:
+    Sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt)
+        : spec_(spec), opt_(opt), dir_(campaign_dir(db_path)), lock_(dir_),
+          merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics}),
+          program_(opt.worker_program.empty() ? self_executable() : opt.worker_program),
+          progress_(opt.progress) {
+        db_path_ = db_path;
+        points_ = expand_grid(spec.params);
+        if (points_.empty()) throw CampaignError("the campaign grid is empty");
+    }
+
+    SweepResult run() {
+        // Runs that Slurm array tasks finished since the last look go in
+        // first; runs still queued there are not started again here.
+        if (fs::exists(fs::path(dir_) / "slurm")) {
+            CollectResult c = collect_slurm(dir_, merger_);
+            pending_ = c.pending;
+            if (opt_.progress && (c.merged || c.failed))
+                fmt::print(stderr, "sweep: collected {} completed and {} failed runs of earlier Slurm jobs\n",
+                           c.merged, c.failed);
+            if (opt_.progress && !pending_.empty())
+                fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm jobs; not started again\n",
+                           pending_.size());
+        }
+        int64_t start_reps = spec_.replications;
+        if (opt_.until) start_reps = std::max<int64_t>(start_reps, 2);
+        int64_t max_reps = opt_.max_reps > 0 ? opt_.max_reps : std::max<int64_t>(100, start_reps);
+        if (opt_.until && max_reps < start_reps)
+            throw CampaignError(fmt::format("--max-reps {} is below the campaign's {} replications", max_reps,
+                                            start_reps));
+        std::vector<int64_t> reps(points_.size(), start_reps);
+        std::vector<bool> open(points_.size(), true);
+        std::vector<PointOutcome> outcomes(points_.size());
+
+        for (int round = 0;; ++round) {
+            std::vector<RunSpec> todo;
+            for (size_t p = 0; p < points_.size(); ++p) {
+                if (!open[p]) continue;
+                for (int64_t k = 0; k < reps[p]; ++k) {
+                    std::string key = run_key(points_[p], k);
+                    if (merger_.is_complete(key)) {
+                        if (round == 0) ++result_.already;
+                        continue;
+                    }
+                    if (pending_.count(key)) continue;
+                    todo.push_back(RunSpec{0, p, k, replication_seed(spec_.base_seed, k), points_[p]});
+                }
+            }
+            // Numbers in plan order, so a fresh campaign numbers its runs
+            // point by point; a run that failed before keeps its number.
+            for (RunSpec& r : todo) r.run_number = merger_.number_for(r.key());
+            if (round == 0 && opt_.progress) {
+                fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
+                           points_.size(), start_reps, todo.size(), result_.already, db_path_);
+            }
+            if (!todo.empty()) execute(todo);
+            if (result_.interrupted || stopped_ || result_.submitted_only) break;
+            if (!opt_.until) break;
+
+            // Precision target: decide per point from the runs so far.
+            CampaignTable table = load_campaign_table(db_path_);
+            bool any_open = false;
+            for (size_t p = 0; p < points_.size(); ++p) {
+                if (!open[p]) continue;
+                std::vector<double> values = target_values(table, points_[p], reps[p]);
+                Summary s = summarize(values);
+                outcomes[p] = PointOutcome{points_[p], reps[p], s, opt_.until->met(s)};
+                if (outcomes[p].met || reps[p] >= max_reps) {
+                    open[p] = false;
+                    continue;
+                }
+                int64_t want = opt_.until->estimated_reps(s);
+                reps[p] = std::min(max_reps, std::max(reps[p] + 1, std::min(want, 2 * reps[p])));
+                any_open = true;
+            }
+            if (!any_open) break;
+        }
+        if (opt_.until) result_.targets = outcomes;
+        report();
+        if (result_.interrupted) result_.exit_status = 130;
+        else if (result_.failed > 0) result_.exit_status = 1;
+        else result_.exit_status = 0;
+        return result_;
+    }
+
+private:
+    // The target metric's values over replications 0..reps-1 of a point.
+    std::vector<double> target_values(const CampaignTable& t, const ParamPoint& point, int64_t reps) {
+        std::string pkey = point_key(point);
+        std::map<int64_t, int64_t> rep_of_run;
+        for (const StoredRun& r : t.runs)
+            if (r.complete && r.replication >= 0 && r.replication < reps && point_key(r.params) == pkey)
+                rep_of_run[r.run_id] = r.replication;
+        std::vector<double> values;
+        std::set<std::string> modules;
+        bool any_metric = false;
+        for (const StoredScalar& s : t.scalars) {
+            if (!metric_matches(opt_.until->metric, s.module, s.name)) continue;
+            any_metric = true;
+            if (!rep_of_run.count(s.run_id)) continue;
+            modules.insert(s.module);
+            values.push_back(s.value);
+        }
+        if (!any_metric && !t.scalars.empty())
+            throw CampaignError(fmt::format("--until: no run wrote a scalar or metric \"{}\"", opt_.until->metric));
+        if (modules.size() > 1)
+            throw CampaignError(fmt::format("--until: \"{}\" is written by {} modules; write MODULE:NAME",
+                                            opt_.until->metric, modules.size()));
+        return values;
+    }
+
+    void execute(const std::vector<RunSpec>& todo) {
+        planned_total_ += static_cast<int64_t>(todo.size());
+        result_.planned += static_cast<int64_t>(todo.size());
+        progress_.set_total(planned_total_);
+        if (opt_.executor == ExecutorKind::Slurm) execute_slurm(todo);
+        else execute_local(todo);
+        for (const std::string& p : merger_.take_metric_problems()) fmt::print(stderr, "sweep: warning: {}\n", p);
+    }
+
+    void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
+                  const std::string& err_file) {
+        std::string command = reproduce_command(program_, spec_, run);
+        std::string err = read_stderr_tail(err_file);
+        bool ok = false;
+        if (o.kind == JobOutcome::Kind::Exited && o.code == 0) {
+            ok = merger_.merge_result(run, result_file, command, err);
+        } else {
+            merger_.record_failure(run, failure_status(o), describe(o), result_file, command, err);
+        }
+        if (ok) {
+            ++result_.completed;
+        } else {
+            ++result_.failed;
+            failed_numbers_.push_back(run.run_number);
+            if (opt_.stop_on_error) stopped_ = true;
+        }
+    }
+
+    void execute_local(const std::vector<RunSpec>& todo) {
+        fs::path work = fs::path(dir_) / "local";
+        std::error_code ec;
+        fs::remove_all(work, ec);  // left by a sweep that was killed: we hold the lock
+        fs::create_directories(work);
+        auto files = [&](const RunSpec& r) {
+            std::string base = (work / fmt::format("run-{}", r.run_number)).string();
+            return std::make_pair(base + ".db", base + ".err");
+        };
+        size_t next = 0;
+        int64_t running = 0;
+        PoolCallbacks cb;
+        cb.next = [&]() -> std::optional<Job> {
+            if (next >= todo.size() || stopped_) return std::nullopt;
+            const RunSpec& r = todo[next++];
+            auto [db, err] = files(r);
+            fs::remove(db, ec);
+            ++running;
+            return Job{worker_argv(program_, spec_, r, db), err, opt_.run_timeout_s};
+        };
+        cb.done = [&](size_t id, const JobOutcome& o) {
+            --running;
+            const RunSpec& r = todo[id];
+            auto [db, err] = files(r);
+            finished(r, o, db, err);
+            for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+            progress_.update(done_count(), result_.failed, running);
+            return !stopped_;
+        };
+        cb.tick = [&](size_t n) { progress_.update(done_count(), result_.failed, static_cast<int64_t>(n)); };
+        cb.interrupt = opt_.interrupt;
+        int jobs = opt_.jobs > 0 ? opt_.jobs : available_cores();
+        bool whole = run_pool(jobs, cb);
+        progress_.update(done_count(), result_.failed, 0, true);
+        progress_.finish();
+        if (!whole) result_.interrupted = true;
+    }
+
+    void execute_slurm(const std::vector<RunSpec>& todo) {
+        SlurmManifest m;
+        m.scenario_path = spec_.scenario_path;
+        m.base_seed = spec_.base_seed;
+        m.overrides = spec_.overrides_text();
+        m.metrics = spec_.metrics;
+        m.timeout_s = opt_.run_timeout_s;
+        // The tasks add the output options: they know where their files go.
+        for (const RunSpec& r : todo)
+            m.runs.push_back({r, run_argv(program_, spec_, r), reproduce_command(program_, spec_, r)});
+        Submission s = submit_array(dir_, std::move(m), opt_.slurm, program_);
+        if (opt_.progress)
+            fmt::print(stderr, "sweep: submitted {} runs as Slurm job array {}\n", todo.size(), s.job_id);
+        if (!opt_.slurm.wait) {
+            result_.submitted_only = true;
+            return;
+        }
+        int64_t base_done = done_count();
+        bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
+            progress_.update(base_done + finished, result_.failed, 0);
+        });
+        progress_.finish();
+        if (!whole) {
+            // The array goes on in the cluster; a later sweep or collect
+            // picks up what it finishes.
+            result_.interrupted = true;
+            return;
+        }
+        CollectResult c = collect_slurm(dir_, merger_);
+        result_.completed += c.merged;
+        result_.failed += c.failed;
+        int64_t lost = static_cast<int64_t>(todo.size()) - c.merged - c.failed;
+        if (lost > 0) {
+            // Tasks that never ran their runs (cancelled, node failure).
+            result_.failed += lost;
+            fmt::print(stderr, "sweep: {} runs of job {} left no result; a later sweep runs them again\n", lost,
+                       s.job_id);
+        }
+        if (c.failed > 0 && opt_.stop_on_error) stopped_ = true;
+    }
+
+    int64_t done_count() const { return result_.completed + result_.failed; }
+
+    void report() {
+        if (!opt_.progress) return;
+        if (result_.submitted_only) {
+            fmt::print(stderr, "sweep: not waiting; run `cellsim collect {}` once the job has finished\n",
+                       db_path_);
+            return;
+        }
+        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned,
+                                       result_.completed, result_.failed);
+        if (!failed_numbers_.empty()) {
+            std::sort(failed_numbers_.begin(), failed_numbers_.end());
+            line += " (runs";
+            for (size_t i = 0; i < failed_numbers_.size() && i < 20; ++i)
+                line += fmt::format(" {}", failed_numbers_[i]);
+            if (failed_numbers_.size() > 20) line += " ...";
+            line += fmt::format("; `cellsim results {}` shows why, and each failed run's command)", db_path_);
+        }
+        if (result_.interrupted) line += "; interrupted: run the sweep again to finish";
+        fmt::print(stderr, "{}\n", line);
+        if (!result_.targets.empty()) {
+            int met = 0;
+            for (const PointOutcome& o : result_.targets) met += o.met;
+            fmt::print(stderr, "sweep: precision target {}: met at {} of {} points\n", opt_.until->str(), met,
+                       result_.targets.size());
+            for (const PointOutcome& o : result_.targets)
+                fmt::print(stderr, "  {:<8} {:>4} reps  mean {:<12} half-width {:<12} {}\n",
+                           o.met ? "met" : "NOT met", o.replications, fmt::format("{:.6g}", o.summary.mean),
+                           fmt::format("{:.6g}", o.summary.halfwidth), point_label(o.point));
+        }
+    }
+
+    const CampaignSpec& spec_;
+    const SweepOptions& opt_;
+    std::string dir_;
+    CampaignLock lock_;
+    RunMerger merger_;
+    std::string program_;
+    ProgressLine progress_;
+    std::string db_path_;
+    std::vector<ParamPoint> points_;
+    std::set<std::string> pending_;
+    SweepResult result_;
+    int64_t planned_total_ = 0;
+    bool stopped_ = false;
+    std::vector<int64_t> failed_numbers_;
+};
+
+}  // namespace
+
+SweepResult run_sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt) {
+    Sweep s(spec, db_path, opt);
+    return s.run();
+}
+
+}  // namespace cellsim::campaign

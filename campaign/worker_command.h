@@ -1,0 +1,39 @@
+// The command line of one campaign run: the cellsim binary's `run`
+// subcommand with the run's overrides, parameter values and seed. Kept as
+// an argv vector; only the reproduce command shown to users is a shell text,
+// and it is quoted word by word.
+#ifndef CELLSIM_CAMPAIGN_WORKER_COMMAND_H
+#define CELLSIM_CAMPAIGN_WORKER_COMMAND_H
+
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_spec.h"
+
+namespace cellsim::campaign {
+
+// The running cellsim binary (/proc/self/exe resolved).
+std::string self_executable();
+
+// program run SCENARIO --set O... --set P=V... --seed S
+std::vector<std::string> run_argv(const std::string& program, const CampaignSpec& spec, const RunSpec& run);
+
+// A run command that writes its results to `out_file` and nothing else:
+// argv + --out FILE --quiet --console none
+std::vector<std::string> with_output(std::vector<std::string> argv, const std::string& out_file);
+
+// run_argv() with_output() `out_file`.
+std::vector<std::string> worker_argv(const std::string& program, const CampaignSpec& spec, const RunSpec& run,
+                                     const std::string& out_file);
+
+// The same run as a user would type it to look into it (results to the
+// default place, console shown), quoted for a POSIX shell.
+std::string reproduce_command(const std::string& program, const CampaignSpec& spec, const RunSpec& run);
+
+// Where the per-run files of a campaign database live: "campaign.db" ->
+// "campaign.runs/".
+std::string campaign_dir(const std::string& db_path);
+
+}  // namespace cellsim::campaign
+
+#endif
