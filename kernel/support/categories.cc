@@ -7,6 +7,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "support/support.h"
 
@@ -22,13 +23,16 @@ struct VosCategory {
 namespace cellsim::support {
 namespace {
 
-enum : uint32_t { kLiveTag = 0x6d746143 /* "Catm" */, kFreedTag = 0x65657246 /* "Free" */ };
-
 struct alignas(alignof(std::max_align_t)) Header {
-    uint32_t tag;
     int32_t count;
     VosCategory* category;
 };
+
+// Live allocations, looked up before a header is read (see prg_memory.h).
+std::unordered_set<const void*>& live() {
+    static std::unordered_set<const void*> set;
+    return set;
+}
 
 // A deque keeps every category at its address as more are registered.
 std::deque<VosCategory>& categories() {
@@ -54,10 +58,15 @@ void* category_alloc(VosCategory* category, int count) {
     void* raw = std::malloc(sizeof(Header) + size * static_cast<size_t>(count));
     if (!raw) return nullptr;
     auto* h = static_cast<Header*>(raw);
-    h->tag = kLiveTag;
     h->count = count;
     h->category = category;
     char* blocks = reinterpret_cast<char*>(h + 1);
+    try {
+        live().insert(blocks);
+    } catch (const std::bad_alloc&) {
+        std::free(raw);
+        return nullptr;
+    }
     if (category->init)
         for (int i = 0; i < count; ++i) category->init(blocks + size * static_cast<size_t>(i));
     category->allocated += static_cast<uint64_t>(count);
@@ -67,13 +76,13 @@ void* category_alloc(VosCategory* category, int count) {
 
 void category_dealloc(void* blocks) {
     if (!blocks) return;
-    Header* h = reinterpret_cast<Header*>(static_cast<char*>(blocks) - sizeof(Header));
-    if (h->tag != kLiveTag) {
-        std::fprintf(stderr, "cellsim: memory categories: %s block %p not released\n",
-                     h->tag == kFreedTag ? "already released" : "unknown", blocks);
+    if (!live().erase(blocks)) {
+        std::fprintf(stderr,
+                     "cellsim: memory categories: %p is not a live category block (released twice?); not released\n",
+                     blocks);
         return;
     }
-    h->tag = kFreedTag;
+    Header* h = reinterpret_cast<Header*>(static_cast<char*>(blocks) - sizeof(Header));
     h->category->live -= static_cast<uint64_t>(h->count);
     std::free(h);
 }

@@ -20,7 +20,8 @@ VosCategory* register_category(const char* name, int block_size, VosT_Init_Proc 
 void* category_alloc(VosCategory* category, int count);
 
 // Gives back an allocation of category_alloc (all its blocks). Null is
-// ignored; a pointer that is not a live allocation is reported and kept.
+// ignored; a pointer that is not a live allocation (released
+// twice, or never handed out) is reported on standard error and ignored.
 void category_dealloc(void* blocks);
 
 }  // namespace cellsim::support

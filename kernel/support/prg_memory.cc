@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "support/support.h"
 
@@ -15,7 +16,6 @@ namespace {
 enum : uint32_t {
     kBlockTag = 0x6b6c4250,  // "PBlk"
     kListTag = 0x74734c50,   // "PLst"
-    kFreedTag = 0x65657246,  // "Free"
 };
 
 struct alignas(alignof(std::max_align_t)) Header {
@@ -24,7 +24,13 @@ struct alignas(alignof(std::max_align_t)) Header {
 };
 static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
 
-uint64_t g_live = 0;
+// The live allocations: a pointer is looked up here before its header is
+// read, so a second release or a foreign pointer never touches freed or
+// unknown memory.
+std::unordered_set<const void*>& live() {
+    static std::unordered_set<const void*> set;
+    return set;
+}
 
 Header* header_of(const void* p) {
     return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(p)) - sizeof(Header));
@@ -37,7 +43,12 @@ void* alloc_tagged(uint32_t tag, size_t bytes) {
     auto* h = static_cast<Header*>(raw);
     h->tag = tag;
     h->bytes = bytes;
-    ++g_live;
+    try {
+        live().insert(h + 1);
+    } catch (const std::bad_alloc&) {
+        std::free(raw);
+        return nullptr;
+    }
     return h + 1;
 }
 
@@ -83,23 +94,20 @@ KernelList* make_text_list(const Texts& texts) {
 KernelList* text_list(const std::vector<std::string_view>& texts) { return make_text_list(texts); }
 KernelList* text_list(const std::vector<std::string>& texts) { return make_text_list(texts); }
 
-bool is_list(const void* p) { return p && header_of(p)->tag == kListTag; }
+bool is_list(const void* p) { return p && live().count(p) && header_of(p)->tag == kListTag; }
 
 void release(void* p) {
     if (!p) return;
-    Header* h = header_of(p);
-    if (h->tag == kListTag) {
-        static_cast<KernelList*>(p)->~KernelList();
-    } else if (h->tag != kBlockTag) {
-        std::fprintf(stderr, "cellsim: kernel memory: %s block %p not released\n",
-                     h->tag == kFreedTag ? "already released" : "unknown", p);
+    if (!live().erase(p)) {
+        std::fprintf(stderr, "cellsim: kernel memory: %p is not a live kernel block (released twice?); not released\n",
+                     p);
         return;
     }
-    h->tag = kFreedTag;
-    --g_live;
+    Header* h = header_of(p);
+    if (h->tag == kListTag) static_cast<KernelList*>(p)->~KernelList();
     std::free(h);
 }
 
-uint64_t live_prg_blocks() { return g_live; }
+uint64_t live_prg_blocks() { return live().size(); }
 
 }  // namespace cellsim::support

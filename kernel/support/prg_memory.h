@@ -2,8 +2,9 @@
 //
 // Every allocation carries a 16-byte header in front of what the caller
 // sees, naming it a plain block or a list, so prg_mem_free can release
-// either; a freed header is marked, so a second free or a foreign pointer
-// is reported and ignored instead of corrupting the heap.
+// either. Live allocations are also kept in a set: a second release or a
+// pointer the kernel did not hand out is reported on standard error and
+// ignored, instead of corrupting the heap.
 #ifndef CELLSIM_KERNEL_SUPPORT_PRG_MEMORY_H
 #define CELLSIM_KERNEL_SUPPORT_PRG_MEMORY_H
 
