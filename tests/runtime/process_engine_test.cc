@@ -335,7 +335,11 @@ TEST_F(ToyStackDeath, CalleeLeavingARecordBehindEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     sv_->current_block = 0;
     sv_->misbehave = 1;
-    EXPECT_EXIT(invoke(), ::testing::ExitedWithCode(1), "toy \\(\\) \\[idle enter execs\\]");
+    // The report names the caller's current label and shows the stack up to
+    // the caller's own record.
+    EXPECT_EXIT(invoke(), ::testing::ExitedWithCode(1),
+                std::string(VosS_Fstack_Std_Err_String) + "\n(.|\n)*in: toy \\(\\) \\[idle enter execs\\]\n"
+                "(.|\n)*\\(1 records\\)(.|\n)*toy \\(\\) \\[idle enter execs\\] \\(call [0-9]+\\)");
     sv_->misbehave = 0;
 }
 
