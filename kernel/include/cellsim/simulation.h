@@ -19,6 +19,8 @@
 
 namespace cellsim {
 
+struct RunResults;
+
 struct RunOptions {
     // Tracing and debugging
     bool trace = false;                   // SimE_Debug and the global trace
@@ -42,6 +44,11 @@ struct RunOptions {
     };
     std::function<void(const Progress&)> on_progress;
     double progress_interval_s = 1.0;
+
+    // Called when a model library ends the program (Vos_End_Program after a
+    // broken function-call stack): the results so far, status Error, just
+    // before the process exits with status 1. Write them marked incomplete.
+    std::function<void(const RunResults&)> on_program_end;
 };
 
 enum class RunStatus {
@@ -77,7 +84,7 @@ struct VectorRecord {
 struct MessageRecord {
     double time;
     std::string module;
-    std::string kind;     // "message", "warning", "error", "process error", "end"
+    std::string kind;     // "message", "warning", "error", "process error", "end", "breakpoint"
     std::vector<std::string> lines;
 };
 

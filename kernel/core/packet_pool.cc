@@ -1,0 +1,53 @@
+#include "core/packet_pool.h"
+
+#include <cstring>
+
+namespace cellsim::core {
+
+int PacketFormats::find(const char* name) const {
+    for (size_t i = 0; i < formats_.size(); ++i)
+        if (formats_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int PacketFormats::field_index(int fmt, const char* field) const {
+    const std::vector<FieldDecl>& fields = formats_[fmt].fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (std::strcmp(fields[i].name.c_str(), field) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+KernelPacket* PacketPool::create(int format, size_t field_count, int size_bits, int process) {
+    KernelPacket* pk;
+    if (free_head_ != nullptr) {
+        pk = free_head_;
+        free_head_ = pk->next;
+        if (free_head_ == nullptr) free_tail_ = nullptr;
+    } else {
+        pk = &storage_.emplace_back();
+    }
+    pk->alive = true;
+    pk->place = PacketPlace::Owned;
+    pk->id = static_cast<int32_t>(created_);
+    pk->format = format;
+    pk->size_bits = size_bits;
+    pk->process = process;
+    pk->index = -1;
+    pk->next = nullptr;
+    pk->fields.assign(field_count, FieldValue{0});  // keeps its capacity
+    ++created_;
+    return pk;
+}
+
+void PacketPool::destroy(KernelPacket* pk) {
+    pk->alive = false;
+    pk->next = nullptr;
+    if (free_tail_ != nullptr)
+        free_tail_->next = pk;
+    else
+        free_head_ = pk;
+    free_tail_ = pk;
+    ++destroyed_;
+}
+
+}  // namespace cellsim::core

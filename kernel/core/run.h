@@ -1,0 +1,163 @@
+// One simulation run: the objects, processes, events, packets and
+// statistics of a scenario, the context the C API reads (the running
+// process and its interrupt), and the operations the API adapters in
+// kernel/api forward to.
+//
+// Exactly one Run is active at a time (`active_run()`, current_context.h);
+// everything runs on the calling thread. Operations a model calls report
+// their failures as simulation errors (see report_error) and never throw.
+//
+// The operations are defined by area: run_events.cc (scheduling, the
+// context), run_packets.cc (packets, streams, subqueues), run_stats.cc,
+// run_objects.cc (attributes, topology, links), run_messages.cc
+// (messages, errors, process errors, tracing); the run loop and its set-up
+// are in simulation.cc, the results in run_results.cc.
+#ifndef CELLSIM_CORE_RUN_H
+#define CELLSIM_CORE_RUN_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cellsim/simulation.h"
+#include "core/current_context.h"
+#include "core/event_set.h"
+#include "core/library_loader.h"
+#include "core/packet_pool.h"
+#include "core/process.h"
+#include "core/statistics.h"
+#include "core/topology.h"
+#include "core/trace.h"
+
+namespace cellsim::core {
+
+struct LinkInfo {
+    ObjId obj = -1;
+    DelayStage stage = nullptr;
+};
+
+class Run {
+public:
+    // Loads the libraries and builds the network; throws ScenarioError.
+    Run(const Scenario& sc, const RunOptions& opt);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    RunResults execute();
+
+    // ---- Context ---------------------------------------------------------
+    double now() const { return now_; }
+    Process* current() const { return current_; }
+    int intrpt_type() const { return type_; }
+    int intrpt_code() const { return code_; }
+    int intrpt_strm() const { return strm_; }
+    uint64_t seed() const { return sc_.sim.seed; }
+    bool clock_seeding() const { return sc_.sim.clock_seeding; }
+
+    // ---- Events (run_events.cc) -------------------------------------------
+    EventHandle schedule_self(double time, int code);
+    EventHandle schedule_call(double time, int code, PrimProcedure proc, void* arg);
+    bool ev_valid(EventHandle h) const { return events_.valid(h); }
+    int ev_cancel(EventHandle h) { return events_.cancel(h) ? 0 : -1; }
+
+    // ---- Packets, streams, subqueues (run_packets.cc) ---------------------
+    KernelPacket* pk_create(int size_bits);
+    KernelPacket* pk_create_fmt(const char* format);
+    int pk_set_int(Packet pk, const char* field, int value);
+    int pk_set_dbl(Packet pk, const char* field, double value);
+    int pk_get_int(Packet pk, const char* field, int* value);
+    int pk_get_dbl(Packet pk, const char* field, double* value);
+    int pk_id(Packet pk);
+    void pk_send(Packet pk, int out_stream);
+    KernelPacket* pk_get(int in_stream);
+    void pk_destroy(Packet pk);
+    double subq_stat(int subq, int stat);
+    KernelPacket* subq_access(int subq, int pos);
+    KernelPacket* subq_remove(int subq, int pos);
+    int subq_insert(int subq, Packet pk, int pos);
+
+    // ---- Statistics (run_stats.cc) ------------------------------------------
+    StatHandle stat_reg(const char* name, int index, int type);
+    void stat_write(StatHandle h, double value);
+    void scalar_write(const char* name, double value);
+
+    // ---- Objects (run_objects.cc) -----------------------------------------
+    int attr_get_str(ObjId obj, const char* name, char* dest, size_t size);
+    int attr_get_int(ObjId obj, const char* name, int* dest);
+    int attr_get_dbl(ObjId obj, const char* name, double* dest);
+    int attr_set(ObjId obj, const char* name, double value);
+    ObjId topo_assoc(ObjId obj, int direction, int kind, int index) const {
+        return topo_.assoc(obj, direction, kind, index);
+    }
+    ObjId topo_parent(ObjId obj) const { return topo_.parent(obj); }
+
+    // ---- Messages, errors, tracing (run_messages.cc) ------------------------
+    void message(const char* kind, std::vector<std::string> lines);
+    // A call the kernel cannot honour: reported, and the run ends with
+    // status Error once the current invocation returns.
+    void report_error(std::string line);
+    void sim_end(std::vector<std::string> lines);
+    void process_error_transit(const char* state, int count);
+    void process_error_livelock();
+    bool trace_inhibited() const { return current_ != nullptr && current_->trace_inhibited; }
+    void trace_line(const char* text, bool section);
+    void state_update(const char* state, int forced, int enter);
+    void breakpoint(const char* label);
+    bool ltrace_active(const char* label) const { return trace_.ltrace_active(label); }
+
+private:
+    void build_processes();
+    void build_streams();
+    void build_links();
+    void invoke(Process& p, int type, int code, int strm);
+    void call_procedure(Process& p, PrimProcedure proc, void* arg, int code);
+    void dispatch(const EventPayload& ev);
+    void create_processes();
+    void terminate_processes();
+    void stop(RunStatus status);
+    void check_progress();
+    double link_delay(int link);
+    bool check_time(double time, const char* what);
+    KernelPacket* checked_packet(Packet pk, const char* op);
+    bool owned(KernelPacket* pk, const char* op);
+    Subqueue* subqueue(int subq, const char* op);
+    int field_index(KernelPacket* pk, const char* field, FieldType type, const char* op);
+    std::string module_path() const;
+    std::string place_of(const KernelPacket& pk) const;
+    RunResults collect();
+    void begin_support();
+    void end_support();
+
+    const Scenario& sc_;
+    const RunOptions& opt_;
+    std::chrono::steady_clock::time_point started_;
+    std::vector<const LoadedLibrary*> libs_;
+    Topology topo_;
+    PacketFormats formats_;
+    Trace trace_;
+    std::vector<Process> procs_;
+    std::vector<LinkInfo> links_;
+    EventSet events_;
+    PacketPool pool_;
+    Statistics stats_;
+    uint32_t serial_;
+
+    double now_ = 0;
+    Process* current_ = nullptr;
+    int type_ = -1, code_ = 0, strm_ = -1;
+    bool stopped_ = false;
+    RunStatus status_ = RunStatus::Completed;
+    uint64_t delivered_ = 0;
+    int process_errors_ = 0;
+    int livelock_reports_ = 0;
+    int errors_reported_ = 0;
+    std::vector<MessageRecord> messages_;
+    std::vector<std::string> error_lines_;
+    std::chrono::steady_clock::time_point last_progress_;
+};
+
+}  // namespace cellsim::core
+
+#endif

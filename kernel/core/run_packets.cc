@@ -1,0 +1,223 @@
+// Packets, their fields, streams and subqueues. Every handle a model passes
+// is checked before use: a bad one is a simulation error, never a wild
+// read or write.
+#include <fmt/core.h>
+
+#include "core/run.h"
+
+namespace cellsim::core {
+
+namespace {
+const char* type_name(FieldType t) { return t == FieldType::Int ? "an int" : "a double"; }
+}  // namespace
+
+KernelPacket* Run::checked_packet(Packet p, const char* op) {
+    if (!PacketPool::looks_like_packet(p)) {
+        report_error(fmt::format("{}: {} is not a packet", op, p == nullptr ? "null" : "the handle"));
+        return nullptr;
+    }
+    KernelPacket* pk = reinterpret_cast<KernelPacket*>(p);
+    if (!pk->alive) {
+        report_error(fmt::format("{}: packet {} was already destroyed", op, pk->id));
+        return nullptr;
+    }
+    return pk;
+}
+
+// Sending, inserting or destroying a packet that sits in a subqueue or an
+// input stream would leave a dangling entry there.
+bool Run::owned(KernelPacket* pk, const char* op) {
+    if (pk->place == PacketPlace::Owned) return true;
+    report_error(fmt::format("{}: packet {} is {}; take it out first", op, pk->id, place_of(*pk)));
+    return false;
+}
+
+KernelPacket* Run::pk_create(int size_bits) {
+    if (current_ == nullptr) {
+        report_error("prim_pk_create called outside a process");
+        return nullptr;
+    }
+    return pool_.create(-1, 0, size_bits, current_->index);
+}
+
+KernelPacket* Run::pk_create_fmt(const char* format) {
+    if (current_ == nullptr) {
+        report_error("prim_pk_create_fmt called outside a process");
+        return nullptr;
+    }
+    const int f = format != nullptr ? formats_.find(format) : -1;
+    if (f < 0) {
+        report_error(fmt::format("prim_pk_create_fmt: unknown packet format \"{}\"", format != nullptr ? format : "(null)"));
+        return nullptr;
+    }
+    return pool_.create(f, formats_.at(f).fields.size(), 0, current_->index);
+}
+
+int Run::field_index(KernelPacket* pk, const char* field, FieldType type, const char* op) {
+    if (field == nullptr) {
+        report_error(fmt::format("{}: null field name (packet {})", op, pk->id));
+        return -1;
+    }
+    if (pk->format < 0) {
+        report_error(fmt::format("{}: packet {} is unformatted and has no field \"{}\"", op, pk->id, field));
+        return -1;
+    }
+    const PacketFormat& f = formats_.at(pk->format);
+    const int i = formats_.field_index(pk->format, field);
+    if (i < 0) {
+        report_error(fmt::format("{}: packet {} (format \"{}\") has no field \"{}\"", op, pk->id, f.name, field));
+        return -1;
+    }
+    if (f.fields[i].type != type) {
+        report_error(fmt::format("{}: field \"{}\" of packet {} (format \"{}\") is {}, not {}", op, field, pk->id,
+                                 f.name, type_name(f.fields[i].type), type_name(type)));
+        return -1;
+    }
+    return i;
+}
+
+int Run::pk_set_int(Packet p, const char* field, int value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_set") : -1;
+    if (i < 0) return -1;
+    pk->fields[i].i = value;
+    return 0;
+}
+
+int Run::pk_set_dbl(Packet p, const char* field, double value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_set") : -1;
+    if (i < 0) return -1;
+    pk->fields[i].d = value;
+    return 0;
+}
+
+int Run::pk_get_int(Packet p, const char* field, int* value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_get") : -1;
+    if (value == nullptr) return -1;
+    *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
+    return i < 0 ? -1 : 0;
+}
+
+int Run::pk_get_dbl(Packet p, const char* field, double* value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_get") : -1;
+    if (value == nullptr) return -1;
+    *value = i < 0 ? 0.0 : pk->fields[i].d;
+    return i < 0 ? -1 : 0;
+}
+
+int Run::pk_id(Packet p) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_id");
+    return pk != nullptr ? pk->id : -1;
+}
+
+void Run::pk_send(Packet p, int out_stream) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_send");
+    if (pk == nullptr || current_ == nullptr || !owned(pk, "prim_pk_send")) return;
+    if (out_stream < 0 || static_cast<size_t>(out_stream) >= current_->outputs.size() ||
+        current_->outputs[out_stream].dest < 0) {
+        report_error(fmt::format("prim_pk_send: output stream {} of {} is not connected (packet {})", out_stream,
+                                 current_->path, pk->id));
+        return;
+    }
+    OutputPort& out = current_->outputs[out_stream];
+    ++out.sent;
+    const double delay = out.link >= 0 ? link_delay(out.link) : 0.0;
+    pk->place = PacketPlace::InTransit;
+    pk->process = out.dest;
+    pk->index = out.dest_stream;
+    EventPayload ev;
+    ev.kind = EventKind::Arrival;
+    ev.process = out.dest;
+    ev.stream = out.dest_stream;
+    ev.packet = pk;
+    events_.schedule(now_ + delay, ev);
+}
+
+KernelPacket* Run::pk_get(int in_stream) {
+    if (current_ == nullptr || in_stream < 0 || static_cast<size_t>(in_stream) >= current_->inputs.size()) return nullptr;
+    KernelPacket* pk = current_->inputs[in_stream].pop();
+    if (pk != nullptr) {
+        pk->place = PacketPlace::Owned;
+        pk->process = current_->index;
+        pk->index = -1;
+    }
+    return pk;
+}
+
+void Run::pk_destroy(Packet p) {
+    if (PacketPool::looks_like_packet(p) && !reinterpret_cast<KernelPacket*>(p)->alive) {
+        report_error(fmt::format("prim_pk_destroy: packet {} destroyed twice", reinterpret_cast<KernelPacket*>(p)->id));
+        return;
+    }
+    KernelPacket* pk = checked_packet(p, "prim_pk_destroy");
+    if (pk == nullptr || !owned(pk, "prim_pk_destroy")) return;
+    pool_.destroy(pk);
+}
+
+// ---- Subqueues of the running module -----------------------------------------
+
+Subqueue* Run::subqueue(int subq, const char* op) {
+    if (current_ == nullptr) {
+        report_error(fmt::format("{} called outside a process", op));
+        return nullptr;
+    }
+    if (subq < 0 || static_cast<size_t>(subq) >= current_->subqueues.size()) return nullptr;
+    return &current_->subqueues[subq];
+}
+
+double Run::subq_stat(int subq, int stat) {
+    Subqueue* q = subqueue(subq, "prim_subq_stat");
+    if (q == nullptr) {
+        if (current_ != nullptr)
+            report_error(fmt::format("prim_subq_stat: {} has no subqueue {}", current_->path, subq));
+        return 0.0;
+    }
+    if (stat != 0) {
+        report_error(fmt::format("prim_subq_stat: statistic {} is not kept (0 is the packet count)", stat));
+        return 0.0;
+    }
+    return static_cast<double>(q->size());
+}
+
+KernelPacket* Run::subq_access(int subq, int pos) {
+    Subqueue* q = subqueue(subq, "prim_subq_pk_access");
+    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
+    return q->at(static_cast<size_t>(pos));
+}
+
+KernelPacket* Run::subq_remove(int subq, int pos) {
+    Subqueue* q = subqueue(subq, "prim_subq_pk_remove");
+    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
+    KernelPacket* pk = q->remove(static_cast<size_t>(pos), now_);
+    pk->place = PacketPlace::Owned;
+    pk->process = current_->index;
+    pk->index = -1;
+    return pk;
+}
+
+int Run::subq_insert(int subq, Packet p, int pos) {
+    Subqueue* q = subqueue(subq, "prim_subq_pk_insert");
+    if (q == nullptr) {
+        if (current_ != nullptr)
+            report_error(fmt::format("prim_subq_pk_insert: {} has no subqueue {}", current_->path, subq));
+        return -1;
+    }
+    KernelPacket* pk = checked_packet(p, "prim_subq_pk_insert");
+    if (pk == nullptr || !owned(pk, "prim_subq_pk_insert")) return -1;
+    if (pos != -1 && (pos < 0 || static_cast<size_t>(pos) > q->size())) {
+        report_error(fmt::format("prim_subq_pk_insert: position {} is outside subqueue {} (size {})", pos, subq, q->size()));
+        return -1;
+    }
+    // At capacity: refused, the caller keeps the packet.
+    if (current_->subqueue_capacity >= 0 && q->size() >= static_cast<size_t>(current_->subqueue_capacity)) return 1;
+    q->insert(pos == -1 ? q->size() : static_cast<size_t>(pos), pk, now_);
+    pk->place = PacketPlace::Subqueue;
+    pk->process = current_->index;
+    pk->index = subq;
+    return 0;
+}
+
+}  // namespace cellsim::core

@@ -1,0 +1,57 @@
+// One subqueue of a queue module: an ordered list of packets with an
+// optional capacity, and its occupancy over time (time-averaged and peak).
+//
+// Packets are kept in a vector: access by position is O(1), insertion at
+// the tail amortised O(1), removal at position i O(n - i). Subqueues hold
+// the calls of one cell, a few dozen at most, so shifting is cheaper than
+// any linked structure.
+#ifndef CELLSIM_CORE_SUBQUEUE_H
+#define CELLSIM_CORE_SUBQUEUE_H
+
+#include <cstdint>
+#include <vector>
+
+namespace cellsim::core {
+
+struct KernelPacket;
+
+class Subqueue {
+public:
+    size_t size() const { return packets_.size(); }
+    KernelPacket* at(size_t i) const { return packets_[i]; }
+
+    // `pos` in [0, size()]; the caller checks range and capacity.
+    void insert(size_t pos, KernelPacket* pk, double now) {
+        account(now);
+        packets_.insert(packets_.begin() + static_cast<std::ptrdiff_t>(pos), pk);
+        if (packets_.size() > peak_) peak_ = packets_.size();
+    }
+    KernelPacket* remove(size_t i, double now) {
+        account(now);
+        KernelPacket* pk = packets_[i];
+        packets_.erase(packets_.begin() + static_cast<std::ptrdiff_t>(i));
+        return pk;
+    }
+
+    size_t peak() const { return peak_; }
+    // Mean number of packets held over [0, now].
+    double time_average(double now) const {
+        if (!(now > 0)) return static_cast<double>(packets_.size());
+        return (area_ + static_cast<double>(packets_.size()) * (now - since_)) / now;
+    }
+
+private:
+    void account(double now) {
+        area_ += static_cast<double>(packets_.size()) * (now - since_);
+        since_ = now;
+    }
+
+    std::vector<KernelPacket*> packets_;
+    size_t peak_ = 0;
+    double area_ = 0;
+    double since_ = 0;
+};
+
+}  // namespace cellsim::core
+
+#endif
