@@ -89,21 +89,13 @@ void inva_reference(float* a, int n) {
 
 static InvaScratch saved_input;
 static InvaScratch pivot_row;
-static InvaScratch row_factors;
 static InvaScratch row_negative_zero;
 static long reference_runs;
-
-static int all_finite(const float* a, size_t count) {
-    for (size_t i = 0; i < count; i++)
-        if (!isfinite(a[i])) return 0;
-    return 1;
-}
 
 // 1 when a holds the inverse, 0 when the reference must run instead (a is
 // then partly overwritten).
 static int inva_in_place(float* a, int n, const InvaKernels* k) {
     double* prow = (double*)inva_scratch_reserve(&pivot_row, (size_t)n * sizeof(double));
-    float* factor = (float*)inva_scratch_reserve(&row_factors, (size_t)n * sizeof(float));
     unsigned char* neg = (unsigned char*)inva_scratch_reserve(&row_negative_zero, (size_t)n);
     memset(neg, 0, (size_t)n);
 
@@ -111,25 +103,12 @@ static int inva_in_place(float* a, int n, const InvaKernels* k) {
         float* rs = a + (size_t)s * n;
         const float pivot = rs[s];
         if (!isfinite(pivot) || pivot == 0.0f) return 0;
-        for (int j = 0; j < n; j++) {
-            // Column s of B holds 1 before this step.
-            const float x = j == s ? 1.0f : rs[j];
-            rs[j] = (float)((double)x / (double)pivot);
-            prow[j] = rs[j];
-        }
+        rs[s] = 1.0f;  // column s of B holds 1 before this step
+        k->divide(rs, prow, pivot, n);
         neg[s] ^= signbit(pivot) ? 1 : 0;
-        for (int m = 0; m < n; m++) {
-            if (m == s) continue;
-            float* rm = a + (size_t)m * n;
-            const float f = rm[s];
-            if (!isfinite(f)) return 0;
-            factor[m] = f;
-            rm[s] = neg[m] ? -0.0f : 0.0f;
-            neg[m] = neg[m] && (signbit(f) ? 1 : 0) == neg[s];
-        }
-        k->eliminate(a, n, s, prow, factor);
+        if (!k->eliminate(a, n, s, prow, neg)) return 0;
     }
-    return all_finite(a, (size_t)n * n);
+    return k->all_finite(a, (long)n * n);
 }
 
 void inva(float* a, int n) {

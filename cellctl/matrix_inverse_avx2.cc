@@ -8,6 +8,20 @@
 
 #include "cellctl/matrix_inverse_kernels.h"
 
+static void divide_avx2(float* row, double* prow, float pivot, int n) {
+    const __m256d p = _mm256_set1_pd(pivot);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128 q = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), p));
+        _mm_storeu_ps(row + j, q);
+        _mm256_storeu_pd(prow + j, _mm256_cvtps_pd(q));
+    }
+    for (; j < n; j++) {
+        row[j] = (float)((double)row[j] / (double)pivot);
+        prow[j] = row[j];
+    }
+}
+
 // a[j] -= f * b[j] for one row, j in [0, n).
 static inline void update_row(float* a, const double* b, double f, int n) {
     const __m256d vf = _mm256_set1_pd(f);
@@ -55,22 +69,42 @@ static inline void update_two_rows(float* a0, float* a1, const double* b, double
     }
 }
 
-static void eliminate_avx2(float* a, int n, int s, const double* prow, const float* factor) {
+static int eliminate_avx2(float* a, int n, int s, const double* prow, unsigned char* neg) {
+    int finite = 1;
     int m = 0;
     while (m < n) {
         if (m == s) {
             m++;
             continue;
         }
-        int m2 = m + 1 == s ? m + 2 : m + 1;
+        const int m2 = m + 1 == s ? m + 2 : m + 1;
+        float* r0 = a + (long)m * n;
+        const double f0 = inva_take_factor(r0, s, &neg[m], neg[s], &finite);
         if (m2 < n) {
-            update_two_rows(a + (long)m * n, a + (long)m2 * n, prow, factor[m], factor[m2], n);
+            float* r1 = a + (long)m2 * n;
+            const double f1 = inva_take_factor(r1, s, &neg[m2], neg[s], &finite);
+            update_two_rows(r0, r1, prow, f0, f1, n);
             m = m2 + 1;
         } else {
-            update_row(a + (long)m * n, prow, factor[m], n);
+            update_row(r0, prow, f0, n);
             m = m2;
         }
     }
+    return finite;
+}
+
+// Any float whose exponent bits are all ones.
+static int all_finite_avx2(const float* a, long count) {
+    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+    __m256i bad = _mm256_setzero_si256();
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x = _mm256_and_si256(_mm256_loadu_si256((const __m256i*)(a + i)), exponent);
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(x, exponent));
+    }
+    int finite = _mm256_testz_si256(bad, bad);
+    for (; i < count; i++) finite &= __builtin_isfinite(a[i]);
+    return finite;
 }
 
 // One step of four running sums: acc = round_to_float(w * x + acc).
@@ -79,29 +113,57 @@ static inline __m256d power_step(__m256d acc, __m128 w, double x) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(t));
 }
 
-// Rows r .. r+3: four columns at a time are loaded from each row and
-// transposed, so each register holds one column of the four rows.
+// Four columns of rows w0 .. w3 from column c, transposed: register k
+// holds column c + k of the four rows.
+#define LOAD_COLUMNS(w0, w1, w2, w3, c, k0, k1, k2, k3) \
+    __m128 k0 = _mm_loadu_ps((w0) + (c));                  \
+    __m128 k1 = _mm_loadu_ps((w1) + (c));                  \
+    __m128 k2 = _mm_loadu_ps((w2) + (c));                  \
+    __m128 k3 = _mm_loadu_ps((w3) + (c));                  \
+    _MM_TRANSPOSE4_PS(k0, k1, k2, k3)
+
+// Eight rows at a time, as two groups of four running sums so that the
+// latency of one group's step hides behind the other's; then four rows,
+// then single rows. Each sum is still taken in column order.
 static void power_rows_avx2(const float* w, const float* noise, float* p, int n) {
     int r = 0;
+    for (; r + 8 <= n; r += 8) {
+        const float* w0 = w + (long)r * n;
+        const float* w4 = w0 + 4L * n;
+        __m256d acc0 = _mm256_setzero_pd();
+        __m256d acc1 = _mm256_setzero_pd();
+        int c = 0;
+        for (; c + 4 <= n; c += 4) {
+            LOAD_COLUMNS(w0, w0 + n, w0 + 2 * n, w0 + 3 * n, c, a0, a1, a2, a3);
+            LOAD_COLUMNS(w4, w4 + n, w4 + 2 * n, w4 + 3 * n, c, b0, b1, b2, b3);
+            acc0 = power_step(acc0, a0, noise[c]);
+            acc1 = power_step(acc1, b0, noise[c]);
+            acc0 = power_step(acc0, a1, noise[c + 1]);
+            acc1 = power_step(acc1, b1, noise[c + 1]);
+            acc0 = power_step(acc0, a2, noise[c + 2]);
+            acc1 = power_step(acc1, b2, noise[c + 2]);
+            acc0 = power_step(acc0, a3, noise[c + 3]);
+            acc1 = power_step(acc1, b3, noise[c + 3]);
+        }
+        for (; c < n; c++) {
+            acc0 = power_step(acc0, _mm_set_ps(w0[3 * n + c], w0[2 * n + c], w0[n + c], w0[c]), noise[c]);
+            acc1 = power_step(acc1, _mm_set_ps(w4[3 * n + c], w4[2 * n + c], w4[n + c], w4[c]), noise[c]);
+        }
+        _mm_storeu_ps(p + r, _mm256_cvtpd_ps(acc0));
+        _mm_storeu_ps(p + r + 4, _mm256_cvtpd_ps(acc1));
+    }
     for (; r + 4 <= n; r += 4) {
         const float* w0 = w + (long)r * n;
-        const float* w1 = w0 + n;
-        const float* w2 = w1 + n;
-        const float* w3 = w2 + n;
         __m256d acc = _mm256_setzero_pd();
         int c = 0;
         for (; c + 4 <= n; c += 4) {
-            __m128 c0 = _mm_loadu_ps(w0 + c);
-            __m128 c1 = _mm_loadu_ps(w1 + c);
-            __m128 c2 = _mm_loadu_ps(w2 + c);
-            __m128 c3 = _mm_loadu_ps(w3 + c);
-            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            acc = power_step(acc, c0, noise[c]);
-            acc = power_step(acc, c1, noise[c + 1]);
-            acc = power_step(acc, c2, noise[c + 2]);
-            acc = power_step(acc, c3, noise[c + 3]);
+            LOAD_COLUMNS(w0, w0 + n, w0 + 2 * n, w0 + 3 * n, c, a0, a1, a2, a3);
+            acc = power_step(acc, a0, noise[c]);
+            acc = power_step(acc, a1, noise[c + 1]);
+            acc = power_step(acc, a2, noise[c + 2]);
+            acc = power_step(acc, a3, noise[c + 3]);
         }
-        for (; c < n; c++) acc = power_step(acc, _mm_set_ps(w3[c], w2[c], w1[c], w0[c]), noise[c]);
+        for (; c < n; c++) acc = power_step(acc, _mm_set_ps(w0[3 * n + c], w0[2 * n + c], w0[n + c], w0[c]), noise[c]);
         _mm_storeu_ps(p + r, _mm256_cvtpd_ps(acc));
     }
     for (; r < n; r++) {
@@ -111,4 +173,4 @@ static void power_rows_avx2(const float* w, const float* noise, float* p, int n)
     }
 }
 
-const InvaKernels inva_kernels_avx2 = {eliminate_avx2, power_rows_avx2};
+const InvaKernels inva_kernels_avx2 = {divide_avx2, eliminate_avx2, all_finite_avx2, power_rows_avx2};

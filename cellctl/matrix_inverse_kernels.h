@@ -6,14 +6,36 @@
 #define CELLSIM_CELLCTL_MATRIX_INVERSE_KERNELS_H
 
 struct InvaKernels {
-    // One elimination step: for every row m != s of the n x n matrix a,
-    // a[m][j] = a[m][j] - factor[m] * prow[j] for j = 0 .. n-1. prow is the
-    // pivot row already divided, widened to double.
-    void (*eliminate)(float* a, int n, int s, const double* prow, const float* factor);
+    // The pivot row: row[j] = row[j] / pivot for j = 0 .. n-1 (each quotient
+    // in double, stored as float), and prow[j] = row[j] widened.
+    void (*divide)(float* row, double* prow, float pivot, int n);
+    // One elimination step s: for every row m != s of the n x n matrix a,
+    // take the factor f = a[m][s], replace a[m][s] by the zero that row m
+    // of the working matrix holds there (negative when neg[m]), update
+    // a[m][j] = a[m][j] - f * prow[j] for j = 0 .. n-1, and carry the sign
+    // of row m's zeros through the step (inva_take_factor). prow is the
+    // pivot row already divided, widened to double; neg[s] is already this
+    // step's. Returns 0 when some factor is not finite.
+    int (*eliminate)(float* a, int n, int s, const double* prow, unsigned char* neg);
+    // 1 when none of the count floats is infinite or NaN.
+    int (*all_finite)(const float* a, long count);
     // For rows [0, n) of w: p[r] = sum of w[r][c] * noise[c] in c order,
     // each step rounded to float, starting from 0.
     void (*power_rows)(const float* w, const float* noise, float* p, int n);
 };
+
+// The scalar part of a row's elimination step, shared by every set (static:
+// each file gets its own copy, compiled with its own flags). Before the
+// step, row m of the reference's working matrix holds a zero of sign neg
+// in column s; the zero stays negative after the step only when the
+// product subtracted from it, factor times the pivot row's zero, is +0.
+static inline float inva_take_factor(float* row, int s, unsigned char* neg_m, unsigned char neg_s, int* finite) {
+    const float f = row[s];
+    *finite &= __builtin_isfinite(f);
+    row[s] = *neg_m ? -0.0f : 0.0f;
+    *neg_m = *neg_m && (__builtin_signbit(f) ? 1 : 0) == neg_s;
+    return f;
+}
 
 extern const InvaKernels inva_kernels_portable;
 #if defined(CELLSIM_INVA_HAVE_AVX2)

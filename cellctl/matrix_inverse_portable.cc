@@ -2,13 +2,28 @@
 // arithmetic, any processor.
 #include "cellctl/matrix_inverse_kernels.h"
 
-static void eliminate_portable(float* a, int n, int s, const double* prow, const float* factor) {
+static void divide_portable(float* row, double* prow, float pivot, int n) {
+    for (int j = 0; j < n; j++) {
+        row[j] = (float)((double)row[j] / (double)pivot);
+        prow[j] = row[j];
+    }
+}
+
+static int eliminate_portable(float* a, int n, int s, const double* prow, unsigned char* neg) {
+    int finite = 1;
     for (int m = 0; m < n; m++) {
         if (m == s) continue;
-        const double f = factor[m];
         float* row = a + (long)m * n;
+        const double f = inva_take_factor(row, s, &neg[m], neg[s], &finite);
         for (int j = 0; j < n; j++) row[j] = (float)((double)row[j] - f * prow[j]);
     }
+    return finite;
+}
+
+static int all_finite_portable(const float* a, long count) {
+    unsigned all_ones = 0;
+    for (long i = 0; i < count; i++) all_ones |= !__builtin_isfinite(a[i]);
+    return !all_ones;
 }
 
 // Four rows at a time for independent work per column; each row's sum
@@ -37,4 +52,4 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {eliminate_portable, power_rows_portable};
+const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, all_finite_portable, power_rows_portable};
