@@ -93,26 +93,41 @@ struct Moments {
     double variance() const { return n > 1 ? m2 / static_cast<double>(n - 1) : 0.0; }
 };
 
+// Twenty equal bins from the smallest draw to the 99.5th percentile, so a
+// long tail does not squeeze the body into one bin; the rest in one row.
 void print_histogram(const std::vector<double>& draws, const Moments& m) {
     constexpr int bins = 20;
     constexpr int bar_width = 50;
     if (m.n == 0) return;
-    const int used = m.max > m.min ? bins : 1;
-    const double width = (m.max - m.min) / used;
+    std::vector<double> finite;
+    finite.reserve(static_cast<size_t>(m.n));
+    for (double x : draws)
+        if (std::isfinite(x)) finite.push_back(x);
+    std::sort(finite.begin(), finite.end());
+    const double top = finite[static_cast<size_t>(0.995 * static_cast<double>(finite.size() - 1))];
+    const int used = top > m.min ? bins : 1;
+    const double width = (top - m.min) / used;
     std::vector<int64_t> counts(used, 0);
-    for (double x : draws) {
-        if (!std::isfinite(x)) continue;
+    int64_t above = 0;
+    for (double x : finite) {
+        if (x > top) {
+            ++above;
+            continue;
+        }
         int i = used == 1 ? 0 : static_cast<int>((x - m.min) / width);
         counts[std::clamp(i, 0, used - 1)] += 1;
     }
-    const int64_t tallest = *std::max_element(counts.begin(), counts.end());
+    const int64_t tallest = std::max(*std::max_element(counts.begin(), counts.end()), above);
+    auto bar = [&](int64_t count) {
+        return std::string(static_cast<size_t>(std::lround(static_cast<double>(count) * bar_width / tallest)), '#');
+    };
     fmt::print("\nhistogram of {} finite draws:\n", m.n);
     for (int i = 0; i < used; ++i) {
         double lo = m.min + width * i;
-        double hi = i == used - 1 ? m.max : m.min + width * (i + 1);
-        int bar = tallest ? static_cast<int>(std::lround(static_cast<double>(counts[i]) * bar_width / tallest)) : 0;
-        fmt::print("  {:>12.6g} .. {:<12.6g} {:>9}  {}\n", lo, hi, counts[i], std::string(bar, '#'));
+        double hi = i == used - 1 ? top : m.min + width * (i + 1);
+        fmt::print("  {:>12.6g} .. {:<12.6g} {:>9}  {}\n", lo, hi, counts[i], bar(counts[i]));
     }
+    if (above) fmt::print("  {:>12} {:<15} {:>9}  {}\n", "above", fmt::format("{:.6g}", top), above, bar(above));
 }
 
 void setup(CLI::App& app) {
