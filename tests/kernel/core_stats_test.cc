@@ -1,0 +1,125 @@
+// Statistics, scalars and messages recorded by a run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core_test_helpers.h"
+
+using namespace cellsim;
+using namespace cellsim::testing;
+
+namespace {
+const StatisticRecord* find_stat(const RunResults& r, const std::string& module, const std::string& name) {
+    for (const StatisticRecord& s : r.statistics)
+        if (s.module == module && s.name == name) return &s;
+    return nullptr;
+}
+}  // namespace
+
+TEST(CoreStats, SummaryAndTimeWeightedMean) {
+    ScenarioBuilder b(10.0);
+    // 2 from t=0 to 4, 6 from 4 to 5, then 1 until the end at 10.
+    b.probe("n", "a", "begin: stat \"Load (calls)\" 2, stat never, self 4 1, self 5 2; self 1: stat \"Load (calls)\" 6;"
+                      "self 2: stat \"Load (calls)\" 1");
+    RunOptions opt;
+    opt.record_vectors = true;
+    RunResults r = run_simulation(b.sc, opt);
+    ASSERT_EQ(r.status, RunStatus::Completed);
+    const StatisticRecord* s = find_stat(r, "n.a", "Load (calls)");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, 3u);
+    EXPECT_DOUBLE_EQ(s->mean, 3.0);
+    EXPECT_DOUBLE_EQ(s->stddev, std::sqrt(7.0));  // sample deviation of {2, 6, 1}
+    EXPECT_EQ(s->min, 1.0);
+    EXPECT_EQ(s->max, 6.0);
+    EXPECT_EQ(s->sum, 9.0);
+    EXPECT_DOUBLE_EQ(s->time_weighted_mean, (2 * 4 + 6 * 1 + 1 * 5) / 10.0);
+
+    // Registered but never written: still listed, with count 0.
+    const StatisticRecord* never = find_stat(r, "n.a", "never");
+    ASSERT_NE(never, nullptr);
+    EXPECT_EQ(never->count, 0u);
+    EXPECT_TRUE(std::isnan(never->mean));
+
+    ASSERT_EQ(r.vectors.size(), 2u);
+    EXPECT_EQ(r.vectors[0].name, "Load (calls)");
+    EXPECT_EQ(r.vectors[0].times, (std::vector<double>{0, 4, 5}));
+    EXPECT_EQ(r.vectors[0].values, (std::vector<double>{2, 6, 1}));
+    EXPECT_TRUE(r.vectors[1].times.empty());
+}
+
+TEST(CoreStats, VectorsOnlyWhenAsked) {
+    ScenarioBuilder b(1.0);
+    b.probe("n", "a", "begin: stat x 1");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    EXPECT_TRUE(r.vectors.empty());
+    ASSERT_EQ(r.statistics.size(), 1u);
+    EXPECT_EQ(r.statistics[0].count, 1u);
+}
+
+TEST(CoreStats, SameNameInTwoProcessesIsTwoStatistics) {
+    ScenarioBuilder b(1.0);
+    b.probe("n", "a", "begin: stat x 1, stat x 3");
+    b.probe("n", "b", "begin: stat x 5");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    ASSERT_EQ(r.statistics.size(), 2u);
+    EXPECT_EQ(find_stat(r, "n.a", "x")->count, 2u);
+    EXPECT_EQ(find_stat(r, "n.b", "x")->mean, 5.0);
+}
+
+TEST(CoreStats, ScalarsKeepWriteOrderUnderTheModulePath) {
+    ScenarioBuilder b(1.0);
+    b.probe("n", "a", "end: scalar Erlangs 2.5, scalar z 1");
+    b.probe("m", "q", "end: scalar a 3");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    std::vector<std::string> got;
+    for (const ScalarRecord& s : r.scalars)
+        if (!s.kernel && s.name.rfind("ev ", 0) != 0) got.push_back(fmt::format("{}/{}={}", s.module, s.name, s.value));
+    EXPECT_EQ(got, (std::vector<std::string>{"n.a/Erlangs=2.5", "n.a/z=1", "m.q/a=3"}));
+}
+
+TEST(CoreStats, MessagesAndWarningsAreRecordedWithTimeAndModule) {
+    ScenarioBuilder b(5.0);
+    b.probe("n", "a", "begin: self 2 1; self 1: msg hello world, major \"line one\" \"line two\", minor only");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    ASSERT_EQ(r.messages.size(), 3u);
+    EXPECT_EQ(r.messages[0].kind, "message");
+    EXPECT_EQ(r.messages[0].time, 2.0);
+    EXPECT_EQ(r.messages[0].module, "n.a");
+    EXPECT_EQ(r.messages[0].lines, (std::vector<std::string>{"hello", "world"}));
+    EXPECT_EQ(r.messages[1].kind, "warning");
+    EXPECT_EQ(r.messages[1].lines, (std::vector<std::string>{"line one", "line two"}));
+    EXPECT_EQ(r.messages[2].lines, (std::vector<std::string>{"only"}));
+    EXPECT_EQ(r.status, RunStatus::Completed);
+}
+
+TEST(CoreStats, ProcessErrorsAreCountedAndEndTheRunOnlyWhenStrict) {
+    for (bool strict : {false, true}) {
+        ScenarioBuilder b(5.0);
+        b.probe("n", "a", "begin: self 1 1; self 1: transit wait 2, self 1 1");
+        RunOptions opt;
+        opt.strict = strict;
+        RunResults r = run_simulation(b.sc, opt);
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages[0].kind, "process error");
+        EXPECT_NE(r.messages[0].lines[0].find("\"wait\""), std::string::npos);
+        EXPECT_NE(r.messages[0].lines[0].find("2 conditions"), std::string::npos);
+        if (strict) {
+            EXPECT_EQ(r.status, RunStatus::Error);
+            EXPECT_EQ(r.process_errors, 1);
+        } else {
+            EXPECT_EQ(r.status, RunStatus::Completed);
+            EXPECT_EQ(r.process_errors, 5);  // t = 1 .. 5
+        }
+    }
+}
+
+TEST(CoreStats, LivelockEndsTheRun) {
+    ScenarioBuilder b(5.0);
+    b.probe("n", "a", "begin: self 1 1; self 1: livelock, self 1 1");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    EXPECT_EQ(r.status, RunStatus::Error);
+    EXPECT_EQ(r.process_errors, 1);
+    EXPECT_EQ(r.end_time, 1.0);
+    EXPECT_TRUE(any_error_mentions(r, "livelock"));
+}
