@@ -3,6 +3,7 @@
 # A plug-in's dynamic symbol table defines exactly the names of its export
 # list (a CMake list, or one name per line) and nothing else, and the
 # plug-in references the kernel release marker.
+cmake_policy(SET CMP0007 NEW)
 if(NOT EXISTS "${PLUGIN}")
   message(FATAL_ERROR "plug-in not built: ${PLUGIN}")
 endif()

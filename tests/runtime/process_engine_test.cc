@@ -68,25 +68,26 @@ struct Course {
     Lines transit_errors;  // "transit: <state> <count>", in order
 };
 
+// Blocks: init 0/1, idle 2/3, wait 4/5, done 6/7.
 const Course courses[] = {
-    {"initial block runs idle's enter only", 0, 0, 0, 0, 0, 1, 1, {1, 0, 0, 0}, {0, 0, 0, 0}, 0, {}},
+    {"initial block: init clears the flags, takes its lone default unevaluated, idle enters", 0, 1, 1, 1, 1, 1,
+     3, {1, 1, 0, 0}, {1, 0, 0, 0}, 0, {}},
     {"block 8 is replaced by the reset block, nothing runs", 8, 1, 1, 1, 1, 1, 4, {}, {}, 0, {}},
     {"block -1 is replaced by the reset block, nothing runs", -1, 1, 1, 1, 1, 1, 4, {}, {}, 0, {}},
     {"the next invocation runs the reset block", 8, 0, 0, 0, 0, 2, 5, {0, 0, 1, 0}, {}, 0, {}},
-    {"default taken when no condition is true", 1, 0, 0, 0, 0, 1, 1, {1, 0, 0, 0}, {1, 0, 0, 0}, 2, {}},
-    {"one true condition through a forced state to an unforced one", 1, 1, 0, 0, 0, 1, 5, {0, 1, 1, 0},
-     {1, 1, 0, 0}, 2, {}},
-    {"unforced state's exit waits for the next invocation", 1, 1, 0, 1, 0, 2, 1, {1, 1, 1, 0}, {1, 1, 1, 0}, 4,
-     {}},
-    {"the other condition, with its action", 1, 0, 1, 0, 0, 1, 5, {0, 0, 1, 0}, {1, 0, 0, 0}, 2, {}},
-    {"two true conditions: count 2, evaluated without short cut", 1, 1, 1, 0, 0, 1, 1, {}, {1, 0, 0, 0}, 2,
+    {"default taken when no condition is true", 3, 0, 0, 0, 0, 1, 3, {0, 1, 0, 0}, {0, 1, 0, 0}, 2, {}},
+    {"an unforced state reached by a transition enters and returns", 3, 1, 0, 0, 0, 1, 5, {0, 0, 1, 0},
+     {0, 1, 0, 0}, 2, {}},
+    {"its exit block runs at the next invocation", 3, 1, 0, 1, 0, 2, 3, {0, 1, 1, 0}, {0, 1, 1, 0}, 4, {}},
+    {"the other condition", 3, 0, 1, 0, 0, 1, 5, {0, 0, 1, 0}, {0, 1, 0, 0}, 2, {}},
+    {"two true conditions: count 2, both evaluated", 3, 1, 1, 0, 0, 1, 3, {}, {0, 1, 0, 0}, 2,
      {"transit: idle 2"}},
     {"no true condition and no default: count 0", 5, 0, 0, 0, 0, 1, 5, {}, {0, 0, 1, 0}, 2, {"transit: wait 0"}},
     {"a transition error reports again at each invocation", 5, 0, 0, 0, 0, 2, 5, {}, {0, 0, 2, 0}, 4,
      {"transit: wait 0", "transit: wait 0"}},
     {"both conditions of wait true", 5, 0, 0, 1, 1, 1, 5, {}, {0, 0, 1, 0}, 2, {"transit: wait 2"}},
-    {"a forced state with no transitions reports count 0, twice over", 5, 0, 0, 0, 1, 2, 7, {0, 0, 0, 1},
-     {0, 0, 1, 0}, 2, {"transit: done 0", "transit: done 0"}},
+    {"a forced state with no transitions reports count 0 each time", 5, 0, 0, 0, 1, 2, 7, {0, 0, 0, 1},
+     {0, 0, 1, 2}, 2, {"transit: done 0", "transit: done 0"}},
 };
 
 void PrintTo(const Course& c, std::ostream* os) { *os << c.name; }
@@ -113,43 +114,41 @@ INSTANTIATE_TEST_SUITE_P(Courses, ToyCourse, ::testing::ValuesIn(courses),
                          [](const auto& info) { return "c" + std::to_string(info.index); });
 
 TEST_F(ToyProcess, TransitionActionRunsOnlyWhenItsTransitionIsTaken) {
-    sv_->current_block = 1;
+    sv_->current_block = 3;
     sv_->go_b = 1;
     invoke();
     EXPECT_EQ(sv_->actions, 1);
-    sv_->current_block = 1;
+    sv_->current_block = 3;
     sv_->go_a = 1;  // both true: no transition, no action
     invoke();
     EXPECT_EQ(sv_->actions, 1);
 }
 
 TEST_F(ToyProcess, LivelockBudgetOfZeroIsReportedAndKeepsCountingDown) {
-    sv_->current_block = 0;
+    sv_->current_block = 2;
     invoke(0);
-    EXPECT_EQ(hooks::only("livelock").size(), 1u);
+    EXPECT_EQ(hooks::calls, Lines{"livelock"});
     EXPECT_EQ(SimI_Fsm_Transit_Counter, -1);
-    EXPECT_EQ(sv_->enter_count[0], 1);  // the state still runs
+    EXPECT_EQ(sv_->enter_count[1], 1);  // the state still runs
 
-    // Budget 1 along idle exit -> relay -> wait: relay's entry takes the last
-    // unit, wait's entry finds 0.
+    // Budget 1 from the initial block: init's entry takes the last unit,
+    // idle's entry finds 0.
     hooks::clear();
-    sv_->current_block = 1;
-    sv_->go_a = 1;
+    sv_->current_block = 0;
     invoke(1);
     EXPECT_EQ(hooks::calls, Lines{"livelock"});
     EXPECT_EQ(SimI_Fsm_Transit_Counter, -1);
-    EXPECT_EQ(sv_->current_block, 5);
+    EXPECT_EQ(sv_->current_block, 3);
 }
 
 TEST_F(ToyProcess, AnimationUpdatesEachBlockOnlyWhenActiveIsOne) {
-    sv_->current_block = 1;
-    sv_->go_a = 1;
+    sv_->current_block = 0;
     SimS_Anim_Active = 1;
     invoke();
-    EXPECT_EQ(hooks::only("anim"), (Lines{"anim: idle 0 0", "anim: relay 1 1", "anim: relay 1 0", "anim: wait 0 1"}));
+    EXPECT_EQ(hooks::only("anim"), (Lines{"anim: init 1 1", "anim: init 1 0", "anim: idle 0 1"}));
     hooks::clear();
     SimS_Anim_Active = 2;
-    sv_->current_block = 1;
+    sv_->current_block = 0;
     invoke();
     EXPECT_TRUE(hooks::only("anim").empty());
 }
@@ -205,7 +204,7 @@ TEST_P(ToyTrace, PrintsExactlyItsLines) {
     SimI_Event_Mod_Trace = t.event_mod;
     SimI_Debug_Pro_Trace = t.pro;
     hooks::inhibited = t.inhibited;
-    sv_->current_block = 1;
+    sv_->current_block = 3;
     sv_->go_b = 1;
     invoke();
     EXPECT_EQ(hooks::calls, t.lines);
@@ -214,19 +213,20 @@ TEST_P(ToyTrace, PrintsExactlyItsLines) {
 INSTANTIATE_TEST_SUITE_P(Tracing, ToyTrace, ::testing::ValuesIn(trace_cases),
                          [](const auto& info) { return "t" + std::to_string(info.index); });
 
-TEST_F(ToyProcess, TraceOfResetAndOfDefaultWithoutExecutive) {
+TEST_F(ToyProcess, TraceOfResetAndOfTheInitialCourse) {
     SimE_Debug = 1;
     SimI_Debug_Global_Trace = 1;
     sv_->current_block = 8;
     invoke();
     EXPECT_EQ(hooks::calls, (Lines{"print: invoking process (\"toy\")", "print: returning from process (\"toy\")"}));
     hooks::clear();
-    sv_->current_block = 1;
+    sv_->current_block = 0;
     invoke();
     EXPECT_EQ(hooks::calls, (Lines{
                                 "print: invoking process (\"toy\")",
-                                "section: state (idle): exit executives",
-                                "section: transition from state (idle) to state (idle)",
+                                "section: state (init): enter executives",
+                                "section: state (init): exit executives",
+                                "section: transition from state (init) to state (idle)",
                                 "print: condition: \"default\"",
                                 "section: state (idle): enter executives",
                                 "print: returning from process (\"toy\")",
@@ -240,7 +240,7 @@ TEST_F(ToyProcess, LabelCellsCarryTheirTextsAndCountEveryCall) {
     EXPECT_STREQ(s.svar_cell->label, "toy_svar (gen_ptr, var_name, var_p_ptr)");
 
     const int32_t before = s.process_cell->call_count;
-    sv_->current_block = 1;
+    sv_->current_block = 3;
     sv_->go_a = 1;
     invoke();
     EXPECT_STREQ(s.process_cell->label, "toy () [wait enter execs]");
@@ -333,7 +333,7 @@ using ToyStackDeath = ToyProcess;
 
 TEST_F(ToyStackDeath, CalleeLeavingARecordBehindEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    sv_->current_block = 0;
+    sv_->current_block = 2;
     sv_->misbehave = 1;
     // The report names the caller's current label and shows the stack up to
     // the caller's own record.
@@ -345,7 +345,7 @@ TEST_F(ToyStackDeath, CalleeLeavingARecordBehindEndsTheProgram) {
 
 TEST_F(ToyStackDeath, CalleeRemovingRecordsBelowItEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    sv_->current_block = 0;
+    sv_->current_block = 2;
     sv_->misbehave = 2;
     EXPECT_EXIT(invoke(), ::testing::ExitedWithCode(1), VosS_Fstack_Abnml_Err_String);
     sv_->misbehave = 0;
