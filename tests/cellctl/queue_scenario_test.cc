@@ -111,6 +111,26 @@ TEST(QueueScenario, ConsoleOfATinyRun) {
               "2[constant (10)]str1[constant], mean[10], str2[]source_statesource_stop");
 }
 
+// Under the debugger, the admission test's trace points print the cell's
+// system: here one call at distance 1000, whose power is noise * gamma / gain.
+TEST(QueueScenario, AdmissionTracePoints) {
+    cellsim::RunOptions opt;
+    opt.trace = true;
+    opt.trace_file = testing::TempDir() + "/admission_trace.txt";
+    opt.ltrace_labels = {"num2", "distance", "gain_trace", "matrix", "invers", "power"};
+    const tarq_test::Run r = run(tiny, {"simulation.duration=15"}, {}, opt);
+    const std::string& c = r.console;
+    EXPECT_NE(c.find(" \n number of packets[0]= 1\n"), std::string::npos) << c;
+    EXPECT_NE(c.find(" \n distance[0,0]=1.000000e+03\n"), std::string::npos) << c;
+    // Class 0 or the other class, as the call's service draw fell.
+    const std::regex system(
+        "\n GAMMA\\[1\\]=\\[ (5\\.468750e-02|2\\.031250e-02)\t\\]\n GAIN\\[1\\]=\\[ 1\\.000000e-12\t\\]\n"
+        "\\[\t(1\\.828571e-11|4\\.923077e-11)\t\\]\n\\]\n"
+        "\n A_invers\\[0\\]=\n\\[\t(5\\.468750e\\+10|2\\.031250e\\+10)\t\\]\n\\]\n"
+        "\n power \\[0\\]=1= \\[\t(2\\.058\\d+e-04|7\\.644\\d+e-05)\t\\]\n");
+    EXPECT_TRUE(std::regex_search(c, system)) << c;
+}
+
 // A subqueue that holds one packet refuses the second and third calls: the
 // refused packets are destroyed once, the run goes on without touching
 // them, and the test of the cell (holding the first call) admits, so the

@@ -25,11 +25,11 @@ inline std::string fixture(const std::string& name) { return std::string(CELLSIM
 
 // Loads the fixture, applies the --set assignments, then `edit`, and runs it.
 inline Run run(const std::string& file, const std::vector<std::string>& sets = {},
-               const std::function<void(cellsim::Scenario&)>& edit = {}) {
+               const std::function<void(cellsim::Scenario&)>& edit = {},
+               const cellsim::RunOptions& opt = cellsim::RunOptions{}) {
     cellsim::Scenario sc = cellsim::load_scenario(file);
     for (const std::string& s : sets) cellsim::apply_override(sc, s);
     if (edit) edit(sc);
-    cellsim::RunOptions opt;
     Run r;
     testing::internal::CaptureStdout();
     r.results = cellsim::run_simulation(sc, opt);
