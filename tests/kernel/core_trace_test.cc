@@ -83,7 +83,7 @@ TEST(CoreTrace, AnimationWritesOneJsonLinePerStateUpdate) {
     std::filesystem::remove(opt.animate_file);
     ASSERT_EQ(anim.size(), 2u);
     EXPECT_EQ(anim[0], R"({"time":0,"module":"n.a","state":"init","forced":1,"enter":1})");
-    EXPECT_EQ(anim[1], R"({"time":1,"module":"n.a","state":"a\\b","forced":0,"enter":0})"  // escaped);
+    EXPECT_EQ(anim[1], R"({"time":1,"module":"n.a","state":"a\\b","forced":0,"enter":0})");  // backslash escaped
 }
 
 TEST(CoreTrace, UnknownTracedModuleOrUnwritableFileIsAnError) {
