@@ -24,7 +24,8 @@ public:
     PmFcallRecord(const PmFcallRecord&) = delete;
     PmFcallRecord& operator=(const PmFcallRecord&) = delete;
 
-    // The position within the running code, read only by error reports.
+    // The position within the running code, read only by error reports:
+    // the process functions store the block being run, others leave 0.
     void set_line(int line) { record_->line = line; }
 
 private:

@@ -58,6 +58,10 @@
 // procedure interrupt, a function called from an executive) reaches it
 // with pm_current_block<Block>().
 //
+// A model's per-model statics (label cells, category handle) are
+// pm_engine::Statics<<model>_description>, reachable from the model's own
+// file (tests use it); they are never shared with another library.
+//
 // A model function that keeps a function-call record (for example
 // ss_packet_generate) opens it with PM_FUNCTION_RECORD("label ()") at its
 // top; the record closes, with its balance check, on every return path.
