@@ -104,7 +104,7 @@ TEST(PowerControl, CellsBeyondTwoHundredCalls) {
         EXPECT_NEAR(p[0], want, want * 0.05) << n;
         EXPECT_NEAR(p[n - 1], want, want * 0.05) << n;
     }
-    EXPECT_EQ(tarq_admit_counts(500, 0, nullptr), 0);
+    EXPECT_EQ(tarq_admit_counts(492, 0, nullptr), 0);  // where `cellsim capacity` stops
     EXPECT_EQ(tarq_admit_counts(210, 1, nullptr), 1);
 }
 
