@@ -103,8 +103,7 @@ static int inva_in_place(float* a, int n, const InvaKernels* k) {
         float* rs = a + (size_t)s * n;
         const float pivot = rs[s];
         if (!isfinite(pivot) || pivot == 0.0f) return 0;
-        rs[s] = 1.0f;  // column s of B holds 1 before this step
-        k->divide(rs, prow, pivot, n);
+        k->divide(rs, prow, pivot, s, n);
         neg[s] ^= signbit(pivot) ? 1 : 0;
         if (!k->eliminate(a, n, s, prow, neg)) return 0;
     }

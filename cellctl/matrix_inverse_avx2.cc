@@ -8,7 +8,7 @@
 
 #include "cellctl/matrix_inverse_kernels.h"
 
-static void divide_avx2(float* row, double* prow, float pivot, int n) {
+static void divide_avx2(float* row, double* prow, float pivot, int s, int n) {
     const __m256d p = _mm256_set1_pd(pivot);
     int j = 0;
     for (; j + 4 <= n; j += 4) {
@@ -20,6 +20,8 @@ static void divide_avx2(float* row, double* prow, float pivot, int n) {
         row[j] = (float)((double)row[j] / (double)pivot);
         prow[j] = row[j];
     }
+    row[s] = (float)(1.0 / (double)pivot);
+    prow[s] = row[s];
 }
 
 // a[j] -= f * b[j] for one row, j in [0, n).
@@ -79,14 +81,18 @@ static int eliminate_avx2(float* a, int n, int s, const double* prow, unsigned c
         }
         const int m2 = m + 1 == s ? m + 2 : m + 1;
         float* r0 = a + (long)m * n;
-        const double f0 = inva_take_factor(r0, s, &neg[m], neg[s], &finite);
+        float z0, z1;
+        const double f0 = inva_take_factor(r0, s, &neg[m], neg[s], &finite, &z0);
         if (m2 < n) {
             float* r1 = a + (long)m2 * n;
-            const double f1 = inva_take_factor(r1, s, &neg[m2], neg[s], &finite);
+            const double f1 = inva_take_factor(r1, s, &neg[m2], neg[s], &finite, &z1);
             update_two_rows(r0, r1, prow, f0, f1, n);
+            inva_finish_row(r0, s, z0, f0, prow);
+            inva_finish_row(r1, s, z1, f1, prow);
             m = m2 + 1;
         } else {
             update_row(r0, prow, f0, n);
+            inva_finish_row(r0, s, z0, f0, prow);
             m = m2;
         }
     }

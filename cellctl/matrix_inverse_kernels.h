@@ -7,8 +7,9 @@
 
 struct InvaKernels {
     // The pivot row: row[j] = row[j] / pivot for j = 0 .. n-1 (each quotient
-    // in double, stored as float), and prow[j] = row[j] widened.
-    void (*divide)(float* row, double* prow, float pivot, int n);
+    // in double, stored as float), except row[s] = 1 / pivot (column s of
+    // the working matrix holds 1 before the step); prow[j] = row[j] widened.
+    void (*divide)(float* row, double* prow, float pivot, int s, int n);
     // One elimination step s: for every row m != s of the n x n matrix a,
     // take the factor f = a[m][s], replace a[m][s] by the zero that row m
     // of the working matrix holds there (negative when neg[m]), update
@@ -29,12 +30,21 @@ struct InvaKernels {
 // step, row m of the reference's working matrix holds a zero of sign neg
 // in column s; the zero stays negative after the step only when the
 // product subtracted from it, factor times the pivot row's zero, is +0.
-static inline float inva_take_factor(float* row, int s, unsigned char* neg_m, unsigned char neg_s, int* finite) {
+//
+// The vector pass updates column s from the factor itself; inva_finish_row
+// then stores the right value there. (Writing the zero first would make
+// the vector loads of the row wait on a narrow store.)
+static inline float inva_take_factor(const float* row, int s, unsigned char* neg_m, unsigned char neg_s,
+                                     int* finite, float* zero) {
     const float f = row[s];
     *finite &= __builtin_isfinite(f);
-    row[s] = *neg_m ? -0.0f : 0.0f;
+    *zero = *neg_m ? -0.0f : 0.0f;
     *neg_m = *neg_m && (__builtin_signbit(f) ? 1 : 0) == neg_s;
     return f;
+}
+
+static inline void inva_finish_row(float* row, int s, float zero, double f, const double* prow) {
+    row[s] = (float)((double)zero - f * prow[s]);
 }
 
 extern const InvaKernels inva_kernels_portable;

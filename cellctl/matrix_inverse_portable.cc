@@ -2,9 +2,10 @@
 // arithmetic, any processor.
 #include "cellctl/matrix_inverse_kernels.h"
 
-static void divide_portable(float* row, double* prow, float pivot, int n) {
+static void divide_portable(float* row, double* prow, float pivot, int s, int n) {
     for (int j = 0; j < n; j++) {
-        row[j] = (float)((double)row[j] / (double)pivot);
+        const float x = j == s ? 1.0f : row[j];
+        row[j] = (float)((double)x / (double)pivot);
         prow[j] = row[j];
     }
 }
@@ -14,8 +15,10 @@ static int eliminate_portable(float* a, int n, int s, const double* prow, unsign
     for (int m = 0; m < n; m++) {
         if (m == s) continue;
         float* row = a + (long)m * n;
-        const double f = inva_take_factor(row, s, &neg[m], neg[s], &finite);
+        float zero;
+        const double f = inva_take_factor(row, s, &neg[m], neg[s], &finite, &zero);
         for (int j = 0; j < n; j++) row[j] = (float)((double)row[j] - f * prow[j]);
+        inva_finish_row(row, s, zero, f, prow);
     }
     return finite;
 }
