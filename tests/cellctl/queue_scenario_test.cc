@@ -227,6 +227,17 @@ TEST(QueueScenario, SameSeedSameRun) {
     EXPECT_GT(*scalar(a.results, "net.queue", "handover_drop"), 0.0);
 }
 
+// The shipped default scenario finds its packet format file and runs (cut
+// short here; its full two hours take about a second).
+TEST(QueueScenario, DefaultScenarioRuns) {
+    const tarq_test::Run r = run(std::string(CELLSIM_SCENARIOS) + "/tarq.toml", {"simulation.duration=600"});
+    EXPECT_EQ(r.results.status, cellsim::RunStatus::Completed);
+    EXPECT_TRUE(tarq_test::messages(r.results, "warning").empty());
+    EXPECT_EQ(*scalar(r.results, "net.source", "Erlangs"), 62.5);
+    EXPECT_EQ(scalars(r.results, "net.queue").size(), 11u);
+    EXPECT_GT(*scalar(r.results, "net.queue", "total_handover"), 0.0);
+}
+
 // Clock seeding of the neighbour generator is there on request; the rest
 // of the run still follows the seed.
 TEST(QueueScenario, ClockSeedingRuns) {
