@@ -53,12 +53,12 @@ Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
 }
 
 Module read_module(const TableReader& r, const std::string& node_name) {
-    r.allow_only({"name", "process", "subqueues", "capacity", "attributes"});
     Module m;
     m.pos = r.pos();
     m.name = r.string("name");
     check_name(r, "name", m.name);
     TableReader named(r.table(), r.file(), fmt::format("module '{}.{}'", node_name, m.name));
+    named.allow_only({"name", "process", "subqueues", "capacity", "attributes"});
     m.process = named.string("process");
     if (auto n = named.opt_int("subqueues", "a positive integer", 1)) {
         if (*n > 1'000'000) named.fail_value("subqueues", "a positive integer of at most 1000000");
@@ -76,7 +76,6 @@ Module read_module(const TableReader& r, const std::string& node_name) {
 }
 
 Node read_node(const TableReader& r) {
-    r.allow_only({"name", "attributes", "module"});
     Node n;
     n.pos = r.pos();
     n.name = r.string("name");
@@ -84,6 +83,7 @@ Node read_node(const TableReader& r) {
     if (n.name == "simulation" || n.name == "link")
         r.fail_at("name", fmt::format("'{}' is reserved (it starts --set paths); choose another node name", n.name));
     TableReader named(r.table(), r.file(), fmt::format("node '{}'", n.name));
+    named.allow_only({"name", "attributes", "module"});
     if (auto a = named.opt_table("attributes")) n.attributes = read_attributes(*a, r.file(), named.context());
     if (auto mods = named.opt_array("module")) {
         std::set<std::string> seen;
@@ -92,7 +92,7 @@ Node read_node(const TableReader& r) {
                 fail(pos_at(r.file(), e.source().begin),
                      fmt::format("{}: every 'module' must be a table ([[node.module]]), {}", named.context(),
                                  describe_found(e)));
-            TableReader mr(*e.as_table(), r.file(), named.context() + " module");
+            TableReader mr(*e.as_table(), r.file(), named.context() + ": module");
             Module m = read_module(mr, n.name);
             if (!seen.insert(m.name).second)
                 mr.fail_at("name", fmt::format("duplicate module name '{}'", m.name));
@@ -127,12 +127,12 @@ Stream read_stream(const TableReader& r, const Scenario& sc) {
 }
 
 Link read_link(const TableReader& r, const Scenario& sc) {
-    r.allow_only({"name", "from", "to", "stage", "attributes"});
     Link l;
     l.pos = r.pos();
     l.name = r.string("name");
     check_name(r, "name", l.name);
     TableReader named(r.table(), r.file(), fmt::format("link '{}'", l.name));
+    named.allow_only({"name", "from", "to", "stage", "attributes"});
     l.from_node = named.string("from");
     l.to_node = named.string("to");
     for (const char* key : {"from", "to"}) {

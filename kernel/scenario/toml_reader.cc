@@ -39,6 +39,7 @@ std::optional<Value> to_value(const toml::node& n) {
 
 std::string describe_found(const toml::node& n) {
     auto v = to_value(n);
+    if (auto a = n.as_array(); a && a->empty()) return "got an empty array";
     if (!v) return fmt::format("got {}", toml_type_name(n));
     if (std::holds_alternative<std::string>(*v))
         return fmt::format("got string \"{}\"", std::get<std::string>(*v));
