@@ -1,6 +1,27 @@
-// Portable kernels of the inversion and the power product: plain double
-// arithmetic, any processor.
+// Portable kernels of the inversion and the power product: double
+// arithmetic on the compiler's generic vectors (lane by lane IEEE
+// operations, so the same bits as scalar code), any processor.
+#include <string.h>
+
 #include "cellctl/matrix_inverse_kernels.h"
+
+typedef float float4 __attribute__((vector_size(16)));
+typedef double double4 __attribute__((vector_size(32)));
+
+// a[j] -= f * b[j] for one row, four at a time.
+static inline void update_row(float* a, const double* b, double f, int n) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        float4 x;
+        double4 y;
+        memcpy(&x, a + j, sizeof x);
+        memcpy(&y, b + j, sizeof y);
+        const double4 d = __builtin_convertvector(x, double4) - f * y;
+        x = __builtin_convertvector(d, float4);
+        memcpy(a + j, &x, sizeof x);
+    }
+    for (; j < n; j++) a[j] = (float)((double)a[j] - f * b[j]);
+}
 
 static void divide_portable(float* row, double* prow, float pivot, int s, int n) {
     for (int j = 0; j < n; j++) {
@@ -17,7 +38,7 @@ static int eliminate_portable(float* a, int n, int s, const double* prow, unsign
         float* row = a + (long)m * n;
         float zero;
         const double f = inva_take_factor(row, s, &neg[m], neg[s], &finite, &zero);
-        for (int j = 0; j < n; j++) row[j] = (float)((double)row[j] - f * prow[j]);
+        update_row(row, prow, f, n);
         inva_finish_row(row, s, zero, f, prow);
     }
     return finite;
