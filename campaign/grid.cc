@@ -29,13 +29,10 @@ std::string point_key(const ParamPoint& point) {
     ParamPoint sorted = point;
     std::sort(sorted.begin(), sorted.end(),
               [](const ParamValue& a, const ParamValue& b) { return a.path < b.path; });
+    // Lengths first, so no text inside a path or value can forge another point.
     std::string key;
-    for (const ParamValue& pv : sorted) {
-        key += pv.path;
-        key += '=';
-        key += pv.value;
-        key += '\n';
-    }
+    for (const ParamValue& pv : sorted)
+        key += fmt::format("{}:{}={}:{}\n", pv.path.size(), pv.path, pv.value.size(), pv.value);
     return key;
 }
 

@@ -28,7 +28,7 @@ using ParamPoint = std::vector<ParamValue>;  // in the campaign's parameter orde
 // fastest. No parameters: one empty point.
 std::vector<ParamPoint> expand_grid(const std::vector<CampaignParam>& params);
 
-// Order-independent identity of a point ("path=value" lines sorted by path)
+// Order-independent identity of a point (its path=value pairs sorted by path)
 // and of a run of it.
 std::string point_key(const ParamPoint& point);
 std::string run_key(const ParamPoint& point, int64_t replication);

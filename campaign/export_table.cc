@@ -1,0 +1,160 @@
+#include "campaign/export_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+
+namespace cellsim::campaign {
+
+std::string csv_field(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += "\"\"";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) out += fmt::format("\\u{:04x}", c);
+                else out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string csv_number(double v) {
+    if (std::isnan(v)) return "";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return fmt::format("{}", v);
+}
+
+std::string json_number(double v) {
+    if (std::isnan(v)) return "null";
+    if (std::isinf(v)) return v > 0 ? "1e999" : "-1e999";
+    return fmt::format("{}", v);
+}
+
+namespace {
+
+// A parameter value as a JSON number when it is one, else a string.
+std::string json_param(const std::string& text) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    int64_t i = 0;
+    if (auto r = std::from_chars(b, e, i); !text.empty() && r.ec == std::errc() && r.ptr == e)
+        return std::to_string(i);
+    double d = 0;
+    if (auto r = std::from_chars(b, e, d); !text.empty() && r.ec == std::errc() && r.ptr == e && std::isfinite(d))
+        return fmt::format("{}", d);
+    return json_string(text);
+}
+
+// One table writer for both formats: columns named once, cells typed.
+class TableWriter {
+public:
+    TableWriter(std::ostream& out, ExportFormat f, std::vector<std::string> columns)
+        : out_(out), format_(f), columns_(std::move(columns)) {
+        if (format_ == ExportFormat::Csv) {
+            for (size_t i = 0; i < columns_.size(); ++i) out_ << (i ? "," : "") << csv_field(columns_[i]);
+            out_ << "\n";
+        } else {
+            out_ << "[";
+        }
+    }
+    ~TableWriter() {
+        if (format_ == ExportFormat::Json) out_ << (rows_ ? "\n]\n" : "]\n");
+    }
+
+    struct Cell {
+        std::string csv;
+        std::string json;
+    };
+    static Cell text(const std::string& s) { return {csv_field(s), json_string(s)}; }
+    static Cell param(const std::string& s) { return {csv_field(s), s.empty() ? "null" : json_param(s)}; }
+    static Cell number(double v) { return {csv_number(v), json_number(v)}; }
+    static Cell integer(int64_t v) { return {std::to_string(v), std::to_string(v)}; }
+    static Cell unsigned_integer(uint64_t v) { return {std::to_string(v), std::to_string(v)}; }
+
+    void row(const std::vector<Cell>& cells) {
+        if (format_ == ExportFormat::Csv) {
+            for (size_t i = 0; i < cells.size(); ++i) out_ << (i ? "," : "") << cells[i].csv;
+            out_ << "\n";
+        } else {
+            out_ << (rows_ ? ",\n" : "\n") << "{";
+            for (size_t i = 0; i < cells.size(); ++i)
+                out_ << (i ? ", " : "") << json_string(columns_[i]) << ": " << cells[i].json;
+            out_ << "}";
+        }
+        ++rows_;
+    }
+
+private:
+    std::ostream& out_;
+    ExportFormat format_;
+    std::vector<std::string> columns_;
+    size_t rows_ = 0;
+};
+
+bool wanted(const std::vector<std::string>& metrics, const std::string& module, const std::string& name) {
+    if (metrics.empty()) return true;
+    for (const std::string& m : metrics)
+        if (metric_matches(m, module, name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
+    using W = TableWriter;
+    std::vector<std::string> columns;
+    if (!opt.points) columns.push_back("run");
+    for (const std::string& p : t.param_names) columns.push_back(p);
+    if (opt.points) {
+        for (const char* c : {"module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"}) columns.push_back(c);
+        W w(out, opt.format, columns);
+        for (const PointMetric& pm : point_metrics(t, opt.metrics, opt.where)) {
+            std::vector<W::Cell> cells;
+            for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(pm.point, p)));
+            const Summary& s = pm.summary;
+            for (W::Cell c : {W::text(pm.module), W::text(pm.name), W::integer(s.n), W::number(s.mean),
+                              W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
+                cells.push_back(std::move(c));
+            w.row(cells);
+        }
+        return;
+    }
+    for (const char* c : {"replication", "seed", "module", "metric", "value"}) columns.push_back(c);
+    W w(out, opt.format, columns);
+    std::map<int64_t, size_t> run_index;
+    for (size_t i = 0; i < t.runs.size(); ++i) run_index[t.runs[i].run_id] = i;
+    for (const StoredScalar& s : t.scalars) {
+        auto it = run_index.find(s.run_id);
+        if (it == run_index.end() || !wanted(opt.metrics, s.module, s.name)) continue;
+        const StoredRun& r = t.runs[it->second];
+        size_t point = t.point_of_run[it->second];
+        bool ok = true;
+        for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
+        if (!ok) continue;
+        std::vector<W::Cell> cells{W::integer(r.run_number)};
+        for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
+        for (W::Cell c : {W::integer(r.replication), W::unsigned_integer(r.seed), W::text(s.module),
+                          W::text(s.name), W::number(s.value)})
+            cells.push_back(std::move(c));
+        w.row(cells);
+    }
+}
+
+}  // namespace cellsim::campaign

@@ -1,0 +1,44 @@
+// Tidy long tables of a campaign, for pandas and R as they are:
+//
+//   runs:   run, <one column per parameter>, replication, seed, module, metric, value
+//           one row per completed run and scalar (derived metrics included)
+//   points: <one column per parameter>, module, metric, n, mean, stddev, ci_lo, ci_hi
+//           one row per parameter point and metric (Student-t 95% interval)
+//
+// CSV (RFC 4180 quoting): NaN is an empty field, infinities "inf"/"-inf".
+// JSON: an array of records; NaN is null, infinities 1e999/-1e999 (read as
+// infinity by Python's json, pandas and R's jsonlite); parameter values that
+// are numbers are written as numbers. Numbers keep every digit (the
+// shortest text that reads back as the same double).
+// The column names and layout are frozen: analysis scripts depend on them.
+#ifndef CELLSIM_CAMPAIGN_EXPORT_TABLE_H
+#define CELLSIM_CAMPAIGN_EXPORT_TABLE_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_table.h"
+
+namespace cellsim::campaign {
+
+enum class ExportFormat { Csv, Json };
+
+struct ExportOptions {
+    ExportFormat format = ExportFormat::Csv;
+    bool points = false;                  // the per-point table instead of the per-run one
+    std::vector<std::string> metrics;     // filters, as for `results`
+    std::vector<ParamFilter> where;
+};
+
+void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);
+
+// Field texts, exposed for the tests.
+std::string csv_field(const std::string& s);
+std::string json_string(const std::string& s);
+std::string csv_number(double v);
+std::string json_number(double v);
+
+}  // namespace cellsim::campaign
+
+#endif

@@ -1,0 +1,68 @@
+// cellsim export CAMPAIGN.db: the campaign as a tidy long table in CSV or
+// JSON, one row per run and metric (or per point and metric with --points).
+#include <fstream>
+#include <iostream>
+
+#include <fmt/core.h>
+
+#include "campaign/campaign_spec.h"
+#include "campaign/export_table.h"
+#include "subcommand.h"
+
+namespace cellsim::cli {
+namespace {
+
+struct {
+    std::string db;
+    std::string format = "csv";
+    bool points = false;
+    std::vector<std::string> metrics;
+    std::vector<std::string> where;
+    std::string output;
+} opt;
+
+void setup(CLI::App& app) {
+    app.add_option("CAMPAIGN", opt.db, "campaign (or single-run) results database")->required();
+    app.add_option("--format", opt.format, "csv or json")->check(CLI::IsMember({"csv", "json"}));
+    app.add_flag("--points", opt.points, "one row per parameter point and metric: n, mean, stddev, ci_lo, ci_hi");
+    app.add_option("--metric", opt.metrics, "export only this metric (NAME or MODULE:NAME); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option("--where", opt.where, "export only the points where PATH has VALUE; repeatable")
+        ->type_name("PATH=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("-o,--output", opt.output, "write to FILE instead of standard output")->type_name("FILE");
+    app.footer(exit_status_help);
+}
+
+int run() {
+    campaign::ExportOptions eo;
+    eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
+    eo.points = opt.points;
+    eo.metrics = opt.metrics;
+    campaign::CampaignTable t;
+    try {
+        for (const std::string& w : opt.where) eo.where.push_back(campaign::ParamFilter::parse(w));
+        t = campaign::load_campaign_table(opt.db);
+    } catch (const campaign::CampaignError& e) {
+        throw UsageError(e.what());
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    if (opt.output.empty()) {
+        campaign::export_table(std::cout, t, eo);
+        std::cout.flush();
+        return std::cout ? exit_ok : exit_failed;
+    }
+    std::ofstream out(opt.output, std::ios::binary | std::ios::trunc);
+    if (!out) throw UsageError(fmt::format("-o {}: cannot write", opt.output));
+    campaign::export_table(out, t, eo);
+    out.close();
+    if (!out) throw std::runtime_error(fmt::format("{}: write failed", opt.output));
+    return exit_ok;
+}
+
+const Registrar reg{{"export", "Write a campaign's results as a tidy CSV or JSON table", setup, run}};
+
+}  // namespace
+}  // namespace cellsim::cli

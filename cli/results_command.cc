@@ -1,0 +1,144 @@
+// cellsim results CAMPAIGN.db: per parameter point and scalar, the mean,
+// the Student-t 95% confidence interval and the replication count; then the
+// runs that failed, each with the command that reproduces it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "campaign/campaign_spec.h"
+#include "campaign/campaign_table.h"
+#include "subcommand.h"
+
+namespace cellsim::cli {
+namespace {
+
+struct {
+    std::string db;
+    std::vector<std::string> metrics;
+    std::vector<std::string> where;
+    bool failed = false;
+} opt;
+
+void setup(CLI::App& app) {
+    app.add_option("CAMPAIGN", opt.db, "campaign (or single-run) results database")->required();
+    app.add_option("--metric", opt.metrics,
+                   "show only this scalar or derived metric (NAME, or MODULE:NAME); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option("--where", opt.where, "show only the points where parameter PATH has VALUE; repeatable")
+        ->type_name("PATH=VALUE")
+        ->allow_extra_args(false);
+    app.add_flag("--failed", opt.failed, "show the standard error of every failed run");
+    app.footer(exit_status_help);
+}
+
+std::string num(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return fmt::format("{:.6g}", v);
+}
+
+void print_table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                 size_t numeric_from) {
+    std::vector<size_t> width(header.size());
+    for (size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
+    for (const auto& r : rows)
+        for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string s;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c) s += "  ";
+            if (c >= numeric_from) s += fmt::format("{:>{}}", cells[c], width[c]);
+            else if (c + 1 == cells.size()) s += cells[c];
+            else s += fmt::format("{:<{}}", cells[c], width[c]);
+        }
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        fmt::print("{}\n", s);
+    };
+    line(header);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A blank line between metrics keeps each one's points together.
+        if (i > 0 && (rows[i][numeric_from - 1] != rows[i - 1][numeric_from - 1] ||
+                      rows[i][numeric_from - 2] != rows[i - 1][numeric_from - 2]))
+            fmt::print("\n");
+        line(rows[i]);
+    }
+}
+
+int run() {
+    std::vector<campaign::ParamFilter> where;
+    campaign::CampaignTable t;
+    try {
+        for (const std::string& w : opt.where) where.push_back(campaign::ParamFilter::parse(w));
+        t = campaign::load_campaign_table(opt.db);
+    } catch (const campaign::CampaignError& e) {
+        throw UsageError(e.what());
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    for (const campaign::ParamFilter& f : where)
+        if (std::find(t.param_names.begin(), t.param_names.end(), f.path) == t.param_names.end()) {
+            std::string known;
+            for (const std::string& p : t.param_names) known += (known.empty() ? "'" : ", '") + p + "'";
+            throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {})", f.path,
+                                         known.empty() ? "none" : known));
+        }
+
+    int64_t complete = 0, failed = 0;
+    for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
+    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed)\n\n", opt.db, t.runs.size(),
+               t.points.size(), complete, failed);
+
+    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.metrics, where);
+    if (pms.empty() && !opt.metrics.empty())
+        throw UsageError(fmt::format("no completed run has a scalar or metric matching --metric {}",
+                                     fmt::join(opt.metrics, ", --metric ")));
+    std::vector<std::string> header = t.param_names;
+    for (const char* h : {"module", "metric", "n", "mean", "ci_lo", "ci_hi", "+/-"}) header.push_back(h);
+    size_t numeric_from = t.param_names.size() + 2;
+    std::vector<std::vector<std::string>> rows;
+    for (const campaign::PointMetric& pm : pms) {
+        std::vector<std::string> row;
+        for (const std::string& p : t.param_names) row.push_back(t.param(pm.point, p));
+        const campaign::Summary& s = pm.summary;
+        for (std::string c : {pm.module, pm.name, std::to_string(s.n), num(s.mean), num(s.ci_lo), num(s.ci_hi),
+                              num(s.halfwidth)})
+            row.push_back(std::move(c));
+        rows.push_back(std::move(row));
+    }
+    // The table reads by metric, the parameters ordering the points within
+    // it; module and metric lead when there are no parameters.
+    if (t.param_names.empty()) numeric_from = 2;
+    print_table(header, rows, numeric_from);
+
+    if (failed > 0) {
+        fmt::print("\nfailed runs (not in the statistics):\n");
+        for (const campaign::StoredRun& r : t.runs) {
+            if (r.complete) continue;
+            std::string params;
+            for (const campaign::ParamValue& p : r.params) params += fmt::format(" {}={}", p.path, p.value);
+            fmt::print("  run {} (replication {}, seed {}{}): {}\n    {}\n", r.run_number, r.replication, r.seed,
+                       params.empty() ? "" : ";" + params, r.status, r.command);
+            if (opt.failed && !r.stderr_text.empty()) {
+                std::string text = r.stderr_text;
+                size_t pos = 0;
+                while (pos < text.size()) {
+                    size_t nl = text.find('\n', pos);
+                    fmt::print("    | {}\n", text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+                    if (nl == std::string::npos) break;
+                    pos = nl + 1;
+                }
+            }
+        }
+        if (!opt.failed) fmt::print("  (--failed shows their standard error)\n");
+    }
+    return exit_ok;
+}
+
+const Registrar reg{{"results", "Show a campaign's means and 95% confidence intervals per parameter point", setup,
+                     run}};
+
+}  // namespace
+}  // namespace cellsim::cli

@@ -1,0 +1,135 @@
+// cellsim sweep SCENARIO: a campaign of seeded replications over a
+// parameter grid, run in parallel worker processes (or as a Slurm job
+// array), every finished run merged into one campaign database. Running it
+// again runs only what the database lacks.
+#include <filesystem>
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "campaign/campaign_spec.h"
+#include "campaign/precision_target.h"
+#include "campaign/process_pool.h"
+#include "campaign/slurm_executor.h"
+#include "campaign/sweep.h"
+#include "interrupt_flag.h"
+#include "subcommand.h"
+
+namespace fs = std::filesystem;
+
+namespace cellsim::cli {
+namespace {
+
+struct {
+    campaign::CampaignArgs args;
+    std::optional<int64_t> reps;
+    std::optional<int64_t> base_seed;  // signed: CLI11 would wrap "-3" into an unsigned
+    std::string out;
+    int jobs = 0;
+    double run_timeout = 0;
+    bool stop_on_error = false;
+    std::string until;
+    int64_t max_reps = 0;
+    std::string executor = "local";
+    campaign::SlurmOptions slurm;
+    bool no_wait = false;
+    bool quiet = false;
+    std::string slurm_task;  // hidden: the body of one array task
+} opt;
+
+void setup(CLI::App& app) {
+    app.add_option("SCENARIO", opt.args.scenario, "scenario file; its [campaign] section gives the grid");
+    app.add_option("--vary", opt.args.vary,
+                   "vary a parameter over values (any --set path; values split at commas outside parentheses, "
+                   "e.g. \"net.source.Call Interarrival Time=exponential (1),exponential (0.5)\"); repeatable")
+        ->type_name("PATH=V1,V2,...")
+        ->allow_extra_args(false);
+    app.add_option("--reps", opt.reps, "replications per parameter point (default: [campaign] replications, or 1)");
+    app.add_option("--base-seed", opt.base_seed,
+                   "base seed; replication k runs with splitmix64(base + (k+1)*0x9E3779B97F4A7C15) >> 1");
+    app.add_option("--set", opt.args.overrides, "override one scenario value in every run; repeatable")
+        ->type_name("PATH=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-campaign.db)")
+        ->type_name("FILE");
+    app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--run-timeout", opt.run_timeout, "stop a run after SECONDS of wall-clock time; it counts as failed")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--stop-on-error", opt.stop_on_error, "start no further runs once one has failed");
+    app.add_option("--until", opt.until,
+                   "add replications per point until the 95% half-width of METRIC is at most X "
+                   "(absolute) or X times its mean (relative)")
+        ->type_name("METRIC:halfwidth<=X|METRIC:relhalfwidth<=X");
+    app.add_option("--max-reps", opt.max_reps, "most replications per point with --until (default 100)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--executor", opt.executor, "where runs execute: local worker processes or a Slurm job array")
+        ->check(CLI::IsMember({"local", "slurm"}));
+    app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
+    app.add_option("--array-size", opt.slurm.array_size, "Slurm array tasks the runs are shared out to "
+                                                         "(default: one per run, at most 1000)")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--no-wait", opt.no_wait, "with Slurm: return once submitted; `cellsim collect` merges later");
+    app.add_flag("--quiet", opt.quiet, "no progress line and no summary on standard error");
+    app.add_option("--slurm-task", opt.slurm_task, "run one Slurm array task of a submission directory")
+        ->group("");
+    app.footer(exit_status_help);
+}
+
+std::string default_out(const std::string& scenario) {
+    return (fs::path("results") / (fs::path(scenario).stem().string() + "-campaign.db")).string();
+}
+
+int run() {
+    if (!opt.slurm_task.empty()) return campaign::run_slurm_task(opt.slurm_task);
+    if (opt.args.scenario.empty()) throw UsageError("give the scenario file of the campaign");
+    if (opt.reps) opt.args.reps = *opt.reps;
+    if (opt.base_seed) {
+        if (*opt.base_seed < 0) throw UsageError(fmt::format("--base-seed must be 0 or more, got {}", *opt.base_seed));
+        opt.args.base_seed = static_cast<uint64_t>(*opt.base_seed);
+    }
+    campaign::SweepOptions so;
+    so.jobs = opt.jobs;
+    so.run_timeout_s = opt.run_timeout;
+    so.stop_on_error = opt.stop_on_error;
+    so.max_reps = opt.max_reps;
+    so.executor = opt.executor == "slurm" ? campaign::ExecutorKind::Slurm : campaign::ExecutorKind::Local;
+    so.slurm = opt.slurm;
+    so.slurm.wait = !opt.no_wait;
+    so.progress = !opt.quiet;
+    if (opt.no_wait && so.executor != campaign::ExecutorKind::Slurm)
+        throw UsageError("--no-wait goes with --executor slurm");
+    if (!opt.until.empty()) {
+        try {
+            so.until = campaign::PrecisionTarget::parse(opt.until);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(e.what());
+        }
+        if (opt.no_wait) throw UsageError("--until needs the results of each round: it cannot go with --no-wait");
+    } else if (opt.max_reps > 0) {
+        throw UsageError("--max-reps goes with --until");
+    }
+
+    try {
+        campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
+        std::string out = opt.out.empty() ? default_out(spec.scenario_path) : opt.out;
+        if (fs::path parent = fs::path(out).parent_path(); !parent.empty()) {
+            std::error_code ec;
+            fs::create_directories(parent, ec);
+            if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
+        }
+        InterruptFlag interrupt;
+        so.interrupt = interrupt.flag();
+        campaign::SweepResult r = campaign::run_sweep(spec, out, so);
+        return r.exit_status;
+    } catch (const campaign::CampaignError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+const Registrar reg{{"sweep", "Run a campaign: a parameter grid over seeded replications, in parallel", setup,
+                     run}};
+
+}  // namespace
+}  // namespace cellsim::cli

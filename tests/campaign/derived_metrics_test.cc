@@ -1,0 +1,88 @@
+// Derived metrics: references to scalars, evaluation, errors.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "campaign/derived_metrics.h"
+
+using namespace cellsim;
+using namespace cellsim::campaign;
+
+namespace {
+const std::vector<ScalarRecord> run_scalars = {
+    {"net.queue", "newcall_drop", 25, false},
+    {"net.queue", "newcall_total", 1950, false},
+    {"net.queue", "Input Stream 0.Packets Received (packets)", 1000, true},
+    {"net.source", "Erlangs", 62.5, false},
+    {"net.queue", "blockage", 2.5, false},
+    {"net.other", "blockage", 7.5, false},
+};
+
+double eval_one(const std::string& expr, std::vector<std::string>* problems = nullptr) {
+    DerivedMetrics m({{"x", expr, {"s.toml", 3, 1}}});
+    auto out = m.evaluate(run_scalars, problems);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].module, "metrics");
+    EXPECT_EQ(out[0].name, "x");
+    return out[0].value;
+}
+}  // namespace
+
+TEST(DerivedMetrics, ReferencesByModuleAndNameBareAndBraced) {
+    struct Case {
+        const char* expr;
+        double value;
+    } cases[] = {
+        {"{net.queue:newcall_drop} / {net.queue:Input Stream 0.Packets Received (packets)}", 0.025},
+        {"newcall_drop / {Input Stream 0.Packets Received (packets)}", 0.025},
+        {"{newcall_drop} * 2 + Erlangs", 112.5},
+        {"{net.other:blockage} - {net.queue:blockage}", 5},
+        {"newcall_drop > 10 ? 1 : 0", 1},
+        {"min(newcall_drop, 3) + sqrt(4)", 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        EXPECT_DOUBLE_EQ(eval_one(c.expr, &problems), c.value) << c.expr;
+        EXPECT_TRUE(problems.empty()) << c.expr << ": " << (problems.empty() ? "" : problems[0]);
+    }
+}
+
+TEST(DerivedMetrics, MissingOrAmbiguousReferencesGiveNaNAndAProblem) {
+    for (const char* expr : {"{net.queue:no such} + 1", "blockage * 2", "nosuch"}) {
+        std::vector<std::string> problems;
+        EXPECT_TRUE(std::isnan(eval_one(expr, &problems))) << expr;
+        ASSERT_EQ(problems.size(), 1u) << expr;
+    }
+    std::vector<std::string> problems;
+    eval_one("blockage", &problems);
+    EXPECT_NE(problems[0].find("several modules"), std::string::npos) << problems[0];
+}
+
+TEST(DerivedMetrics, ZeroDenominatorIsInfinityOrNaNLikeTheModels) {
+    std::vector<ScalarRecord> s = {{"q", "a", 1, false}, {"q", "zero", 0, false}};
+    DerivedMetrics m({{"r", "a / zero", {}}, {"n", "zero / zero", {}}});
+    auto out = m.evaluate(s);
+    EXPECT_TRUE(std::isinf(out[0].value));
+    EXPECT_TRUE(std::isnan(out[1].value));
+}
+
+TEST(DerivedMetrics, LaterMetricsReferToEarlierOnes) {
+    DerivedMetrics m({{"blocking probability", "{net.queue:newcall_drop} / 1000", {}},
+                      {"percent", "{blocking probability} * 100", {}}});
+    auto out = m.evaluate(run_scalars);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_DOUBLE_EQ(out[1].value, 2.5);
+}
+
+TEST(DerivedMetrics, SyntaxErrorsNameTheMetricAndWhere) {
+    for (const char* bad : {"newcall_drop +", "{unclosed", "closed}", "{}", "(1"}) {
+        try {
+            DerivedMetrics m({{"bad one", bad, {"s.toml", 12, 3}}});
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const ScenarioError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("s.toml:12:3"), std::string::npos) << what;
+            EXPECT_NE(what.find("\"bad one\""), std::string::npos) << what;
+        }
+    }
+}
