@@ -64,7 +64,15 @@ RunResults Run::collect() {
         auto& entry = alive[{pk.process, static_cast<int>(pk.place), pk.index}];
         if (entry.second++ == 0) entry.first = place_of(pk);
     });
-    for (const auto& [key, where] : alive) r.packets_alive.push_back(fmt::format("{}: {}", where.first, where.second));
+    uint64_t counted = 0;
+    for (const auto& [key, where] : alive) {
+        r.packets_alive.push_back(fmt::format("{}: {}", where.first, where.second));
+        counted += where.second;
+    }
+    // Consistency check: the pool's counters and its packets must agree.
+    if (counted != pool_.alive())
+        r.error_lines.push_back(fmt::format("kernel packet accounting is inconsistent: {} created, {} destroyed, {} alive",
+                                            pool_.created(), pool_.destroyed(), counted));
 
     for (const LoadedLibrary* lib : libs_) r.library_versions.emplace_back(lib->name, lib->path);
     return r;

@@ -123,3 +123,27 @@ TEST(CoreStats, LivelockEndsTheRun) {
     EXPECT_EQ(r.end_time, 1.0);
     EXPECT_TRUE(any_error_mentions(r, "livelock"));
 }
+
+TEST(CoreStats, SeedAndClockSeedingComeFromTheScenario) {
+    ScenarioBuilder b(1.0);
+    b.sc.sim.seed = 4242;
+    b.sc.sim.clock_seeding = true;
+    b.probe("n", "a", "begin: seed");
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    EXPECT_EQ(scalar(r, "n.a", "seed"), 4242);
+    EXPECT_EQ(scalar(r, "n.a", "clock seeding"), 1);
+}
+
+// A model library ending the program hands the results so far to the
+// caller before the process exits with status 1.
+TEST(CoreStatsDeathTest, ProgramEndHandsOverTheResultsMarkedAsFailed) {
+    ScenarioBuilder b(10.0);
+    b.probe("n", "a", "begin: scalar before 1, self 2 1; self 1: endprogram");
+    RunOptions opt;
+    opt.on_program_end = [](const RunResults& r) {
+        std::fprintf(stderr, "handed over: status %s, %zu scalars, %s\n", run_status_name(r.status), r.scalars.size(),
+                     r.error_lines.empty() ? "" : r.error_lines.back().c_str());
+    };
+    EXPECT_EXIT(run_simulation(b.sc, opt), ::testing::ExitedWithCode(1),
+                "handed over: status error, [0-9]+ scalars, t=2.000000 n.a: the program was ended");
+}

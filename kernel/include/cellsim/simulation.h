@@ -91,7 +91,7 @@ struct MessageRecord {
 struct RunResults {
     RunStatus status = RunStatus::Completed;
     double end_time = 0;          // simulation time reached
-    uint64_t events = 0;          // events executed
+    uint64_t events = 0;          // interrupts delivered, begin and end of simulation included
     double wall_seconds = 0;
     int process_errors = 0;
     std::vector<ScalarRecord> scalars;        // in the order written
@@ -106,8 +106,11 @@ struct RunResults {
 };
 
 // Loads the scenario's model libraries (once per process), builds the
-// network, runs it and collects its results. Library or entry-point
-// problems throw ScenarioError (exit status 2).
+// network, runs it and collects its results. Library, entry-point, stream,
+// link or stage problems, an unknown traced module and a trace or
+// animation file that cannot be written throw ScenarioError (exit status
+// 2); everything that goes wrong once the run has started is in the
+// results (status, error_lines, messages).
 RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
 
 // Where the kernel looks for model libraries and model files: the build's
