@@ -2,17 +2,37 @@
 // more at an exponential distance, through the real kernel and a real
 // model plug-in (core_hold). Reports events per second of wall time for
 // K = 10, 1 000 and 100 000: one warm-up run, then the mean and standard
-// deviation over repeated runs.
+// deviation over repeated runs. Also counts the heap allocations a run
+// makes (global operator new, which the kernel's containers use) and shows
+// them per event: set-up allocates, the event loop must not.
 //
 //   bench_hold [events-per-run] [repetitions]
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+// The replacement pair is malloc/free on both sides; GCC cannot see that
+// through the inlined standard containers and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -32,7 +52,8 @@ cellsim::Scenario hold_scenario(int k, double events) {
     return sc;
 }
 
-double events_per_second(const cellsim::Scenario& sc, uint64_t* events) {
+double events_per_second(const cellsim::Scenario& sc, uint64_t* events, uint64_t* allocs) {
+    const uint64_t a0 = allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
     cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -41,6 +62,7 @@ double events_per_second(const cellsim::Scenario& sc, uint64_t* events) {
         std::exit(1);
     }
     *events = r.events;
+    *allocs = allocations.load() - a0;
     return static_cast<double>(r.events) / wall;
 }
 
@@ -49,18 +71,18 @@ double events_per_second(const cellsim::Scenario& sc, uint64_t* events) {
 int main(int argc, char** argv) {
     const double events = argc > 1 ? std::atof(argv[1]) : 2e6;
     const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::printf("%10s %12s %16s %14s\n", "K", "events/run", "events/s (mean)", "spread (sd)");
+    std::printf("%10s %12s %16s %12s %14s\n", "K", "events/run", "events/s (mean)", "spread (sd)", "allocs/event");
     for (int k : {10, 1000, 100000}) {
         const cellsim::Scenario sc = hold_scenario(k, events);
-        uint64_t n = 0;
-        events_per_second(sc, &n);  // warm-up: library load, page faults
+        uint64_t n = 0, allocs = 0;
+        events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults
         std::vector<double> rates;
-        for (int i = 0; i < reps; ++i) rates.push_back(events_per_second(sc, &n));
+        for (int i = 0; i < reps; ++i) rates.push_back(events_per_second(sc, &n, &allocs));
         double mean = 0, var = 0;
         for (double r : rates) mean += r / reps;
         for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
-        std::printf("%10d %12llu %16.3e %13.1f%%\n", k, static_cast<unsigned long long>(n), mean,
-                    100.0 * std::sqrt(var) / mean);
+        std::printf("%10d %12llu %16.3e %11.1f%% %14.2e\n", k, static_cast<unsigned long long>(n), mean,
+                    100.0 * std::sqrt(var) / mean, static_cast<double>(allocs) / static_cast<double>(n));
     }
     return 0;
 }
