@@ -1,0 +1,158 @@
+// cellsim run [SCENARIO]: one simulation run, its results written to a
+// results database whatever its outcome, a results table on standard
+// error (or JSON on standard output), and the exit status of the outcome.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "cellsim/results_db.h"
+#include "cellsim/simulation.h"
+#include "console_redirect.h"
+#include "interrupt_flag.h"
+#include "progress_line.h"
+#include "results_table.h"
+#include "run_json.h"
+#include "run_record.h"
+#include "scenario_locator.h"
+#include "subcommand.h"
+
+namespace fs = std::filesystem;
+
+namespace cellsim::cli {
+namespace {
+
+struct {
+    std::string scenario;
+    std::vector<std::string> sets;
+    std::optional<int64_t> seed;  // signed: CLI11 would wrap "-3" into an unsigned
+    std::optional<double> duration;
+    std::string out;
+    std::string console;
+    bool json = false, quiet = false, all = false;
+    RunOptions run;
+} opt;
+
+void setup(CLI::App& app) {
+    app.add_option("SCENARIO", opt.scenario, "scenario file (default: the shipped scenarios/tarq.toml)");
+    app.add_option("--set", opt.sets,
+                   "override one scenario value, typed as the scenario declares it "
+                   "(\"net.queue.Network Grid Size=8\", \"simulation.duration=100\"); repeatable")
+        ->type_name("PATH=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--seed", opt.seed, "the run's seed (same as --set simulation.seed=N)");
+    app.add_option("--duration", opt.duration, "simulated seconds (same as --set simulation.duration=T)");
+    app.add_option("--out", opt.out, "results database (default: results/<scenario>-seed<seed>.db; an existing "
+                                     "file gets one more run)")
+        ->type_name("FILE");
+    app.add_option("--console", opt.console,
+                   "where the models' printf console goes: a file, '-' (standard output) or 'none' "
+                   "(default: <out>.console)")
+        ->type_name("FILE|-|none");
+    app.add_flag("--json", opt.json, "print the run summary and scalars as JSON on standard output");
+    app.add_flag("--quiet", opt.quiet, "no progress line and no results table on standard error");
+    app.add_flag("--all", opt.all, "show the kernel's own scalars in the results table too");
+    app.add_flag("--record-vectors", opt.run.record_vectors, "keep every value written to a statistic");
+    app.add_flag("--strict", opt.run.strict, "end the run with status 1 at the first process error");
+    app.add_flag("--trace", opt.run.trace, "kernel trace lines (and the models' debugger trace)");
+    app.add_option("--trace-file", opt.run.trace_file, "trace lines to FILE instead of standard error")
+        ->type_name("FILE");
+    app.add_option("--trace-module", opt.run.trace_modules, "trace only this module (\"node.module\"); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option("--ltrace", opt.run.ltrace_labels, "trace-point labels whose lines are printed")
+        ->type_name("LABEL,...")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_option("--break", opt.run.break_labels, "report every breakpoint hit on LABEL; repeatable")
+        ->type_name("LABEL")
+        ->allow_extra_args(false);
+    app.add_option("--animate", opt.run.animate_file, "one JSON line per state update to FILE")->type_name("FILE");
+    app.footer(exit_status_help);
+}
+
+int exit_status_of(RunStatus s) {
+    switch (s) {
+        case RunStatus::Completed: return exit_ok;
+        case RunStatus::Interrupted: return exit_interrupted;
+        default: return exit_failed;
+    }
+}
+
+std::string default_out(const Scenario& sc) {
+    return (fs::path("results") / fmt::format("{}-seed{}.db", fs::path(sc.path).stem().string(), sc.sim.seed)).string();
+}
+
+int run() {
+    Scenario sc = load_with_overrides(opt.scenario, opt.sets);
+    std::vector<std::string> sets = opt.sets;  // what reproduces the run
+    if (opt.seed) {
+        if (*opt.seed < 0) throw UsageError(fmt::format("--seed must be 0 or more, got {}", *opt.seed));
+        sc.sim.seed = static_cast<uint64_t>(*opt.seed);
+        sets.push_back(fmt::format("simulation.seed={}", *opt.seed));
+    }
+    if (opt.duration) {
+        if (!(*opt.duration > 0) || std::isinf(*opt.duration))
+            throw UsageError(fmt::format("--duration must be a positive number of seconds, got {}", *opt.duration));
+        sc.sim.duration = *opt.duration;
+    }
+    if (opt.json && opt.console == "-")
+        throw UsageError("--json needs standard output alone: give --console a file or 'none'");
+
+    std::string out = opt.out.empty() ? default_out(sc) : opt.out;
+    if (fs::path parent = fs::path(out).parent_path(); !parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
+    }
+    std::string console = opt.console.empty() ? out + ".console" : opt.console;
+    std::optional<ResultsDb> db;
+    try {
+        db.emplace(out);  // before the run: a bad path must not cost a run
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+
+    RunOptions ro = opt.run;
+    InterruptFlag interrupt;
+    ro.interrupt = interrupt.flag();
+    ProgressLine progress(!opt.quiet);
+    ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
+
+    std::string start = utc_now_iso();
+    RunResults res;
+    {
+        ConsoleRedirect redirect(console);
+        try {
+            res = run_simulation(sc, ro);
+        } catch (const ScenarioError&) {
+            throw;  // the run did not start: nothing to record
+        } catch (const std::exception& e) {
+            res.status = RunStatus::Error;
+            res.error_lines.push_back(e.what());
+        }
+    }
+    progress.finish();
+    std::string end = utc_now_iso();
+
+    int64_t run_id = db->write_run(make_run_record(sc, sets, res, start, end), res);
+    if (opt.json) {
+        std::string js = run_json(sc, res, out);
+        std::fwrite(js.data(), 1, js.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (!opt.quiet) {
+        print_run_report(stderr, res, opt.all);
+        fmt::print(stderr, "results: {} (run {}), console: {}\n", out, run_id, console);
+    } else if (res.status != RunStatus::Completed) {
+        fmt::print(stderr, "{}\n", summary_line(res));
+        for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
+    }
+    return exit_status_of(res.status);
+}
+
+const Registrar reg{{"run", "Run one simulation of a scenario and record its results", setup, run}};
+
+}  // namespace
+}  // namespace cellsim::cli

@@ -1,0 +1,73 @@
+#include "run_record.h"
+
+#include <unistd.h>
+
+#include <ctime>
+
+#include <fmt/core.h>
+
+#include "results_table.h"
+#include "subcommand.h"
+
+namespace cellsim::cli {
+
+std::string utc_now_iso() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::string shell_quote(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "-_./=:,+@%") == std::string::npos)
+        return word;
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string host_name() {
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return "unknown";
+    return buf;
+}
+
+std::string reproducing_command(const Scenario& sc, const std::vector<std::string>& sets) {
+    std::string cmd = "cellsim run " + shell_quote(sc.path);
+    for (const auto& s : sets) cmd += " --set " + shell_quote(s);
+    cmd += fmt::format(" --seed {} --duration {}", sc.sim.seed, format_value(sc.sim.duration));
+    return cmd;
+}
+
+RunRecord make_run_record(const Scenario& sc, const std::vector<std::string>& sets, const RunResults& r,
+                          const std::string& start_time, const std::string& end_time) {
+    RunRecord rec;
+    rec.scenario = sc.path;
+    rec.seed = sc.sim.seed;
+    rec.start_time = start_time;
+    rec.end_time = end_time;
+    rec.status = run_status_name(r.status);
+    rec.complete = r.status == RunStatus::Completed;
+    rec.command = reproducing_command(sc, sets);
+    if (r.status != RunStatus::Completed) {
+        for (const auto& l : r.error_lines) rec.stderr_text += l + "\n";
+    }
+    std::string given;
+    for (const auto& a : command_line()) given += (given.empty() ? "" : " ") + shell_quote(a);
+    rec.attrs.emplace_back("command line", given);
+    rec.attrs.emplace_back("cellsim version", CELLSIM_VERSION);
+    rec.attrs.emplace_back("host", host_name());
+    rec.attrs.emplace_back("duration", format_value(sc.sim.duration));
+    rec.attrs.emplace_back("neighbour seeding", sc.sim.clock_seeding ? "clock" : "run");
+    for (const auto& lib : sc.sim.libraries) rec.attrs.emplace_back("library", lib);
+    for (const auto& [deliverable, path] : r.library_versions) rec.attrs.emplace_back("library " + deliverable, path);
+    return rec;
+}
+
+}  // namespace cellsim::cli
