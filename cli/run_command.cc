@@ -86,11 +86,9 @@ std::string default_out(const Scenario& sc) {
 
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
-    std::vector<std::string> sets = opt.sets;  // what reproduces the run
     if (opt.seed) {
         if (*opt.seed < 0) throw UsageError(fmt::format("--seed must be 0 or more, got {}", *opt.seed));
         sc.sim.seed = static_cast<uint64_t>(*opt.seed);
-        sets.push_back(fmt::format("simulation.seed={}", *opt.seed));
     }
     if (opt.duration) {
         if (!(*opt.duration > 0) || std::isinf(*opt.duration))
@@ -136,7 +134,7 @@ int run() {
     progress.finish();
     std::string end = utc_now_iso();
 
-    int64_t run_id = db->write_run(make_run_record(sc, sets, res, start, end), res);
+    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res);
     if (opt.json) {
         std::string js = run_json(sc, res, out);
         std::fwrite(js.data(), 1, js.size(), stdout);

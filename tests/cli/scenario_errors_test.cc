@@ -60,6 +60,8 @@ const BadFile bad_files[] = {
     {"metric_not_string", "bad/metric_not_string.toml:23:1: [metrics]: 'drop rate' must be an expression (a non-empty string), got float 0.5"},
 };
 
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
+
 class BadScenario : public testing::TestWithParam<BadFile> {};
 
 }  // namespace

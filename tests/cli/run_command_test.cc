@@ -1,0 +1,169 @@
+// cellsim run end to end, on the TARQ plug-in and the kernel's probe test
+// model: determinism, JSON, console redirection, Ctrl-C, failed runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "cellsim/results_db.h"
+#include "json_check.h"
+#include "run_cellsim.h"
+
+namespace fs = std::filesystem;
+using namespace cellsim_test;
+
+namespace {
+
+const std::string fixtures = CELLSIM_TEST_FIXTURES;
+const std::string tiny = fixtures + "/tarq_tiny.toml";
+
+// The run's outcome without what differs between identical runs.
+std::string without_wall_time(const std::string& json) {
+    std::string s = std::regex_replace(json, std::regex("\"wall_seconds\": [^,]*,"), "");
+    return std::regex_replace(s, std::regex("\"database\": \"[^\"]*\","), "");
+}
+
+std::vector<cellsim::ScalarRow> scalars_of(const std::string& db, int64_t run = 1) {
+    return cellsim::ResultsDb(db).read_scalars(run);
+}
+
+bool same(const std::vector<cellsim::ScalarRow>& a, const std::vector<cellsim::ScalarRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        bool both_nan = std::isnan(a[i].value) && std::isnan(b[i].value);
+        if (a[i].module != b[i].module || a[i].name != b[i].name || (!both_nan && a[i].value != b[i].value))
+            return false;
+    }
+    return true;
+}
+
+// A probe-model scenario (tests/fixtures/testmodel) running `script`.
+std::string probe_scenario(const std::string& dir, const std::string& script) {
+    std::string path = dir + "/probe.toml";
+    std::ofstream(path) << "[simulation]\nlibraries = [\"core_testmodel\"]\nduration = 100.0\n"
+                        << "model_dirs = [\"" << CELLSIM_PLUGIN_DIR << "/../test-plugins\"]\n"
+                        << "[[node]]\nname = \"n\"\n[[node.module]]\nname = \"p\"\nprocess = \"core_probe\"\n"
+                        << "attributes = { script = \"" << script << "\" }\n";
+    return path;
+}
+
+}  // namespace
+
+TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
+    std::string a = fresh_dir("determinism_a"), b = fresh_dir("determinism_b"), c = fresh_dir("determinism_c");
+    // No SCENARIO: the shipped default, written to results/<stem>-seed<seed>.db.
+    Outcome ra = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(a));
+    Outcome rb = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(b));
+    Outcome rc = run_cellsim({"run", "--duration", "300", "--json", "--seed", "2"}, in_dir(c));
+    ASSERT_EQ(ra.status, 0) << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+    ASSERT_EQ(rc.status, 0) << rc.err;
+    EXPECT_EQ(without_wall_time(ra.out), without_wall_time(rb.out));
+    EXPECT_NE(without_wall_time(ra.out), without_wall_time(rc.out));
+
+    std::string da = a + "/results/tarq-seed1.db", db = b + "/results/tarq-seed1.db";
+    ASSERT_TRUE(fs::exists(da));
+    ASSERT_TRUE(fs::exists(c + "/results/tarq-seed2.db"));
+    EXPECT_TRUE(fs::exists(da + ".console"));
+    auto sa = scalars_of(da);
+    EXPECT_FALSE(sa.empty());
+    EXPECT_TRUE(same(sa, scalars_of(db)));
+    EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-seed2.db")));
+}
+
+TEST(RunCommand, JsonIsOneValidDocumentAloneOnStandardOutput) {
+    std::string dir = fresh_dir("json");
+    Outcome o = run_cellsim({"run", tiny, "--json", "--out", dir + "/r.db"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(JsonCheck::valid(o.out)) << o.out;
+    EXPECT_NE(o.out.find("\"status\": \"completed\""), std::string::npos);
+    EXPECT_NE(o.out.find("\"packets_created\": 3,"), std::string::npos) << o.out;  // calls at 10, 20, 30 s
+    EXPECT_NE(o.out.find("{\"module\": \"net.source\", \"name\": \"Erlangs\", \"value\": "), std::string::npos);
+    EXPECT_EQ(o.err.find('{'), std::string::npos) << "JSON on standard error";
+    // The models' console went to its file, not into the JSON.
+    std::string console = read_file(dir + "/r.db.console");
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(o.out.find(console.substr(0, 20)), std::string::npos);
+}
+
+TEST(RunCommand, ModelConsoleGoesWhereTold) {
+    std::string dir = fresh_dir("console");
+    Outcome file = run_cellsim({"run", tiny, "--out", dir + "/a.db"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "");  // nothing of the run on standard output
+    std::string console = read_file(dir + "/a.db.console");
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(file.err.find(console.substr(0, 20)), std::string::npos);
+
+    Outcome named = run_cellsim({"run", tiny, "--out", dir + "/b.db", "--console", dir + "/named.txt"});
+    EXPECT_EQ(read_file(dir + "/named.txt"), console);
+    EXPECT_FALSE(fs::exists(dir + "/b.db.console"));
+    EXPECT_EQ(named.out, "");
+
+    Outcome dash = run_cellsim({"run", tiny, "--out", dir + "/c.db", "--console", "-"});
+    EXPECT_EQ(dash.out, console);  // the same run, its console left on standard output
+
+    Outcome none = run_cellsim({"run", tiny, "--out", dir + "/d.db", "--console", "none"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_FALSE(fs::exists(dir + "/d.db.console"));
+}
+
+TEST(RunCommand, InterruptedRunIsWrittenIncompleteWithStatus130) {
+    std::string dir = fresh_dir("interrupt");
+    RunSpec spec;
+    spec.interrupt_when_err = "sim time";  // the progress line: the run is under way
+    spec.timeout_s = 30;
+    Outcome o = run_cellsim({"run", fixtures + "/scenario_tarq_long.toml", "--out", dir + "/r.db"}, spec);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_NE(o.err.find("interrupted:"), std::string::npos) << o.err;
+    cellsim::ResultsDb db(dir + "/r.db");
+    auto runs = db.list_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].record.status, "interrupted");
+    EXPECT_FALSE(runs[0].record.complete);
+}
+
+TEST(RunCommand, FailedRunsAreRecordedWithStatusOne) {
+    struct Case {
+        const char* script;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"begin: end boom", "ended"},
+        {"begin: create no_such_format", "error"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = fresh_dir(std::string("failed_") + c.status);
+        Outcome o = run_cellsim({"run", probe_scenario(dir, c.script), "--out", dir + "/r.db", "--json"});
+        EXPECT_EQ(o.status, 1) << c.script << "\n" << o.err;
+        EXPECT_TRUE(JsonCheck::valid(o.out)) << o.out;
+        auto runs = cellsim::ResultsDb(dir + "/r.db").list_runs();
+        ASSERT_EQ(runs.size(), 1u) << c.script;
+        EXPECT_EQ(runs[0].record.status, c.status);
+        EXPECT_FALSE(runs[0].record.complete);
+    }
+}
+
+TEST(RunCommand, RecordsHowToReproduceTheRun) {
+    std::string dir = fresh_dir("record");
+    Outcome o = run_cellsim({"run", tiny, "--out", dir + "/r.db", "--set", "net.source.Call Interarrival Time=constant (5)",
+                             "--seed", "9", "--quiet", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");  // --quiet: nothing for a completed run
+    // Calls every 5 s instead of 10 s: seven arrive in 35 s.
+    EXPECT_NE(o.out.find("\"packets_created\": 7,"), std::string::npos) << o.out;
+    auto runs = cellsim::ResultsDb(dir + "/r.db").list_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& rec = runs[0].record;
+    EXPECT_EQ(rec.seed, 9u);
+    EXPECT_EQ(rec.command, "cellsim run " + tiny +
+                               " --set 'net.source.Call Interarrival Time=constant (5)' --seed 9 --duration 35");
+    std::map<std::string, std::string> attrs(rec.attrs.begin(), rec.attrs.end());
+    EXPECT_EQ(attrs["cellsim version"], CELLSIM_VERSION_TEXT);
+    EXPECT_TRUE(attrs.count("host"));
+    EXPECT_NE(attrs["library TARQ_subnet-scenario1"].find("TARQ_subnet-scenario1"), std::string::npos);
+    EXPECT_NE(attrs["command line"].find("--seed 9"), std::string::npos);
+}
