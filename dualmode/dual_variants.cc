@@ -1,0 +1,65 @@
+// What the dual-mode library does differently from TARQ_subnet-scenario1,
+// all in one place. Everything else is the call source and cell controller
+// cores of source/ and cellctl/, compiled into this library.
+//
+// Call source (TARQand_source, same states and block as TARQ_source):
+//   service 1 when the draw on [0, 10) exceeds 3.0 (not 4.0); the draw is
+//   printed; "distance" is a draw on [0, 990) plus 10.0, printed, then
+//   rounded to single precision; the fields are set in the order remain,
+//   service, distance.
+// Cell controller (UMTSandTARQ_queue, block DualQueueState):
+//   two more attributes, "UMTS(0) ou TARQ (1)" and "Alpha_OV_factor"; only
+//   the cell_users entries of the grid are reset; other console lines; the
+//   admission test of new calls and handovers chosen by Type_net; the
+//   statistic names chosen by Type_net.
+#include <stdio.h>
+
+#include "cellctl/cellctl_variant.h"
+#include "dualmode/dual_admission_test.h"
+#include "dualmode/dual_queue_state.h"
+#include "dualmode/dual_statistics.h"
+#include "source/source_variant.h"
+
+const SourceVariant source_variant = {
+    3.0,                            // service_threshold
+    990.0,                          // distance_span
+    1,                              // distance_single_precision
+    1,                              // service_before_distance
+    "service outcome(serv) %e\n",   // service_format
+    "dist=%e\n",                    // distance_format
+};
+
+namespace {
+
+// Read after "Network Grid Size" and "Handover Time", before the
+// handover-time distribution is loaded. Neither value is checked.
+void read_network_attributes(QueueState* s, ObjId own_id) {
+    DualQueueState* d = (DualQueueState*)s;
+    prim_ima_obj_attr_get(own_id, "UMTS(0) ou TARQ (1)", &d->Type_net);
+    prim_ima_obj_attr_get(own_id, "Alpha_OV_factor", &d->Alpha);
+}
+
+int admit_by_network_type(int cell) {
+    return dual_is_umts(dual_queue_state()->Type_net) ? dualmode::cell_admit_umts(cell) : dualmode::cell_admit(cell);
+}
+
+const char* const* stat_names_by_network_type(const QueueState* s) {
+    return dual_queue_stat_names(((const DualQueueState*)s)->Type_net);
+}
+
+}  // namespace
+
+const CellctlVariant cellctl_variant = {
+    read_network_attributes,              // read_extra_attributes
+    0,                                    // reset_all_cell_users: entries 0 .. cell_nb - 1
+    nullptr,                              // init_line: nothing printed at initialisation
+    " dring_velmor\n",                    // dring_line
+    "queue.dring=%d\n",                   // dring_cell_format
+    admit_by_network_type,                // admit
+    " put_paket function \n",             // put_paket_first_line
+    "call_remain: %d, nht: %d\n",         // put_paket_format (next_handover_time not shown)
+    "process_handover\n",                 // handover_first_line
+    "queue=%d,\t code=%d, pkid=%d\n",     // handover_code_format
+    "queue=%d,\t pkptr=%0x pkid=%d\n",    // handover_moved_format: the handle's low 32 bits
+    stat_names_by_network_type,           // stat_names
+};
