@@ -1,0 +1,111 @@
+// The campaign commands through the real cellsim binary and the TARQ
+// plug-in: the shipped load sweep (shortened), results, export, failures
+// with a command that reproduces them, and usage errors.
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "campaign/campaign_db.h"
+#include "campaign/campaign_table.h"
+#include "test_support.h"
+
+#ifdef CELLSIM_EXE
+
+using campaign_test::fresh_dir;
+using campaign_test::run_program;
+
+namespace {
+const std::string load_scenario_file = std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml";
+
+campaign_test::Outcome run_cellsim(std::vector<std::string> args, const std::string& cwd = "") {
+    args.insert(args.begin(), CELLSIM_EXE);
+    return run_program(args, cwd);
+}
+}  // namespace
+
+TEST(EndToEnd, LoadSweepResultsAndExport) {
+    std::string dir = fresh_dir("e2e");
+    std::string db = dir + "/load.db";
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--reps", "2", "--out", db,
+                      "--jobs", "4"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.err.find("10/10 runs done, 0 failed"), std::string::npos) << s.err;
+
+    auto r = run_cellsim({"results", db, "--metric", "blocking probability"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("10 runs at 5 parameter points (10 completed, 0 failed)"), std::string::npos) << r.out;
+    for (const char* load : {"exponential (900)", "exponential (1500)"})
+        EXPECT_NE(r.out.find(load), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("blockage"), std::string::npos) << "--metric shows one metric";
+
+    // The derived metric is in the database beside the scalars it is made of.
+    cellsim::campaign::CampaignTable t = cellsim::campaign::load_campaign_table(db);
+    std::map<int64_t, std::map<std::string, double>> by_run;
+    for (const auto& sc : t.scalars) by_run[sc.run_id][sc.module + ":" + sc.name] = sc.value;
+    ASSERT_EQ(by_run.size(), 10u);
+    for (auto& [run, v] : by_run) {
+        double received = v["net.queue:Input Stream 0.Packets Received (packets)"];
+        ASSERT_GT(received, 0);
+        EXPECT_DOUBLE_EQ(v["metrics:blocking probability"], v["net.queue:newcall_drop"] / received);
+    }
+
+    auto csv = run_cellsim({"export", db, "--format", "csv", "--metric", "Erlangs"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "run,net.source.Call Duration,replication,seed,module,metric,value");
+    EXPECT_NE(csv.out.find("\n10,exponential (1500),1,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",net.source,Erlangs,93.75\n"), std::string::npos) << csv.out;
+
+    // The same campaign again: nothing to do.
+    auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--reps", "2", "--out", db});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.err.find("0 runs to do, 10 already in"), std::string::npos) << again.err;
+}
+
+TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
+    std::string dir = fresh_dir("fail");
+    std::string db = dir + "/f.db";
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--reps", "1", "--out", db,
+                      "--vary", "net.source.Call Duration=exponential (900)", "--vary", "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;
+
+    auto r = run_cellsim({"results", db, "--failed"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("failed runs"), std::string::npos) << r.out;
+    std::vector<cellsim::campaign::StoredRun> runs = cellsim::campaign::CampaignView(db).runs();
+    ASSERT_EQ(runs.size(), 2u);
+    const auto& failed = runs[1];
+    EXPECT_FALSE(failed.complete);
+    EXPECT_NE(failed.status, "completed");
+    EXPECT_NE(r.out.find(failed.command), std::string::npos) << r.out;
+    // The command runs the same failing run again.
+    auto again = run_program({"/bin/sh", "-c", failed.command + " --out '" + dir + "/again.db' --console none"});
+    EXPECT_EQ(again.status, 1) << failed.command << "\n" << again.err;
+}
+
+TEST(EndToEnd, UsageErrorsExitTwo) {
+    std::string dir = fresh_dir("usage");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"sweep", load_scenario_file, "--vary", "net.nosuch.X=1,2"}, "nosuch"},
+        {{"sweep", load_scenario_file, "--until", "blockage:width<=1"}, "--until"},
+        {{"sweep", load_scenario_file, "--no-wait"}, "--no-wait"},
+        {{"sweep", load_scenario_file, "--reps", "0"}, "--reps"},
+        {{"results", dir + "/missing.db"}, "missing.db"},
+        {{"export", dir + "/missing.db", "--format", "xml"}, "xml"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--out");
+        args.push_back(dir + "/u.db");
+        if (args[0] != "sweep") args.resize(args.size() - 2);
+        auto o = run_cellsim(args, dir);
+        EXPECT_EQ(o.status, 2) << args[1] << " " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+#endif
