@@ -105,6 +105,7 @@ int run() {
         if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
     }
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
+    const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;
     try {
         db.emplace(out);  // before the run: a bad path must not cost a run
@@ -125,7 +126,15 @@ int run() {
         try {
             res = run_simulation(sc, ro);
         } catch (const ScenarioError&) {
-            throw;  // the run did not start: nothing to record
+            // The run did not start (a model library or process model
+            // missing): nothing to record, and no empty files left behind.
+            redirect.restore();
+            db.reset();
+            std::error_code ec;
+            if (created)
+                for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(out + suffix, ec);
+            if (console != "-" && console != "none") fs::remove(console, ec);
+            throw;
         } catch (const std::exception& e) {
             res.status = RunStatus::Error;
             res.error_lines.push_back(e.what());

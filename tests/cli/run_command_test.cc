@@ -167,3 +167,15 @@ TEST(RunCommand, RecordsHowToReproduceTheRun) {
     EXPECT_NE(attrs["library TARQ_subnet-scenario1"].find("TARQ_subnet-scenario1"), std::string::npos);
     EXPECT_NE(attrs["command line"].find("--seed 9"), std::string::npos);
 }
+
+TEST(RunCommand, AMissingModelLibraryIsAScenarioErrorAndLeavesNoFiles) {
+    std::string dir = fresh_dir("no_library");
+    std::string text = read_file(tiny);
+    text.replace(text.find("[\"TARQ_subnet-scenario1\"]"), 25, "[\"No_Such_Library\"]");
+    std::ofstream(dir + "/s.toml") << text;
+    Outcome o = run_cellsim({"run", dir + "/s.toml", "--out", dir + "/r.db"});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("No_Such_Library"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir + "/r.db"));
+    EXPECT_FALSE(fs::exists(dir + "/r.db.console"));
+}
