@@ -6,14 +6,23 @@
 
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
+#include "cellctl/admission_memo.h"
 #include "cellctl/matrix_inverse.h"
+#include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/power_product.h"
 #include "cellctl/trace_point.h"
 #include "runtime/kernel.h"
 
 namespace {
+
+// Working storage of each layer, grown to the largest N seen. Separate
+// buffers, since each layer's storage is live while it calls the next.
+InvaScratch system_storage;   // power_system_admit: W, noise, powers
+InvaScratch call_storage;     // tarq_admit_*: GAMMA and GAIN in call order
+InvaScratch service_storage;  // cell_admit: the services read from the subqueue
+
+int use_reference_arithmetic;
 
 int traced(const AdmitTrace* trace, const char* label) {
     return trace && trace->traces && cellctl_trace_point(label);
@@ -33,7 +42,23 @@ void print_vector(const char* head, int n, const float* v, const char* tail) {
     printf("%s", tail);
 }
 
+float* reserve_floats(InvaScratch* s, size_t count) {
+    return (float*)inva_scratch_reserve(s, sizeof(float) * (count > 0 ? count : 1));
+}
+
+// Call order for the counts: the other class first, then class 0, every
+// call at distance 1000.
+void fill_call_order(float* gamma, float* gain, int n_other, int n) {
+    const float call_gain = admit_path_gain(ADMIT_DISTANCE);
+    for (int k = 0; k < n; k++) {
+        gamma[k] = k < n_other ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0;
+        gain[k] = call_gain;
+    }
+}
+
 }  // namespace
+
+void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
 
 float admit_path_gain(float distance) {
     return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT);
@@ -42,10 +67,9 @@ float admit_path_gain(float distance) {
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
     const int n = sys->n;
     const int cell = trace ? trace->cell : 0;
-    // A, its working copy W, the noise vector and the powers, sized by n.
-    float* storage = (float*)malloc(sizeof(float) * ((size_t)2 * n * n + 2 * (size_t)n + 1));
-    float* a = storage;
-    float* w = a + (size_t)n * n;
+    // The system is filled straight into the working matrix W: the matrix
+    // itself is only ever read as W's starting value (and by its trace).
+    float* w = reserve_floats(&system_storage, (size_t)n * n + 2 * (size_t)n);
     float* noise = w + (size_t)n * n;
     float* p = noise + n;
 
@@ -60,18 +84,20 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
                 entry = (float)(-(gain * ADMIT_SAME_COUPLING));
             else
                 entry = (float)(gain * sys->cross_weight);
-            a[r * n + c] = entry;
+            w[(size_t)r * n + c] = entry;
         }
     }
-    for (int k = 0; k < n * n; k++) w[k] = a[k];
     for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
 
     if (traced(trace, "matrix")) {
-        print_rows(a, n);
+        print_rows(w, n);
         printf("]\n");
     }
 
-    inva(w, n);
+    if (use_reference_arithmetic)
+        inva_reference(w, n);
+    else
+        inva(w, n);
 
     if (traced(trace, "invers")) {
         printf("\n A_invers[%d]=\n", cell);
@@ -79,7 +105,10 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
         printf("]\n");
     }
 
-    power_product(w, noise, p, n);
+    if (use_reference_arithmetic)
+        power_product_reference(w, noise, p, n);
+    else
+        power_product(w, noise, p, n);
 
     if (traced(trace, "power")) {
         printf("\n power [%d]=%d= [\t", cell, n);
@@ -96,7 +125,6 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
     }
     if (powers)
         for (int r = 0; r < n; r++) powers[r] = p[r];
-    free(storage);
     return accept;
 }
 
@@ -109,7 +137,7 @@ int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, floa
         if (service[i] != 0) n_other++;
 
     // Call order: the other class first, then class 0, each in subqueue order.
-    float* gamma = (float*)malloc(sizeof(float) * (2 * (size_t)n + 1));
+    float* gamma = reserve_floats(&call_storage, 2 * (size_t)n);
     float* gain = gamma + n;
     const float call_gain = admit_path_gain(ADMIT_DISTANCE);
     int next_other = 0;
@@ -132,29 +160,30 @@ int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, floa
     }
 
     const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
-    const int accept = power_system_admit(&sys, trace, powers);
-    free(gamma);
-    return accept;
+    return power_system_admit(&sys, trace, powers);
 }
 
 int tarq_admit_counts(int n_other, int n_class0, float* powers) {
     const int n = n_other + n_class0;
-    int* service = (int*)malloc(sizeof(int) * ((size_t)n + 1));
-    for (int i = 0; i < n; i++) service[i] = i < n_other ? 1 : 0;
-    const int accept = tarq_admit_services(service, n, nullptr, powers);
-    free(service);
-    return accept;
+    float* gamma = reserve_floats(&call_storage, 2 * (size_t)n);
+    float* gain = gamma + n;
+    fill_call_order(gamma, gain, n_other, n);
+    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
+    return power_system_admit(&sys, nullptr, powers);
 }
 
 int cell_admit(int cell) {
     const int n = (int)prim_subq_stat(cell, 0);
-    int* service = (int*)malloc(sizeof(int) * ((size_t)n + 1));
+    int* service = (int*)inva_scratch_reserve(&service_storage, sizeof(int) * ((size_t)n + 1));
+    int n_other = 0;
     for (int i = 0; i < n; i++) {
         service[i] = 0;
         prim_pk_nfd_get(prim_subq_pk_access(cell, i), "service", &service[i]);
+        if (service[i] != 0) n_other++;
     }
+    // Untraced, the system is fixed by the class counts alone; traced, every
+    // test runs so that its trace points print as they always did.
+    if (!SimE_Debug && admission_memo_enabled()) return admission_memo_decide(n_other, n - n_other);
     const AdmitTrace trace = {1, cell};
-    const int accept = tarq_admit_services(service, n, &trace, nullptr);
-    free(service);
-    return accept;
+    return tarq_admit_services(service, n, &trace, nullptr);
 }

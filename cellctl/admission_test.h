@@ -6,8 +6,11 @@
 // cell is accepted when every power lies in [0, 0.025]. Values are stored in
 // single precision and every step is computed in double precision.
 //
-// Cost: one N x N inversion, O(N^3), per decision. Storage is sized by the
-// number of calls N, so any number of calls can be judged.
+// Cost: one N x N inversion, O(N^3), per decision; cell_admit takes
+// repeated decisions from the memo (admission_memo.h) instead. Storage is
+// per library, grown to the largest N seen and kept, so any number of calls
+// can be judged and steady-state tests allocate nothing. Not reentrant
+// (simulation thread only).
 //
 // Layers, so that the same arithmetic serves a cell's subqueue, plain call
 // counts (`cellsim capacity`) and the dual-mode tests:
@@ -63,7 +66,13 @@ int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, floa
 int tarq_admit_counts(int n_other, int n_class0, float* powers);
 
 // The test on the calls that subqueue `cell` of the running cell controller
-// holds now: 1 accept, 0 reject. Changes nothing.
+// holds now: 1 accept, 0 reject. Changes nothing. Untraced (SimE_Debug 0)
+// and with the memo on, the decision comes from admission_memo_decide.
 int cell_admit(int cell);
+
+// Benchmarks only: 1 makes the test solve with the straight transcriptions
+// inva_reference and power_product_reference (the same bits at the cost of
+// the unoptimised arithmetic); 0, the default, with inva and power_product.
+void admission_use_reference_arithmetic(int on);
 
 #endif

@@ -1,15 +1,20 @@
 // The TARQ_subnet-scenario1 cell controller's variant: the single-mode
 // admission test, its console lines and statistic names.
+#include "cellctl/admission_memo.h"
 #include "cellctl/admission_test.h"
 #include "cellctl/cellctl_variant.h"
 #include "cellctl/queue_statistics.h"
 
 namespace {
 const char* const* tarq_stat_names(const QueueState*) { return tarq_queue_stat_names; }
+
+// This model reads no further attributes; the initialisation hook is where
+// a run begins, so the decision memo starts empty in every run.
+void tarq_queue_init_run(QueueState*, ObjId) { admission_memo_reset(); }
 }  // namespace
 
 const CellctlVariant cellctl_variant = {
-    nullptr,                                           // read_extra_attributes
+    tarq_queue_init_run,                               // read_extra_attributes
     1,                                                 // reset_all_cell_users
     " initilization_velmor_1",                         // init_line
     " dring_velmor2",                                  // dring_line
