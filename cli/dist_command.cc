@@ -17,12 +17,8 @@
 #include <fmt/core.h>
 
 #include "cellsim/simulation.h"
-#include "subcommand.h"
-
-#if __has_include("cellsim/tool_context.h")
 #include "cellsim/tool_context.h"
-#define CELLSIM_DIST_HAS_TOOL_CONTEXT 1
-#endif
+#include "subcommand.h"
 
 namespace {
 
@@ -31,7 +27,6 @@ struct Options {
     std::string library = "TARQ_subnet-scenario1";
     int64_t count = 10000;
     uint64_t seed = 1;
-    bool seed_given = false;
 } opt;
 
 struct DistHandle;  // the library's; only passed back to it
@@ -135,66 +130,36 @@ void setup(CLI::App& app) {
     app.add_option("--library", opt.library, "model library whose loader is used")
         ->capture_default_str();
     app.add_option("-n,--count", opt.count, "outcomes to draw")->check(CLI::PositiveNumber)->capture_default_str();
-    app.add_option_function<uint64_t>(
-           "--seed",
-           [](const uint64_t& s) {
-               opt.seed = s;
-               opt.seed_given = true;
-           },
-           "seed of the kernel's random numbers (default 1)");
+    app.add_option("--seed", opt.seed, "seed of the kernel's random numbers")->capture_default_str();
 }
-
-#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
-// The library's messages and end lines, on standard error as a run shows them.
-void print_messages(const cellsim::ToolContext& context, size_t& shown) {
-    const auto& messages = context.messages();
-    for (; shown < messages.size(); ++shown)
-        for (const std::string& line : messages[shown].lines) fmt::print(stderr, "{}\n", line);
-}
-#endif
 
 int run() {
     void* library = open_library(opt.library);
     DistApi api = resolve(library);
 
-#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
+    // The library's calls behave as in a run: its messages and end lines
+    // go to standard error as a run prints them, and its draws come from
+    // the kernel's generator seeded with --seed.
     cellsim::ToolContext context(opt.seed);
-    size_t shown = 0;
-    auto report = [&] {
-        print_messages(context, shown);
-        return context.ended();
-    };
-#else
-    // Without a kernel tool context the kernel's generator keeps its
-    // initial state, so another seed cannot be honoured.
-    if (opt.seed_given)
-        throw cellsim::cli::UsageError("--seed: this build's kernel offers no context to seed outside a run");
-    auto report = [] { return false; };
-#endif
 
     DistHandle* handle = api.load_from_string(opt.text.c_str());
-    bool ended = report();
-    if (!handle || ended) return cellsim::cli::exit_failed;
+    if (!handle || context.ended()) return cellsim::cli::exit_failed;
 
     std::vector<double> draws;
     draws.reserve(static_cast<size_t>(opt.count));
     Moments m;
-    for (int64_t i = 0; i < opt.count; ++i) {
+    // A draw that ends the run (a scripted file with no values) ends the
+    // command there, as the run would, rather than once per draw.
+    for (int64_t i = 0; i < opt.count && !context.ended(); ++i) {
         double x = api.outcome(handle);
         draws.push_back(x);
         m.add(x);
     }
-    if (report()) return cellsim::cli::exit_failed;  // e.g. a scripted file with no values
+    if (context.ended()) return cellsim::cli::exit_failed;
     double mean = api.mean_compute(handle);
     double variance = api.variance_compute(handle);
-    report();
 
-    fmt::print("{}: {} draws from {}", opt.text, opt.count, opt.library);
-#ifdef CELLSIM_DIST_HAS_TOOL_CONTEXT
-    fmt::print(", seed {}\n", opt.seed);
-#else
-    fmt::print(", kernel's initial seed\n");
-#endif
+    fmt::print("{}: {} draws from {}, seed {}\n", opt.text, opt.count, opt.library, opt.seed);
     fmt::print("\n  {:<10} {:>16} {:>16}\n", "", "sample", "computed");
     fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "mean", m.n ? m.mean : NAN, mean);
     fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "variance", m.n ? m.variance() : NAN, variance);

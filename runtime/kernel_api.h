@@ -60,6 +60,11 @@ ObjId prim_id_self(void);
 uint64_t prim_sim_seed(void);
 int prim_sim_clock_seeding(void);
 
+/* The run in progress: a number that changes with every run of the process,
+ * 1 for the first; 0 outside runs. State a library keeps across runs (a
+ * cache of kernel distributions) starts afresh when it changes. */
+uint64_t prim_sim_run_id(void);
+
 /* ---- Packets ------------------------------------------------------------ */
 
 Packet prim_pk_create(int size_bits);

@@ -61,6 +61,13 @@ uint64_t prim_sim_seed(void) {
     return run != nullptr ? run->seed() : 0;
 }
 
+// Asked outside runs too (a library's cache checks whether it is still in
+// the run that filled it), so no complaint there: 0 says "no run".
+uint64_t prim_sim_run_id(void) {
+    auto* run = cellsim::core::active_run();
+    return run != nullptr ? run->run_id() : 0;
+}
+
 int prim_sim_clock_seeding(void) {
     auto* run = run_for("prim_sim_clock_seeding");
     return run != nullptr && run->clock_seeding() ? 1 : 0;

@@ -40,12 +40,21 @@ struct LinkInfo {
 class Run {
 public:
     // Loads the libraries and builds the network; throws ScenarioError.
-    Run(const Scenario& sc, const RunOptions& opt);
+    // A run for tool use (open_tool) may name no library.
+    enum class Use { Simulation, Tool };
+    Run(const Scenario& sc, const RunOptions& opt, Use use = Use::Simulation);
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     RunResults execute();
+
+    // ---- Tool use (ToolContext): the run made active without processes or
+    // events, so that a tool's calls into a model library behave as in a run.
+    void open_tool();
+    void close_tool();
+    RunStatus status() const { return status_; }
+    const std::vector<MessageRecord>& messages() const { return messages_; }
 
     // ---- Context ---------------------------------------------------------
     double now() const { return now_; }
@@ -54,6 +63,9 @@ public:
     int intrpt_code() const { return code_; }
     int intrpt_strm() const { return strm_; }
     uint64_t seed() const { return sc_.sim.seed; }
+    // Changes with every run made active in the process, from 1 on
+    // (prim_sim_run_id); 0 before activation.
+    uint64_t run_id() const { return run_id_; }
     bool clock_seeding() const { return sc_.sim.clock_seeding; }
 
     // ---- Events (run_events.cc) -------------------------------------------
@@ -127,6 +139,8 @@ private:
     std::string module_path() const;
     std::string place_of(const KernelPacket& pk) const;
     RunResults collect();
+    void activate();
+    void deactivate();
     void begin_support();
     void end_support();
 
@@ -143,6 +157,7 @@ private:
     PacketPool pool_;
     Statistics stats_;
     uint32_t serial_;
+    uint64_t run_id_ = 0;
 
     double now_ = 0;
     Process* current_ = nullptr;

@@ -1,5 +1,7 @@
 // The run loop: create every process, deliver begin-of-simulation, run the
 // events up to the duration, deliver end-of-simulation, terminate, collect.
+#include <stdexcept>
+
 #include <fmt/core.h>
 
 #include "core/run.h"
@@ -30,6 +32,7 @@ Run* g_active_run = nullptr;
 
 namespace {
 uint32_t next_serial = 1;
+uint64_t last_run_id = 0;
 
 std::string where(const SourcePos& pos) {
     std::string s = pos.str();
@@ -37,11 +40,11 @@ std::string where(const SourcePos& pos) {
 }
 }  // namespace
 
-Run::Run(const Scenario& sc, const RunOptions& opt)
+Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
     : sc_(sc),
       opt_(opt),
       started_(std::chrono::steady_clock::now()),
-      libs_(load_libraries(sc)),
+      libs_(use == Use::Tool && sc.sim.libraries.empty() ? std::vector<const LoadedLibrary*>{} : load_libraries(sc)),
       topo_(sc),
       formats_(sc.formats),
       trace_(opt),
@@ -60,9 +63,7 @@ Run::Run(const Scenario& sc, const RunOptions& opt)
     build_links();
 }
 
-Run::~Run() {
-    if (g_active_run == this) g_active_run = nullptr;
-}
+Run::~Run() { deactivate(); }
 
 void Run::build_processes() {
     procs_.resize(topo_.module_count());
@@ -222,16 +223,30 @@ void Run::check_progress() {
                                           std::chrono::duration<double>(t - started_).count(), delivered_});
 }
 
+// The id is taken at activation, so a scenario refused while being built
+// uses none: the runs of a process are numbered 1, 2, 3, ...
+void Run::activate() {
+    if (g_active_run != nullptr) throw std::logic_error("a run is already in progress");
+    g_active_run = this;
+    run_id_ = ++last_run_id;
+    begin_support();
+}
+
+void Run::deactivate() {
+    if (g_active_run != this) return;
+    end_support();
+    g_active_run = nullptr;
+}
+
+void Run::open_tool() { activate(); }
+void Run::close_tool() { deactivate(); }
+
 RunResults Run::execute() {
     struct Active {
         Run* run;
-        explicit Active(Run* r) : run(r) { g_active_run = r; }
-        ~Active() {
-            run->end_support();
-            g_active_run = nullptr;
-        }
+        explicit Active(Run* r) : run(r) { r->activate(); }
+        ~Active() { run->deactivate(); }
     } active(this);
-    begin_support();
     last_progress_ = std::chrono::steady_clock::now();
 
     const double duration = sc_.sim.duration;

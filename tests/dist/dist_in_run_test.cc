@@ -43,6 +43,26 @@ TEST(DistInRun, UnknownNameRunsOnAConstantWithItsMessage) {
                                         "Loading a \"constant (10.00)\" distribution instead."}));
 }
 
+// The library's cache follows the kernel's run id: a handle made in one
+// run is not handed out in the next, so each run loads the text afresh and
+// says again that it falls back to a constant.
+TEST(DistInRun, EveryRunOfAProcessGetsItsOwnConstantFallbackMessage) {
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        cellsim::RunResults r = run_with_interarrival("no_such_dist (10, 2)");
+        EXPECT_EQ(r.status, cellsim::RunStatus::Completed);
+        auto messages = of_kind(r, "message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].lines[0], "Unable to load specified distribution \"no_such_dist (10.00, 2.00)\".");
+        // Drawn from the fallback constant: calls at 10, 20, 30 s.
+        for (const auto& s : r.scalars) {
+            if (s.module == "net.queue" && s.name == "Input Stream 0.Packets Received (packets)") {
+                EXPECT_EQ(s.value, 3);
+            }
+        }
+    }
+}
+
 TEST(DistInRun, UnreadableDataFileWarnsThenEndsTheRunAtTheFirstDraw) {
     const std::string path = "/nonexistent-dir/gaps.txt";
     cellsim::RunResults r = run_with_interarrival("scripted " + path);
