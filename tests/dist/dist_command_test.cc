@@ -24,14 +24,10 @@ std::string mean_row(const std::string& out) {
     return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
 }
 
-struct Unloadable {
-    const char* text;
-};
-
-class DistCommandUnloadable : public ::testing::TestWithParam<Unloadable> {};
+class DistCommandUnloadable : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DistCommandUnloadable, PrintsTheLoadersTwoLinesAndFails) {
-    const std::string text = GetParam().text;
+    const std::string text = GetParam();
     Outcome o = run_cellsim({"dist", text, "-n", "10"});
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("Error loading distribution \"" + text + "\""), std::string::npos) << o.err;
@@ -40,8 +36,7 @@ TEST_P(DistCommandUnloadable, PrintsTheLoadersTwoLinesAndFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DistCommandUnloadable,
-                         ::testing::Values(Unloadable{"unset"}, Unloadable{"exponential (mean)"},
-                                           Unloadable{"uniform (1, max)"}, Unloadable{"scripted"}));
+                         ::testing::Values("unset", "exponential (mean)", "uniform (1, max)", "scripted"));
 
 TEST(DistCommand, SameSeedSameFiguresOtherSeedOtherSample) {
     const std::vector<std::string> base{"dist", "exponential (30)", "-n", "2000"};
