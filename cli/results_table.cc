@@ -31,10 +31,11 @@ std::string summary_line(const RunResults& r) {
     return s;
 }
 
-void print_run_report(std::FILE* out, const RunResults& r, bool all) {
+void print_run_report(std::FILE* out, const RunResults& r, bool all, const std::vector<DerivedScalar>& derived) {
     std::vector<TableRow> rows;
     for (const auto& s : r.scalars)
         if (all || !s.kernel) rows.push_back({s.module, s.name, s.value});
+    for (const auto& d : derived) rows.push_back({d.module, d.name, d.value});
     if (!rows.empty()) print_scalar_table(out, rows);
     fmt::print(out, "{}\n", summary_line(r));
     for (const auto& m : r.messages) {

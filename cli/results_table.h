@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
 
 namespace cellsim::cli {
@@ -24,9 +25,11 @@ std::string format_value(double v);
 void print_scalar_table(std::FILE* out, const std::vector<TableRow>& rows);
 
 // The model scalars of a run (with `all`, the kernel's scalars too and
-// where the packets still alive are), then the one-line summary, the
-// process errors and why the run did not complete, if it did not.
-void print_run_report(std::FILE* out, const RunResults& r, bool all);
+// where the packets still alive are) followed by the scenario's derived
+// metrics, then the one-line summary, the process errors and why the run
+// did not complete, if it did not.
+void print_run_report(std::FILE* out, const RunResults& r, bool all,
+                      const std::vector<DerivedScalar>& derived = {});
 
 // "completed: 1234 events, sim time 3600 s, wall 0.52 s, 0 packets alive"
 std::string summary_line(const RunResults& r);

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "campaign/derived_metrics.h"
 #include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
 #include "console_redirect.h"
@@ -113,13 +114,21 @@ int run() {
         throw UsageError(e.what());
     }
 
+    // Checked before the run: a bad expression is a scenario error.
+    const campaign::DerivedMetrics metrics(sc.metrics);
+
+    std::string start = utc_now_iso();
     RunOptions ro = opt.run;
+    // A model library that ends the program (a broken function stack)
+    // never returns here: record what the run had, marked incomplete.
+    ro.on_program_end = [&](const RunResults& partial) {
+        db->write_run(make_run_record(sc, opt.sets, partial, start, utc_now_iso()), partial);
+    };
     InterruptFlag interrupt;
     ro.interrupt = interrupt.flag();
     ProgressLine progress(!opt.quiet);
     ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
 
-    std::string start = utc_now_iso();
     RunResults res;
     {
         ConsoleRedirect redirect(console);
@@ -143,14 +152,18 @@ int run() {
     progress.finish();
     std::string end = utc_now_iso();
 
-    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res);
+    std::vector<DerivedScalar> derived;
+    std::vector<std::string> metric_problems;
+    if (res.status == RunStatus::Completed) derived = metrics.evaluate(res.scalars, &metric_problems);
+    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived);
+    for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
-        std::string js = run_json(sc, res, out);
+        std::string js = run_json(sc, res, out, derived);
         std::fwrite(js.data(), 1, js.size(), stdout);
         std::fflush(stdout);
     }
     if (!opt.quiet) {
-        print_run_report(stderr, res, opt.all);
+        print_run_report(stderr, res, opt.all, derived);
         fmt::print(stderr, "results: {} (run {}), console: {}\n", out, run_id, console);
     } else if (res.status != RunStatus::Completed) {
         fmt::print(stderr, "{}\n", summary_line(res));

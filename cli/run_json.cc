@@ -39,7 +39,8 @@ std::string string_array(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string run_json(const Scenario& sc, const RunResults& r, const std::string& database) {
+std::string run_json(const Scenario& sc, const RunResults& r, const std::string& database,
+                     const std::vector<DerivedScalar>& derived) {
     std::string out = "{";
     out += fmt::format("\"scenario\": {}, \"seed\": {}, \"duration\": {}, \"database\": {},\n", json_string(sc.path),
                        sc.sim.seed, json_number(sc.sim.duration), json_string(database));
@@ -54,6 +55,10 @@ std::string run_json(const Scenario& sc, const RunResults& r, const std::string&
         out += fmt::format("{}\n  {{\"module\": {}, \"name\": {}, \"value\": {}, \"kernel\": {}}}", i ? "," : "",
                            json_string(s.module), json_string(s.name), json_number(s.value), s.kernel);
     }
+    out += "],\n \"metrics\": [";
+    for (size_t i = 0; i < derived.size(); ++i)
+        out += fmt::format("{}\n  {{\"name\": {}, \"value\": {}}}", i ? "," : "", json_string(derived[i].name),
+                           json_number(derived[i].value));
     out += "],\n \"statistics\": [";
     for (size_t i = 0; i < r.statistics.size(); ++i) {
         const StatisticRecord& s = r.statistics[i];

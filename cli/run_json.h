@@ -7,6 +7,7 @@
 //  "wall_seconds": 0.5, "process_errors": 0, "packets_created": 10,
 //  "packets_destroyed": 9, "packets_alive": ["net.queue subqueue 3: 1"],
 //  "scalars": [{"module": "net.queue", "name": "...", "value": 1.5, "kernel": false}],
+//  "metrics": [{"name": "blocking probability", "value": 0.01}],
 //  "statistics": [{"module": ..., "name": ..., "count": 3, "mean": ..., "stddev": ...,
 //                  "min": ..., "max": ..., "sum": ..., "time_weighted_mean": ...}],
 //  "errors": ["..."]}
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "cellsim/scenario.h"
+#include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
 
 namespace cellsim::cli {
@@ -23,7 +25,8 @@ namespace cellsim::cli {
 std::string json_string(const std::string& s);  // quoted and escaped
 std::string json_number(double v);
 
-std::string run_json(const Scenario& sc, const RunResults& r, const std::string& database);
+std::string run_json(const Scenario& sc, const RunResults& r, const std::string& database,
+                     const std::vector<DerivedScalar>& derived = {});
 
 }  // namespace cellsim::cli
 

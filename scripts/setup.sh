@@ -7,16 +7,32 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# Optional packages (test.sh asks for the Slurm test cluster's): a failed
+# install only means the tests that need them skip.
+optional=(${CELLSIM_EXTRA_PACKAGES:-})
+
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+updated=0
+install() {
+  [ $updated -eq 1 ] || { "${sudo_cmd[@]}" apt-get update -qq; updated=1; }
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$@" >&2
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >&2
+  install "${missing[@]}"
+fi
+mapfile -t missing < <(missing_of "${optional[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing optional ${missing[*]}" >&2
+  install "${missing[@]}" || echo "setup: could not install ${missing[*]}; the tests that need them will skip" >&2
 fi
 
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}

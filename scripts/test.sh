@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh"
+# slurm-wlm and munge: a single-node Slurm cluster on localhost for the
+# campaign tests of the Slurm executor (they skip when it cannot start).
+CELLSIM_EXTRA_PACKAGES="slurm-wlm munge" "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
