@@ -1,14 +1,18 @@
 // cellsim capacity: the admission region of a cell's power-control test.
 //
-//   cellsim capacity --test tarq [--max N]     for n1 = 0, 1, ..., N other-class
-//                                             calls, the largest number of
-//                                             class-0 calls the test accepts
-//   cellsim capacity --test tarq --calls N1,N0 the decision and the powers
+//   cellsim capacity --test T [--max N]     for n1 = 0, 1, ..., N other-class
+//                                          calls, the largest number of
+//                                          class-0 calls the test accepts
+//   cellsim capacity --test T --calls N1,N0 the decision and the powers
 //
-// Every call is at distance 1000. The test is the model library's own
-// compiled code, reached through an entry point the library exports
-// (e.g. cellsim_capacity_tarq in TARQ_subnet-scenario1), so the region shown
-// is exactly the one a simulation decides by.
+// Tests: tarq (TARQ_subnet-scenario1), umts and tarq-dual (the two tests of
+// UMTSandTARQ_subnet-scenario1, which also take --alpha A, the
+// "Alpha_OV_factor", and --distance D, where every call is placed). The
+// single-mode test puts every call at distance 1000. The test is the model
+// library's own compiled code, reached through an entry point the library
+// exports (cellsim_capacity_tarq in TARQ_subnet-scenario1,
+// cellsim_capacity_dual in UMTSandTARQ_subnet-scenario1), so the region
+// shown is exactly the one a simulation decides by.
 //
 // Output on standard output; --json gives one JSON object (NaN as null).
 // The JSON keys are read by scripts: keep them.
@@ -16,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,29 +31,49 @@
 
 namespace {
 
-// int entry(int n_other, int n_class0, float* pmin, float* pmax): 1 accept,
-// 0 reject, -1 bad counts.
-using CapacityEntry = int (*)(int, int, float*, float*);
+// A test as the region search sees it: (n_other, n_class0, pmin, pmax) ->
+// 1 accept, 0 reject, -1 bad counts.
+using CapacityEntry = std::function<int(int, int, float*, float*)>;
+
+// The libraries' entries:
+//   single-mode  int entry(int n_other, int n_class0, float* pmin, float* pmax)
+//   dual-mode    int entry(int type_net, float alpha, float distance,
+//                          int n_other, int n_class0, float* pmin, float* pmax)
+using SingleModeEntry = int (*)(int, int, float*, float*);
+using DualModeEntry = int (*)(int, float, float, int, int, float*, float*);
 
 struct CapacityTest {
     const char* name;
     const char* library;
     const char* entry;
+    int type_net;  // -1: a single-mode entry; else the dual-mode entry's network type
     const char* description;
 };
 
 // The tests that can be asked for; a library with another test adds a row.
 const CapacityTest tests[] = {
-    {"tarq", "TARQ_subnet-scenario1", "cellsim_capacity_tarq",
+    {"tarq", "TARQ_subnet-scenario1", "cellsim_capacity_tarq", -1,
      "single-mode TARQ test: class-0 target 0.0546875, other 0.0203125, coupling 0.1 within and 0.7 across classes"},
+    {"umts", "UMTSandTARQ_subnet-scenario1", "cellsim_capacity_dual", 0,
+     "dual-mode UMTS test: class-0 target 0.0546875, other 0.0203125, every pair of calls coupled by Alpha, "
+     "noise scaled by each call's target"},
+    {"tarq-dual", "UMTSandTARQ_subnet-scenario1", "cellsim_capacity_dual", 1,
+     "dual-mode TARQ test: class-0 target 0.0546875, other 0.0203125, coupling 0.1 within a class and Alpha across "
+     "classes"},
 };
 
 struct {
     std::string test = "tarq";
     std::vector<int> calls;
     int max_other = 200;
+    float alpha = 0.5f;        // as in scenarios/umts.toml and tarq-dual.toml
+    double distance = 1000.0;  // the single-mode test's fixed distance
     bool json = false;
+    CLI::Option* alpha_option = nullptr;
+    CLI::Option* distance_option = nullptr;
 } opt;
+
+bool dual_mode(const CapacityTest& t) { return t.type_net >= 0; }
 
 const CapacityTest& find_test(const std::string& name) {
     for (const CapacityTest& t : tests)
@@ -58,7 +83,22 @@ const CapacityTest& find_test(const std::string& name) {
     throw cellsim::cli::UsageError(fmt::format("--test: unknown test \"{}\" (known: {})", name, known));
 }
 
+// The dual-mode tests store both values as floats.
+void check_dual_settings() {
+    if (!std::isfinite(opt.alpha))
+        throw cellsim::cli::UsageError(fmt::format("--alpha: {} is not a finite number", opt.alpha));
+    if (!(opt.distance > 0.0) || !std::isfinite((float)opt.distance))
+        throw cellsim::cli::UsageError(
+            fmt::format("--distance: {} is not a distance (a positive number within single precision)", opt.distance));
+}
+
 CapacityEntry open_entry(const CapacityTest& t) {
+    if (!dual_mode(t) && (opt.alpha_option->count() > 0 || opt.distance_option->count() > 0))
+        throw cellsim::cli::UsageError(fmt::format(
+            "--alpha and --distance apply to the dual-mode tests (umts, tarq-dual); test \"{}\" puts every call at "
+            "distance 1000",
+            t.name));
+    if (dual_mode(t)) check_dual_settings();
     const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(t.library);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -67,7 +107,25 @@ CapacityEntry open_entry(const CapacityTest& t) {
     }
     void* entry = dlsym(handle, t.entry);
     if (!entry) throw std::runtime_error(fmt::format("{} does not export {}", path, t.entry));
-    return reinterpret_cast<CapacityEntry>(entry);
+    if (!dual_mode(t)) return reinterpret_cast<SingleModeEntry>(entry);
+    const DualModeEntry dual = reinterpret_cast<DualModeEntry>(entry);
+    const int type_net = t.type_net;
+    const float alpha = opt.alpha;
+    const float distance = (float)opt.distance;
+    return [=](int n_other, int n_class0, float* pmin, float* pmax) {
+        return dual(type_net, alpha, distance, n_other, n_class0, pmin, pmax);
+    };
+}
+
+// The JSON keys and the text that say where the calls are and with which
+// Alpha.
+std::string json_setting() {
+    if (!dual_mode(find_test(opt.test))) return "\"distance\": 1000";
+    return fmt::format("\"distance\": {:.9g}, \"alpha\": {:.9g}", (float)opt.distance, opt.alpha);
+}
+std::string text_setting() {
+    if (!dual_mode(find_test(opt.test))) return "at distance 1000";
+    return fmt::format("at distance {:g}, Alpha {:g}", (float)opt.distance, opt.alpha);
 }
 
 std::string json_number(double x) { return std::isfinite(x) ? fmt::format("{:.9g}", x) : "null"; }
@@ -76,11 +134,12 @@ int show_decision(CapacityEntry admit, int n_other, int n_class0) {
     float pmin = NAN, pmax = NAN;
     const int accept = admit(n_other, n_class0, &pmin, &pmax);
     if (opt.json) {
-        fmt::print("{{\"test\": \"{}\", \"distance\": 1000, \"other\": {}, \"class0\": {}, \"accepted\": {}, "
+        fmt::print("{{\"test\": \"{}\", {}, \"other\": {}, \"class0\": {}, \"accepted\": {}, "
                    "\"pmin\": {}, \"pmax\": {}}}\n",
-                   opt.test, n_other, n_class0, accept ? "true" : "false", json_number(pmin), json_number(pmax));
+                   opt.test, json_setting(), n_other, n_class0, accept ? "true" : "false", json_number(pmin),
+                   json_number(pmax));
     } else {
-        fmt::print("test {}: {} other-class + {} class-0 calls at distance 1000: {}\n", opt.test, n_other, n_class0,
+        fmt::print("test {}: {} other-class + {} class-0 calls {}: {}\n", opt.test, n_other, n_class0, text_setting(),
                    accept ? "accepted" : "rejected");
         fmt::print("  power min {:.6e}  max {:.6e}  (admissible: 0 to 0.025)\n", pmin, pmax);
     }
@@ -122,9 +181,9 @@ Boundary largest_class0(CapacityEntry admit, int n_other, int guess) {
 }
 
 int show_region(CapacityEntry admit) {
-    if (opt.json) fmt::print("{{\"test\": \"{}\", \"distance\": 1000, \"rows\": [", opt.test);
-    else fmt::print("test {}: largest number of class-0 calls accepted, all calls at distance 1000\n"
-                    "{}\n{:>6} {:>7} {:>6} {:>13}\n", opt.test, find_test(opt.test).description, "other", "class0", "calls", "max power");
+    if (opt.json) fmt::print("{{\"test\": \"{}\", {}, \"rows\": [", opt.test, json_setting());
+    else fmt::print("test {}: largest number of class-0 calls accepted, all calls {}\n"
+                    "{}\n{:>6} {:>7} {:>6} {:>13}\n", opt.test, text_setting(), find_test(opt.test).description, "other", "class0", "calls", "max power");
     int guess = 0;
     for (int n_other = 0; n_other <= opt.max_other; n_other++) {
         const Boundary b = largest_class0(admit, n_other, guess);
@@ -144,7 +203,7 @@ int show_region(CapacityEntry admit) {
 }
 
 void setup(CLI::App& app) {
-    app.add_option("--test", opt.test, "admission test: tarq")->capture_default_str();
+    app.add_option("--test", opt.test, "admission test: tarq, umts or tarq-dual")->capture_default_str();
     app.add_option("--calls", opt.calls, "judge one cell of N1 other-class and N0 class-0 calls")
         ->type_name("N1,N0")
         ->delimiter(',')
@@ -153,6 +212,12 @@ void setup(CLI::App& app) {
     app.add_option("--max", opt.max_other, "largest number of other-class calls in the region table")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    opt.alpha_option = app.add_option("--alpha", opt.alpha,
+                                      "umts, tarq-dual: the interference factor Alpha (\"Alpha_OV_factor\")")
+                           ->capture_default_str();
+    opt.distance_option = app.add_option("--distance", opt.distance,
+                                         "umts, tarq-dual: every call's distance from its base station")
+                              ->capture_default_str();
     app.add_flag("--json", opt.json, "one JSON object on standard output");
 }
 
