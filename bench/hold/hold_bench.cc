@@ -3,10 +3,14 @@
 // model plug-in (core_hold). Reports events per second of wall time for
 // K = 10, 1 000 and 100 000: one warm-up run, then the mean and standard
 // deviation over repeated runs. Also counts the heap allocations a run
-// makes (global operator new, which the kernel's containers use) and shows
-// them per event: set-up allocates, the event loop must not.
+// makes (global operator new, plain and aligned, which the kernel's
+// containers use) and shows them per event: set-up allocates, the event
+// loop must not.
 //
-//   bench_hold [events-per-run] [repetitions]
+//   bench_hold [events-per-run] [repetitions] [K ...]
+//
+// Pin it to one core (taskset -c 3 bench_hold) and compare medians of
+// several invocations: on a shared machine one run's figure moves by 20 %.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,6 +37,15 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The event set's cache-line-aligned storage.
+void* operator new(std::size_t n, std::align_val_t a) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,7 +85,10 @@ int main(int argc, char** argv) {
     const double events = argc > 1 ? std::atof(argv[1]) : 2e6;
     const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
     std::printf("%10s %12s %16s %12s %14s\n", "K", "events/run", "events/s (mean)", "spread (sd)", "allocs/event");
-    for (int k : {10, 1000, 100000}) {
+    std::vector<int> ks{10, 1000, 100000};
+    if (argc > 3) ks.clear();
+    for (int i = 3; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
+    for (int k : ks) {
         const cellsim::Scenario sc = hold_scenario(k, events);
         uint64_t n = 0, allocs = 0;
         events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults

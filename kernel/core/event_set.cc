@@ -4,26 +4,29 @@
 
 namespace cellsim::core {
 
-EventSet::EventSet() {
-    heap_.reserve(1024);
+EventSet::EventSet(uint64_t sequence_limit) : sequence_limit_(std::min(sequence_limit, max_sequence)) {
+    heap_.reserve(1024 + pad);
+    heap_.resize(pad);
     slots_.reserve(1024);
 }
 
 EventHandle EventSet::schedule(double time, const EventPayload& payload) {
+    if (next_seq_ >= sequence_limit_) [[unlikely]]
+        renumber();
     uint32_t slot;
     if (free_head_ >= 0) {
         slot = static_cast<uint32_t>(free_head_);
-        free_head_ = slots_[slot].next_free;
+        free_head_ = slots_[slot].process;
     } else {
         slot = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
     }
     Slot& s = slots_[slot];
-    s.payload = payload;
-    s.pending = true;
-    s.next_free = -1;
+    const auto seq = static_cast<uint32_t>(next_seq_++);
+    s.store(payload, seq);
+    ++s.generation;  // odd: pending
     ++live_;
-    push_entry(Entry{time, next_seq_++, slot, s.generation});
+    push_entry(Entry{time_key(time), (uint64_t{seq} << 32) | slot});
     return EventHandle{static_cast<int32_t>(slot), s.generation};
 }
 
@@ -31,70 +34,119 @@ bool EventSet::cancel(EventHandle h) {
     if (!valid(h)) return false;
     release(static_cast<uint32_t>(h.slot));
     // The heap entry stays as a tombstone; compact when they dominate.
-    if (heap_.size() > 1024 && heap_.size() > 2 * live_ + 16) compact();
+    if (size() > 1024 && size() > 2 * live_ + 16) compact();
     return true;
 }
 
 bool EventSet::pop(double limit, double& time, EventPayload& payload) {
-    drop_tombstones();
-    if (heap_.empty() || !(heap_.front().time <= limit)) return false;
-    const Entry top = heap_.front();
-    pop_entry();
-    time = top.time;
-    payload = slots_[top.slot].payload;
-    release(top.slot);
-    return true;
+    while (size() > 0) {
+        const Entry top = entries()[0];
+        if (!live(top)) {  // a cancelled event's tombstone
+            pop_entry();
+            continue;
+        }
+        const double t = key_time(top.time_key);
+        if (!(t <= limit)) return false;
+        time = t;
+        payload = slots_[top.slot()].payload();
+        release(top.slot());
+        pop_entry();
+        prefetch_next();
+        return true;
+    }
+    return false;
+}
+
+// The payloads of the next events are likely cache misses: start loading
+// them while the caller runs this one. The next event is the root; the one
+// after it is most often among the root's children, whose entries are in
+// one line already read by the pop.
+void EventSet::prefetch_next() const {
+    const Entry* h = heap_.data() + pad;
+    const size_t n = size();
+    const size_t last = std::min<size_t>(n, 5);
+    for (size_t i = 0; i < last; ++i) __builtin_prefetch(&slots_[h[i].slot()]);
 }
 
 void EventSet::release(uint32_t slot) {
     Slot& s = slots_[slot];
-    s.pending = false;
-    ++s.generation;
-    if (s.generation == 0) s.generation = 1;
-    s.next_free = free_head_;
+    ++s.generation;  // even: free (and wraps from odd to 0, still even)
+    s.process = free_head_;
     free_head_ = static_cast<int32_t>(slot);
     --live_;
 }
 
-// Sift with a hole rather than swaps: one entry copy per level.
+// Sift with a hole rather than swaps: one entry copy per level. A new
+// event is usually later than most pending ones, so this rarely climbs.
 void EventSet::push_entry(const Entry& e) {
-    size_t i = heap_.size();
     heap_.push_back(e);
+    Entry* h = entries();
+    size_t i = size() - 1;
     while (i > 0) {
-        size_t parent = (i - 1) / 2;
-        if (!before(e, heap_[parent])) break;
-        heap_[i] = heap_[parent];
+        const size_t parent = (i - 1) / 4;
+        if (!before(e, h[parent])) break;
+        h[i] = h[parent];
         i = parent;
     }
-    heap_[i] = e;
+    h[i] = e;
 }
 
 void EventSet::pop_entry() {
     const Entry last = heap_.back();
     heap_.pop_back();
-    const size_t n = heap_.size();
-    if (n == 0) return;
-    size_t i = 0;
+    if (size() > 0) sift_down(0, last);
+}
+
+// Moves the hole at i down to where e belongs. A full child group (all but
+// the last) gives its smallest in two rounds of pairs; the selects compile
+// to conditional moves.
+void EventSet::sift_down(size_t i, Entry e) {
+    Entry* h = entries();
+    const size_t n = size();
     for (;;) {
-        size_t child = 2 * i + 1;
-        if (child >= n) break;
-        if (child + 1 < n && before(heap_[child + 1], heap_[child])) ++child;
-        if (!before(heap_[child], last)) break;
-        heap_[i] = heap_[child];
-        i = child;
+        const size_t c = 4 * i + 1;
+        size_t best;
+        if (c + 3 < n) {
+            const size_t a = c + (before(h[c + 1], h[c]) ? 1 : 0);
+            const size_t b = c + 2 + (before(h[c + 3], h[c + 2]) ? 1 : 0);
+            best = before(h[b], h[a]) ? b : a;
+        } else if (c < n) {
+            best = c;
+            for (size_t j = c + 1; j < n; ++j)
+                if (before(h[j], h[best])) best = j;
+        } else {
+            break;
+        }
+        if (!before(h[best], e)) break;
+        h[i] = h[best];
+        i = best;
     }
-    heap_[i] = last;
+    h[i] = e;
 }
 
-void EventSet::drop_tombstones() {
-    while (!heap_.empty() && !live(heap_.front())) pop_entry();
-}
-
-// (time, seq) is a total order, so rebuilding the heap keeps event order.
+// Drops the tombstones and rebuilds the heap bottom-up. (time, seq) is a
+// total order, so any valid heap of the same entries pops in the same order.
 void EventSet::compact() {
-    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [this](const Entry& e) { return !live(e); }),
+    heap_.erase(std::remove_if(heap_.begin() + pad, heap_.end(), [this](const Entry& e) { return !live(e); }),
                 heap_.end());
-    std::make_heap(heap_.begin(), heap_.end(), [](const Entry& a, const Entry& b) { return before(b, a); });
+    const size_t n = size();
+    if (n < 2) return;
+    for (size_t i = (n - 2) / 4 + 1; i-- > 0;) sift_down(i, entries()[i]);
 }
 
+// The pending events in their order get the sequence numbers 0, 1, 2, ...;
+// a sorted array is a valid heap.
+void EventSet::renumber() {
+    heap_.erase(std::remove_if(heap_.begin() + pad, heap_.end(), [this](const Entry& e) { return !live(e); }),
+                heap_.end());
+    std::sort(heap_.begin() + pad, heap_.end(), before);
+    Entry* h = entries();
+    for (size_t i = 0; i < size(); ++i) {
+        const auto seq = static_cast<uint32_t>(i);
+        h[i].seq_slot = (uint64_t{seq} << 32) | h[i].slot();
+        Slot& s = slots_[h[i].slot()];
+        s.seq_kind = (s.seq_kind & ~seq_mask) | seq;
+    }
+    next_seq_ = size();
+}
 }  // namespace cellsim::core

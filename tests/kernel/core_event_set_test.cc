@@ -1,8 +1,12 @@
 // The event heap against a sorted reference (an ordered set): 100 000
-// events with many equal times, interleaved cancellations and pops.
+// events with many equal times, interleaved cancellations and pops; with
+// the real sequence range and with small ones that force renumbering
+// (the limit must stay above the events pending at once, here < 40 000).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <tuple>
@@ -13,9 +17,11 @@
 using cellsim::core::EventPayload;
 using cellsim::core::EventSet;
 
-TEST(CoreEventSet, MatchesASortedReferenceUnderChurn) {
+class CoreEventSetChurn : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(CoreEventSetChurn, MatchesASortedReference) {
     std::mt19937_64 gen(12345);
-    EventSet set;
+    EventSet set(GetParam());
     // (time, scheduling order) -> handle: the order the heap must follow.
     std::map<std::pair<double, int>, EventHandle> ref;
     std::vector<std::pair<double, int>> keys;  // for picking one to cancel
@@ -64,6 +70,105 @@ TEST(CoreEventSet, MatchesASortedReferenceUnderChurn) {
     double t;
     EventPayload p;
     EXPECT_FALSE(set.pop(1e300, t, p));
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreEventSetChurn,
+                         ::testing::Values(EventSet::max_sequence, uint64_t{40000}, uint64_t{65537}));
+
+// Slots keep a payload packed by kind: every field a kind uses comes back.
+TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
+    static int packet_stand_in;
+    auto procedure = [](void*, int) {};
+    std::vector<EventPayload> in(3);
+    in[0].kind = cellsim::core::EventKind::Self;
+    in[0].process = 7;
+    in[0].code = -123456;
+    in[1].kind = cellsim::core::EventKind::Procedure;
+    in[1].process = 0;
+    in[1].code = 2147483647;
+    in[1].procedure = +procedure;
+    in[1].argument = &in;
+    in[2].kind = cellsim::core::EventKind::Arrival;
+    in[2].process = 65535;
+    in[2].stream = 4095;
+    in[2].packet = reinterpret_cast<cellsim::core::KernelPacket*>(&packet_stand_in);
+    EventSet set;
+    for (int round = 0; round < 2; ++round) {  // fresh slots, then reused ones
+        for (size_t i = 0; i < in.size(); ++i) set.schedule(static_cast<double>(i), in[i]);
+        for (const EventPayload& want : in) {
+            double t;
+            EventPayload got;
+            ASSERT_TRUE(set.pop(10, t, got));
+            EXPECT_EQ(got.kind, want.kind);
+            EXPECT_EQ(got.process, want.process);
+            EXPECT_EQ(got.code, want.kind == cellsim::core::EventKind::Arrival ? 0 : want.code);
+            EXPECT_EQ(got.stream, want.kind == cellsim::core::EventKind::Arrival ? want.stream : -1);
+            EXPECT_EQ(got.procedure, want.procedure);
+            EXPECT_EQ(got.argument, want.argument);
+            EXPECT_EQ(got.packet, want.packet);
+        }
+    }
+}
+
+// Ties through a renumbering: equal times keep their scheduling order even
+// when the later event gets a smaller sequence number than the earlier.
+TEST(CoreEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
+    EventSet set(8);
+    EventPayload p;
+    for (int i = 0; i < 40; ++i) {
+        p.code = i;
+        set.schedule(static_cast<double>(i % 3), p);  // times 0, 1, 2, 0, 1, 2, ...
+    }
+    std::vector<int> order;
+    double t;
+    while (set.pop(1e300, t, p)) order.push_back(p.code);
+    std::vector<int> expected;
+    for (int r = 0; r < 3; ++r)
+        for (int i = r; i < 40; i += 3) expected.push_back(i);
+    EXPECT_EQ(order, expected);
+}
+
+// Every time that is not NaN keeps its numeric order through the heap's
+// integer keys, -0.0 and 0.0 being one time (so scheduling order decides).
+TEST(CoreEventSet, TimesOfEveryKindPopInNumericThenSchedulingOrder) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> times{3.5, -0.0, inf, -2.0, 0.0, tiny, -tiny, 1e300, -inf, 0.0, -0.0, 3.5, -1e-300};
+    EventSet set;
+    EventPayload p;
+    std::vector<std::pair<double, int>> expected;
+    for (size_t i = 0; i < times.size(); ++i) {
+        p.code = static_cast<int>(i);
+        set.schedule(times[i], p);
+        expected.emplace_back(times[i] == 0 ? 0.0 : times[i], static_cast<int>(i));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, int>> got;
+    double t;
+    while (set.pop(inf, t, p)) got.emplace_back(t, p.code);
+    EXPECT_EQ(got, expected);
+}
+
+// Many cancellations of far events: compaction rebuilds the heap without
+// losing or reordering a live event.
+TEST(CoreEventSet, CompactionAfterMassCancellationKeepsOrder) {
+    EventSet set;
+    EventPayload p;
+    std::vector<EventHandle> far;
+    for (int i = 0; i < 5000; ++i) {
+        p.code = -1;
+        far.push_back(set.schedule(1000.0 + i, p));
+        p.code = i;
+        set.schedule(static_cast<double>(i % 50), p);
+    }
+    for (EventHandle h : far) EXPECT_TRUE(set.cancel(h));
+    EXPECT_EQ(set.pending(), 5000u);
+    std::vector<std::pair<double, int>> got;
+    double t;
+    while (set.pop(1e300, t, p)) got.emplace_back(t, p.code);
+    ASSERT_EQ(got.size(), 5000u);
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
 }
 
 TEST(CoreEventSet, PopHonoursTheLimitAndHandlesNeverRepeat) {
