@@ -130,7 +130,11 @@ void setup(CLI::App& app) {
     app.add_option("--library", opt.library, "model library whose loader is used")
         ->capture_default_str();
     app.add_option("-n,--count", opt.count, "outcomes to draw")->check(CLI::PositiveNumber)->capture_default_str();
-    app.add_option("--seed", opt.seed, "seed of the kernel's random numbers")->capture_default_str();
+    app.add_option("--seed", opt.seed, "seed of the kernel's random numbers")
+        ->check([](const std::string& text) {
+            return text.find('-') != std::string::npos ? "must be a whole number >= 0, not " + text : std::string();
+        })
+        ->capture_default_str();
 }
 
 int run() {

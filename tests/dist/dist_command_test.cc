@@ -56,6 +56,15 @@ TEST(DistCommand, SameSeedSameFiguresOtherSeedOtherSample) {
     EXPECT_EQ(run_cellsim(base).out, with_seed("1"));
 }
 
+TEST(DistCommand, ANegativeOrNonNumericSeedIsAUsageError) {
+    for (const char* seed : {"-1", "abc"}) {
+        Outcome o = run_cellsim({"dist", "exponential (30)", "-n", "10", "--seed", seed});
+        EXPECT_EQ(o.status, 2) << seed;
+        EXPECT_NE(o.err.find("--seed"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
 TEST(DistCommand, UnknownNameFallsBackToAConstantWithTheRunsMessage) {
     Outcome o = run_cellsim({"dist", "no_such_dist (4, 2)", "-n", "50"});
     EXPECT_EQ(o.status, 0) << o.err;
