@@ -88,7 +88,9 @@ Outcome run(Scenario sc, double duration, bool vectors = false) {
     sc.sim.duration = duration;
     cellsim::RunOptions opt;
     opt.record_vectors = vectors;
-    opt.animate_file = ::testing::TempDir() + "linked_scenario_test.anim";
+    // One file per test: ctest runs the tests of this program side by side.
+    opt.animate_file = ::testing::TempDir() + "linked_scenario_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".anim";
     Outcome r{cellsim::run_simulation(sc, opt), {}};
     EXPECT_EQ(r.results.status, cellsim::RunStatus::Completed);
     r.arrivals = state_entries(opt.animate_file, "net.queue", "dring");
