@@ -29,7 +29,10 @@
 // single-node controller saw at T - delay, and the sources are identical.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -88,12 +91,15 @@ Outcome run(Scenario sc, double duration, bool vectors = false) {
     sc.sim.duration = duration;
     cellsim::RunOptions opt;
     opt.record_vectors = vectors;
-    // One file per test: ctest runs the tests of this program side by side.
+    // One file per test and process: ctest runs the tests side by side, and
+    // other build trees may run them at the same time.
     opt.animate_file = ::testing::TempDir() + "linked_scenario_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".anim";
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(getpid()) + ".anim";
     Outcome r{cellsim::run_simulation(sc, opt), {}};
     EXPECT_EQ(r.results.status, cellsim::RunStatus::Completed);
     r.arrivals = state_entries(opt.animate_file, "net.queue", "dring");
+    std::remove(opt.animate_file.c_str());
     return r;
 }
 
