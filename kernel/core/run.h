@@ -134,6 +134,7 @@ private:
     void check_progress();
     double link_delay(int link);
     bool check_time(double time, const char* what);
+    [[gnu::cold]] bool refuse_time(double time, const char* what);
     KernelPacket* checked_packet(Packet pk, const char* op);
     bool owned(KernelPacket* pk, const char* op);
     Subqueue* subqueue(int subq, const char* op);

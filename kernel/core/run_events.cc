@@ -7,7 +7,15 @@
 
 namespace cellsim::core {
 
-bool Run::check_time(double time, const char* what) {
+// The common case in one comparison (NaN fails it too); the reasons are
+// sorted out apart, off the path of every scheduling.
+inline bool Run::check_time(double time, const char* what) {
+    if (current_ != nullptr && time >= now_) [[likely]]
+        return true;
+    return refuse_time(time, what);
+}
+
+bool Run::refuse_time(double time, const char* what) {
     if (current_ == nullptr) {
         report_error(fmt::format("{} scheduled outside a process", what));
         return false;
@@ -16,11 +24,8 @@ bool Run::check_time(double time, const char* what) {
         report_error(fmt::format("{} scheduled by {} at an undefined time (nan)", what, current_->path));
         return false;
     }
-    if (time < now_) {
-        report_error(fmt::format("{} scheduled at {} by {}, before the current time {}", what, time, current_->path, now_));
-        return false;
-    }
-    return true;
+    report_error(fmt::format("{} scheduled at {} by {}, before the current time {}", what, time, current_->path, now_));
+    return false;
 }
 
 EventHandle Run::schedule_self(double time, int code) {
