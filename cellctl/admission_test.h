@@ -1,4 +1,5 @@
-// Power-control admission test: can one cell carry all its calls?
+// Power-control admission arithmetic shared by both libraries' tests: can
+// one cell carry all its calls?
 //
 // One equation per call: the call's received power over its target ratio,
 // less the coupled interference of the other calls, equals the noise term.
@@ -6,18 +7,17 @@
 // cell is accepted when every power lies in [0, 0.025]. Values are stored in
 // single precision and every step is computed in double precision.
 //
-// Cost: one N x N inversion, O(N^3), per decision; cell_admit takes
-// repeated decisions from the memo (admission_memo.h) instead. Storage is
-// per library, grown to the largest N seen and kept, so any number of calls
-// can be judged and steady-state tests allocate nothing. Not reentrant
+// Cost: one N x N inversion, O(N^3), per decision. Storage is per library,
+// grown to the largest N seen and kept, so any number of calls can be
+// judged and steady-state tests allocate nothing. Not reentrant
 // (simulation thread only).
 //
-// Layers, so that the same arithmetic serves a cell's subqueue, plain call
-// counts (`cellsim capacity`) and the dual-mode tests:
-//   power_system_admit   the system in call order, with its coupling
-//   tarq_admit_services  service values of a cell's calls, every call at 1000
-//   tarq_admit_counts    numbers of calls of each class
-//   cell_admit           the calls held in a cell's subqueue
+// Layers here, used by the single-mode test (tarq/tarq_admission_test.h)
+// and the dual-mode tests (dualmode/dual_admission_test.h):
+//   power_system_admit   the class-coupled system in call order: builds it,
+//                        then admission_solve
+//   admission_solve      inverts a filled system, forms the powers, judges
+//   admission_accepts    the acceptance rule alone
 #ifndef CELLSIM_CELLCTL_ADMISSION_TEST_H
 #define CELLSIM_CELLCTL_ADMISSION_TEST_H
 
@@ -40,39 +40,42 @@ struct PowerSystem {
     const float* gamma;     // n target ratios
     const float* gain;      // n path gains
     double cross_weight;    // the off-diagonal factor across classes, sign
-                            // included: -ADMIT_CROSS_COUPLING here
+                            // included: -ADMIT_CROSS_COUPLING single-mode,
+                            // -Alpha in the dual-mode TARQ-type test
 };
 
 // Trace points (debugger only) of the single-mode test; `cell` is the cell
-// number the trace lines show, and traces = 0 switches them off.
+// number the trace lines show, and traces = 0 (or a null trace) switches
+// them off.
 struct AdmitTrace {
     int traces;
     int cell;
 };
 
-// Solves the system and applies the acceptance rule: 1 when every power is
-// a number in [0, 0.025] (upper bound compared in double), else 0. The n
+// The acceptance rule: 1 when each of the n powers, in order, is at least
+// 0.0, is a number and, widened to double, does not exceed 0.025; 0 at the
+// first that fails. No power (n = 0) accepts.
+int admission_accepts(const float* p, int n);
+
+// Replaces the filled n x n system w (row stride n) by its inverse, sets
+// p[r] = sum over c in order of w[r][c] * noise[c], and returns
+// admission_accepts(p, n). Trace points "invers" and "power" print between
+// the steps when `trace` asks for them.
+int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTrace* trace);
+
+// Builds the system (within a class -(GAIN[c] * 0.1), across classes
+// GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
+// noise entry 3.7632e-15, traces it as "matrix", and solves it. The n
 // powers go to `powers` when it is not null. An empty system is accepted.
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers);
 
 // The path gain of a call at `distance`: pow(distance, -4) stored as float.
 float admit_path_gain(float distance);
 
-// The test on the services of n calls in subqueue order; every call at
-// distance 1000. Powers (if not null) come in call order.
-int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, float* powers);
-
-// The test on n_other calls of the other class and n_class0 class-0 calls.
-int tarq_admit_counts(int n_other, int n_class0, float* powers);
-
-// The test on the calls that subqueue `cell` of the running cell controller
-// holds now: 1 accept, 0 reject. Changes nothing. Untraced (SimE_Debug 0)
-// and with the memo on, the decision comes from admission_memo_decide.
-int cell_admit(int cell);
-
-// Benchmarks only: 1 makes the test solve with the straight transcriptions
-// inva_reference and power_product_reference (the same bits at the cost of
-// the unoptimised arithmetic); 0, the default, with inva and power_product.
+// Benchmarks only: 1 makes every test of this library solve with the
+// straight transcriptions inva_reference and power_product_reference (the
+// same bits at the cost of the unoptimised arithmetic); 0, the default,
+// with inva and power_product.
 void admission_use_reference_arithmetic(int on);
 
 #endif

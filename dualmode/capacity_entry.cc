@@ -26,8 +26,8 @@ extern "C" __attribute__((visibility("default"))) int cellsim_capacity_dual(int 
         service[i] = i < n_other ? 1 : 0;
         distances[i] = distance;
     }
-    const int accept = dual_is_umts(type_net) ? dualmode::umts_admit_calls(service, distances, n, alpha, powers)
-                                              : dualmode::tarq_admit_calls(service, distances, n, alpha, powers);
+    const int accept = dual_is_umts(type_net) ? umts_admit_calls(service, distances, n, alpha, powers)
+                                              : tarq_admit_calls(service, distances, n, alpha, powers);
     float lo = NAN, hi = NAN;
     for (int k = 0; k < n; k++) {
         if (isnan(powers[k])) {

@@ -3,39 +3,22 @@
 // stored (the library is built with contraction off, so no step is fused).
 #include "dualmode/dual_admission_test.h"
 
-#include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "cellctl/admission_test.h"
-#include "cellctl/matrix_inverse.h"
-#include "cellctl/power_product.h"
+#include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/trace_point.h"
 #include "dualmode/dual_queue_state.h"
 
 namespace {
 
-// One test's storage, one block sized for exactly n calls: the system
-// matrix W (n x n, row stride n), then GAMMA, GAIN, the noise and P.
-struct TestStorage {
-    float* w;
-    float* gamma;
-    float* gain;
-    float* noise;
-    float* p;
-};
+// Working storage, each grown to the largest N seen. Separate buffers,
+// since each is live while the next layer runs.
+InvaScratch read_storage;    // cell_admit*: services and distances from the subqueue
+InvaScratch call_storage;    // GAMMA and GAIN in call order
+InvaScratch system_storage;  // the UMTS test's W, noise and powers
 
-TestStorage storage_for(int n) {
-    const size_t nn = (size_t)n * (size_t)n;
-    float* block = (float*)malloc(sizeof(float) * (nn + 4 * (size_t)n));
-    TestStorage t;
-    t.w = block;
-    t.gamma = block + nn;
-    t.gain = t.gamma + n;
-    t.noise = t.gain + n;
-    t.p = t.noise + n;
-    return t;
-}
+void* reserve(InvaScratch* s, size_t bytes) { return inva_scratch_reserve(s, bytes > 0 ? bytes : 1); }
 
 // GAMMA and GAIN in call order: the calls of the other class (service not
 // 0) first, then the class-0 calls, each in subqueue order. Returns the
@@ -54,29 +37,10 @@ int order_calls(const int* service, const float* distance, int n, float* gamma, 
     return n_other;
 }
 
-// Inverts W in place, forms P = W x noise and applies the acceptance rule;
-// copies P out, releases the storage.
-int solve_and_judge(TestStorage t, int n, float* powers) {
-    inva(t.w, n);
-    power_product(t.w, t.noise, t.p, n);
-    int accept = 1;
-    for (int r = 0; r < n; r++) {
-        if (t.p[r] < ADMIT_POWER_MIN || isnan(t.p[r]) || (double)t.p[r] > ADMIT_POWER_MAX) {
-            accept = 0;
-            break;
-        }
-    }
-    if (powers)
-        for (int r = 0; r < n; r++) powers[r] = t.p[r];
-    free(t.w);
-    return accept;
-}
-
 // The calls of subqueue `cell`: "service" (int) and "distance" (double,
-// kept as float), read into one block of n entries each, released by the
-// caller with free(*service).
+// kept as float), n entries each, in storage kept for the next test.
 void read_calls(int cell, int n, int** service, float** distance, int break_per_call) {
-    int* s = (int*)malloc(sizeof(int) * (size_t)n + sizeof(float) * (size_t)n);
+    int* s = (int*)reserve(&read_storage, (sizeof(int) + sizeof(float)) * (size_t)n);
     float* d = (float*)(s + n);
     for (int i = 0; i < n; i++) {
         Packet pk = prim_subq_pk_access(cell, i);
@@ -94,42 +58,35 @@ void read_calls(int cell, int n, int** service, float** distance, int break_per_
 
 }  // namespace
 
-namespace dualmode {
-
+// The single-mode system with the calls' own gains and Alpha across
+// classes, untraced.
 int tarq_admit_calls(const int* service, const float* distance, int n, float alpha, float* powers) {
     if (n <= 0) return 1;
-    TestStorage t = storage_for(n);
-    const int n_other = order_calls(service, distance, n, t.gamma, t.gain);
-    const double cross = -(double)alpha;
-    for (int r = 0; r < n; r++) {
-        const int r_other = r < n_other;
-        for (int c = 0; c < n; c++) {
-            const double gain = t.gain[c];
-            float entry;
-            if (r == c)
-                entry = (float)(gain / (double)t.gamma[c]);
-            else if (r_other == (c < n_other))
-                entry = (float)(-(gain * ADMIT_SAME_COUPLING));
-            else
-                entry = (float)(cross * gain);
-            t.w[(size_t)r * n + c] = entry;
-        }
-    }
-    for (int k = 0; k < n; k++) t.noise[k] = ADMIT_NOISE;
-    return solve_and_judge(t, n, powers);
+    float* gamma = (float*)reserve(&call_storage, 2 * sizeof(float) * (size_t)n);
+    float* gain = gamma + n;
+    const int n_other = order_calls(service, distance, n, gamma, gain);
+    const PowerSystem sys = {n, n_other, gamma, gain, -(double)alpha};
+    return power_system_admit(&sys, nullptr, powers);
 }
 
 int umts_admit_calls(const int* service, const float* distance, int n, float alpha, float* powers) {
     if (n <= 0) return 1;
-    TestStorage t = storage_for(n);
-    order_calls(service, distance, n, t.gamma, t.gain);
+    float* gamma = (float*)reserve(&call_storage, 2 * sizeof(float) * (size_t)n);
+    float* gain = gamma + n;
+    order_calls(service, distance, n, gamma, gain);
+    float* w = (float*)reserve(&system_storage, sizeof(float) * ((size_t)n * n + 2 * (size_t)n));
+    float* noise = w + (size_t)n * n;
+    float* p = noise + n;
     for (int r = 0; r < n; r++) {
-        const double coupling = (double)alpha * (double)t.gamma[r];
+        const double coupling = (double)alpha * (double)gamma[r];
         for (int c = 0; c < n; c++)
-            t.w[(size_t)r * n + c] = r == c ? t.gain[r] : (float)(-(coupling * (double)t.gain[c]));
+            w[(size_t)r * n + c] = r == c ? gain[r] : (float)(-(coupling * (double)gain[c]));
     }
-    for (int k = 0; k < n; k++) t.noise[k] = (float)((double)t.gamma[k] * UMTS_NOISE_SCALE);
-    return solve_and_judge(t, n, powers);
+    for (int k = 0; k < n; k++) noise[k] = (float)((double)gamma[k] * UMTS_NOISE_SCALE);
+    const int accept = admission_solve(w, noise, p, n, nullptr);
+    if (powers)
+        for (int r = 0; r < n; r++) powers[r] = p[r];
+    return accept;
 }
 
 int cell_admit(int cell) {
@@ -138,9 +95,7 @@ int cell_admit(int cell) {
     int* service;
     float* distance;
     read_calls(cell, n, &service, &distance, 1);
-    const int accept = tarq_admit_calls(service, distance, n, dual_queue_state()->Alpha, nullptr);
-    free(service);
-    return accept;
+    return tarq_admit_calls(service, distance, n, dual_queue_state()->Alpha, nullptr);
 }
 
 int cell_admit_umts(int cell) {
@@ -150,9 +105,5 @@ int cell_admit_umts(int cell) {
     int* service;
     float* distance;
     read_calls(cell, n, &service, &distance, 0);
-    const int accept = umts_admit_calls(service, distance, n, dual_queue_state()->Alpha, nullptr);
-    free(service);
-    return accept;
+    return umts_admit_calls(service, distance, n, dual_queue_state()->Alpha, nullptr);
 }
-
-}  // namespace dualmode

@@ -40,7 +40,7 @@ void read_network_attributes(QueueState* s, ObjId own_id) {
 }
 
 int admit_by_network_type(int cell) {
-    return dual_is_umts(dual_queue_state()->Type_net) ? dualmode::cell_admit_umts(cell) : dualmode::cell_admit(cell);
+    return dual_is_umts(dual_queue_state()->Type_net) ? cell_admit_umts(cell) : cell_admit(cell);
 }
 
 const char* const* stat_names_by_network_type(const QueueState* s) {

@@ -1,8 +1,8 @@
 // cellsim_admission_options_tarq: switches of the admission test for tests
 // and benchmarks that run this library through the kernel, where its own
 // functions are hidden. Not for scenarios: results never depend on them.
-#include "cellctl/admission_memo.h"
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/admission_memo.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 
 // memo: 1 lets cell_admit take repeated decisions from the memo (the
 // default), 0 runs the test on every call. reference_arithmetic: 1 solves

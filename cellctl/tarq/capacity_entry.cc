@@ -3,7 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 
 // Judges n_other calls of the other class with n_class0 class-0 calls, all
 // at distance 1000. Returns 1 accept, 0 reject, -1 for negative counts. The

@@ -1,7 +1,7 @@
 // The TARQ_subnet-scenario1 cell controller's variant: the single-mode
 // admission test, its console lines and statistic names.
-#include "cellctl/admission_memo.h"
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/admission_memo.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 #include "cellctl/cellctl_variant.h"
 #include "cellctl/queue_statistics.h"
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cellctl/admission_memo.h"
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/admission_memo.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 
 namespace {
 

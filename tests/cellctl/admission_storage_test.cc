@@ -1,74 +1,15 @@
 // The admission test allocates nothing once its working storage has grown
 // to the cell sizes in use: the program counts the C heap calls made while
-// a window is open (the models allocate with malloc and aligned_alloc).
-#include <malloc.h>
-#include <stddef.h>
-
-#include <atomic>
+// a window is open (heap_calls.h).
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cellctl/admission_memo.h"
-#include "cellctl/admission_test.h"
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
+#include "cellctl/tarq/admission_memo.h"
+#include "cellctl/tarq/tarq_admission_test.h"
+#include "tests/cellctl/heap_calls.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> heap_calls{0};
-void count() {
-    if (counting.load(std::memory_order_relaxed)) heap_calls.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-// Replacements for the whole program, forwarding to the C library's own.
-extern "C" {
-void* malloc(size_t n) {
-    count();
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    count();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    count();
-    return __libc_realloc(p, n);
-}
-void* aligned_alloc(size_t align, size_t n) {
-    count();
-    return __libc_memalign(align, n);
-}
-void* memalign(size_t align, size_t n) {
-    count();
-    return __libc_memalign(align, n);
-}
-int posix_memalign(void** out, size_t align, size_t n) {
-    count();
-    *out = __libc_memalign(align, n);
-    return *out ? 0 : 12;  // ENOMEM
-}
-void free(void* p) { __libc_free(p); }
-}
-
-namespace {
-
-// Heap calls made by `body` alone.
-template <class F>
-long heap_calls_of(F body) {
-    heap_calls = 0;
-    counting = true;
-    body();
-    counting = false;
-    return heap_calls.load();
-}
 
 std::vector<int> services(int n_other, int n_class0) {
     std::vector<int> s(n_other + n_class0, 0);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dual-mode admission tests on plain arrays of calls: the decisions and
 // powers the design gives, the closed forms of one-class cells, agreement
-// with the single-mode test, order independence, storage released on both
-// paths, and cells past 200 calls.
+// with the single-mode test, order independence, no storage kept on either
+// path, and cells past 200 calls.
 #include <malloc.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 #include "dualmode/dual_admission_test.h"
 
 namespace {
@@ -24,8 +24,8 @@ int admit(Kind t, const std::vector<int>& service, const std::vector<float>& dis
     if (powers) powers->assign(service.size(), NAN);
     const int n = (int)service.size();
     float* p = powers ? powers->data() : nullptr;
-    return t == UMTS ? dualmode::umts_admit_calls(service.data(), distance.data(), n, alpha, p)
-                     : dualmode::tarq_admit_calls(service.data(), distance.data(), n, alpha, p);
+    return t == UMTS ? umts_admit_calls(service.data(), distance.data(), n, alpha, p)
+                     : tarq_admit_calls(service.data(), distance.data(), n, alpha, p);
 }
 
 // A cell of n_other other-class calls at d_other and n_class0 class-0 calls
@@ -212,8 +212,8 @@ TEST(DualAdmission, SubqueueOrderDoesNotMatter) {
 }
 
 TEST(DualAdmission, EmptyCellIsAccepted) {
-    EXPECT_EQ(dualmode::umts_admit_calls(nullptr, nullptr, 0, 0.5f, nullptr), 1);
-    EXPECT_EQ(dualmode::tarq_admit_calls(nullptr, nullptr, 0, 0.5f, nullptr), 1);
+    EXPECT_EQ(umts_admit_calls(nullptr, nullptr, 0, 0.5f, nullptr), 1);
+    EXPECT_EQ(tarq_admit_calls(nullptr, nullptr, 0, 0.5f, nullptr), 1);
 }
 
 // A call so far away that its gain is 0 in single precision gives a zero
@@ -227,9 +227,9 @@ TEST(DualAdmission, ZeroGainRejects) {
     }
 }
 
-// Each test allocates for its N calls and releases everything before it
-// returns, on the accept and on the reject path: once the inversion's
-// working storage has grown, repeated tests leave the heap as it was.
+// Each test keeps nothing beyond its grown working storage, on the accept
+// and on the reject path: once that storage has grown, repeated tests
+// leave the heap as it was (dual_admission_storage_test counts the calls).
 TEST(DualAdmission, StorageReleasedOnBothPaths) {
     const Cell accepted = cell_of(20, 1000, 59, 1000);
     const Cell rejected = cell_of(20, 1000, 60, 1000);

@@ -15,8 +15,8 @@
 // largest n_class0 asked for; no upper limit on either count. Per library
 // and not reentrant (simulation thread only). The cell controller's
 // initialisation empties it: each run starts afresh.
-#ifndef CELLSIM_CELLCTL_ADMISSION_MEMO_H
-#define CELLSIM_CELLCTL_ADMISSION_MEMO_H
+#ifndef CELLSIM_CELLCTL_TARQ_ADMISSION_MEMO_H
+#define CELLSIM_CELLCTL_TARQ_ADMISSION_MEMO_H
 
 // The decision (1 accept, 0 reject) for n_other calls of the other class
 // with n_class0 class-0 calls, every call at distance 1000: from the memo,

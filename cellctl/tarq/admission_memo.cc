@@ -1,12 +1,12 @@
 // The decision memo, a ragged table of tri-state bytes indexed
 // [n_other][n_class0].
-#include "cellctl/admission_memo.h"
+#include "cellctl/tarq/admission_memo.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "cellctl/admission_test.h"
+#include "cellctl/tarq/tarq_admission_test.h"
 
 namespace {
 
