@@ -164,6 +164,9 @@ TEST(CoreEventSet, CompactionAfterMassCancellationKeepsOrder) {
     }
     for (EventHandle h : far) EXPECT_TRUE(set.cancel(h));
     EXPECT_EQ(set.pending(), 5000u);
+    size_t visited = 0;
+    set.for_each_pending([&](const EventPayload& e) { visited += e.code >= 0 ? 1 : 1000000; });
+    EXPECT_EQ(visited, 5000u);  // the live events only, none of the cancelled
     std::vector<std::pair<double, int>> got;
     double t;
     while (set.pop(1e300, t, p)) got.emplace_back(t, p.code);

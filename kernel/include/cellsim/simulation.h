@@ -5,7 +5,8 @@
 //   RunResults res = run_simulation(sc, opt);
 //
 // A process runs one simulation at a time (model libraries keep
-// per-library global state and are loaded once per process).
+// per-library global state and are loaded once per process). A tool that
+// calls into a model library outside a run uses cellsim/tool_context.h.
 #ifndef CELLSIM_SIMULATION_H
 #define CELLSIM_SIMULATION_H
 
