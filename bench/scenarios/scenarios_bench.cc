@@ -1,9 +1,12 @@
 // End-to-end wall time of the shipped scenarios through run_simulation,
-// under three settings of the single-mode admission test:
+// under these settings of the admission tests:
 //   before     the straight transcriptions of the inversion and the power
 //              product, every decision computed (the original cost)
 //   fast       the fast inversion and power product, every decision computed
-//   fast+memo  the fast paths and the decision memo (the default)
+//              (the dual-mode library's default: its decisions depend on
+//              each call's distance, so it has no memo)
+//   fast+memo  the fast paths and the decision memo (the single-mode
+//              library's default)
 // Each scenario also runs at twice its load (calls every 0.5 s instead of
 // every second), where the cells sit at their admission boundary and the
 // test's share of the run is larger. A short warm-up run loads the library
@@ -11,8 +14,9 @@
 // repeated runs, and every setting must give the same scalars, bit for bit.
 //
 // Settings are switched through the plug-in's exported
-// cellsim_admission_options_tarq. A scenario whose libraries do not export
-// it (the dual-mode library) runs as built only.
+// cellsim_admission_options_tarq (memo and arithmetic) or
+// cellsim_admission_options_dual (arithmetic). A scenario whose libraries
+// export neither runs as built only.
 //
 //   bench_scenarios [--reps N] [--no-heavy] [scenario.toml ...]
 #include <dlfcn.h>
@@ -34,7 +38,19 @@
 
 namespace {
 
-using OptionsFn = void (*)(int memo, int reference_arithmetic);
+using TarqOptionsFn = void (*)(int memo, int reference_arithmetic);
+using DualOptionsFn = void (*)(int reference_arithmetic);
+
+// The switch of one library; memo < 0 in a setting means "not applicable".
+struct Options {
+    TarqOptionsFn tarq = nullptr;
+    DualOptionsFn dual = nullptr;
+    bool any() const { return tarq || dual; }
+    void set(int memo, int reference) const {
+        if (tarq) tarq(memo, reference);
+        if (dual) dual(reference);
+    }
+};
 
 struct Setting {
     const char* name;
@@ -42,10 +58,14 @@ struct Setting {
     int reference;
 };
 
-const Setting settings[] = {
+const Setting tarq_settings[] = {
     {"before", 0, 1},
     {"fast", 0, 0},
     {"fast+memo", 1, 0},
+};
+const Setting dual_settings[] = {
+    {"before", -1, 1},
+    {"fast", -1, 0},
 };
 
 struct Case {
@@ -56,13 +76,17 @@ struct Case {
 
 // The admission switch of the first of the scenario's libraries that has
 // one; dlopen of the plug-in file gives the instance the kernel runs.
-OptionsFn options_for(const cellsim::Scenario& sc) {
+Options options_for(const cellsim::Scenario& sc) {
+    Options o;
     for (const std::string& lib : sc.sim.libraries) {
         const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(lib);
-        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            if (auto fn = (OptionsFn)dlsym(h, "cellsim_admission_options_tarq")) return fn;
+        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            o.tarq = (TarqOptionsFn)dlsym(h, "cellsim_admission_options_tarq");
+            if (!o.tarq) o.dual = (DualOptionsFn)dlsym(h, "cellsim_admission_options_dual");
+            if (o.any()) return o;
+        }
     }
-    return nullptr;
+    return o;
 }
 
 // The models print their console with printf: it goes to /dev/null while
@@ -96,9 +120,13 @@ bool same_scalars(const cellsim::RunResults& a, const cellsim::RunResults& b) {
     return true;
 }
 
-double scalar(const cellsim::RunResults& r, const char* name) {
+// A cell controller scalar by its single-mode name, or by the dual-mode
+// name that adds the network type: "newcall_drop" or "newcall_drop(UMTS)".
+double scalar(const cellsim::RunResults& r, const std::string& name) {
     for (const auto& s : r.scalars)
-        if (s.module == "net.queue" && s.name == name) return s.value;
+        if (s.module == "net.queue" && s.name.rfind(name, 0) == 0 &&
+            (s.name.size() == name.size() || s.name[name.size()] == '('))
+            return s.value;
     return NAN;
 }
 
@@ -109,11 +137,13 @@ void bench_case(const Case& c, int reps) {
     warm.sim.duration = std::min(warm.sim.duration, 300.0);
     double wall = 0;
     quiet_run(warm, &wall);  // loads the library, touches the pages
-    const OptionsFn options = options_for(sc);
+    const Options options = options_for(sc);
 
     std::vector<Setting> chosen;
-    if (options)
-        chosen.assign(std::begin(settings), std::end(settings));
+    if (options.tarq)
+        chosen.assign(std::begin(tarq_settings), std::end(tarq_settings));
+    else if (options.dual)
+        chosen.assign(std::begin(dual_settings), std::end(dual_settings));
     else
         chosen.push_back({"as built", -1, -1});
 
@@ -123,7 +153,7 @@ void bench_case(const Case& c, int reps) {
     cellsim::RunResults first;
     bool have_first = false;
     for (const Setting& s : chosen) {
-        if (options) options(s.memo, s.reference);
+        if (options.any()) options.set(s.memo, s.reference);
         std::vector<double> walls;
         cellsim::RunResults r;
         for (int i = 0; i < reps; i++) {
@@ -149,7 +179,7 @@ void bench_case(const Case& c, int reps) {
                     before_mean / mean, same_scalars(first, r) ? "same" : "DIFFER");
         std::fflush(stdout);
     }
-    if (options) options(1, 0);
+    if (options.any()) options.set(1, 0);  // back to the defaults
 }
 
 }  // namespace

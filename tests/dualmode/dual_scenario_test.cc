@@ -2,8 +2,12 @@
 // the admission test of new calls and handovers and the statistic names,
 // the console lines, the handover's distance, the dual-mode source's calls
 // (seen by a probe model in place of the cell controller), the mends for
-// refused insertions, determinism, and the two shipped scenarios.
+// refused insertions, determinism, the reference arithmetic switch, and
+// the two shipped scenarios.
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -298,6 +302,42 @@ TEST(DualScenario, SameSeedSameRun) {
         EXPECT_GT(*scalar(a.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
         EXPECT_GT(*scalar(a.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
     }
+}
+
+// The plug-in's exported switch (on the very instance the kernel runs)
+// makes both tests solve with the straight transcriptions of the inversion
+// and the power product: every decision, and so the whole run, is the
+// same, bit for bit, under both network types.
+TEST(DualScenario, ReferenceArithmeticGivesTheSameRun) {
+    using OptionsFn = void (*)(int reference_arithmetic);
+    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name("UMTSandTARQ_subnet-scenario1");
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto options = (OptionsFn)dlsym(handle, "cellsim_admission_options_dual");
+    ASSERT_NE(options, nullptr) << dlerror();
+    for (int type_net : {0, 1}) {
+        const std::string what = "Type_net " + std::to_string(type_net);
+        // Both drop within 300 s; TARQ, which carries far more calls, with a
+        // stronger coupling, so its cells (and the reference's O(N^3) cost)
+        // stay small.
+        std::vector<std::string> sets = {type_set(type_net), "simulation.duration=300"};
+        if (type_net != 0) sets.push_back("net.queue.Alpha_OV_factor=2.0");
+        options(1);
+        const tarq_test::Run reference = run(busy, sets);
+        options(0);
+        const tarq_test::Run fast = run(busy, sets);
+        ASSERT_EQ(reference.results.status, cellsim::RunStatus::Completed) << what;
+        EXPECT_EQ(reference.results.events, fast.results.events) << what;
+        const auto a = scalars(reference.results, "net.queue"), b = scalars(fast.results, "net.queue");
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t k = 0; k < a.size(); k++)
+            EXPECT_EQ(std::memcmp(&a[k].value, &b[k].value, sizeof(double)), 0) << what << ": " << a[k].name;
+        EXPECT_TRUE(without_handles(reference.console) == without_handles(fast.console)) << what;
+        const auto& names = type_net == 0 ? umts_names : tarq_names;
+        EXPECT_GT(*scalar(fast.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
+        EXPECT_GT(*scalar(fast.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
+    }
+    dlclose(handle);
 }
 
 // The two shipped dual-mode scenarios are one network under the two types:
