@@ -40,8 +40,7 @@ endfunction()
 # Builds a plug-in from the subsystems that exist so far. Each subsystem
 # <dir> provides a static library `cellsim_<dir>_<deliverable>` (or, when it
 # is the same for both deliverables, `cellsim_<dir>`) and the names it
-# exports in <dir>/exports.txt (one per line; for the dual-mode library
-# <dir>/exports-dual.txt takes precedence when present).
+# exports in <dir>/exports.txt (one per line).
 function(cellsim_plugin_from_parts)
   cmake_parse_arguments(PP "" "NAME" "PARTS" ${ARGN})
   set(libs "")
@@ -55,9 +54,6 @@ function(cellsim_plugin_from_parts)
       continue()
     endif()
     set(list_file ${PROJECT_SOURCE_DIR}/${part}/exports.txt)
-    if(PP_NAME STREQUAL "UMTSandTARQ_subnet-scenario1" AND EXISTS ${PROJECT_SOURCE_DIR}/${part}/exports-dual.txt)
-      set(list_file ${PROJECT_SOURCE_DIR}/${part}/exports-dual.txt)
-    endif()
     if(EXISTS ${list_file})
       file(STRINGS ${list_file} part_names REGEX "^[A-Za-z_]")
       list(APPEND names ${part_names})
