@@ -4,7 +4,8 @@
 // which each library defines exactly once: tarq/tarq_variant.cc for
 // TARQ_subnet-scenario1. The dual-mode library links the same cellctl core
 // (cellsim_cellctl_core) with a definition of its own; its state block
-// begins with QueueState, so the shared functions work on it unchanged.
+// begins with QueueState's fields (QUEUE_STATE_FIELDS), so the shared
+// functions work on it unchanged.
 #ifndef CELLSIM_CELLCTL_CELLCTL_VARIANT_H
 #define CELLSIM_CELLCTL_CELLCTL_VARIANT_H
 
