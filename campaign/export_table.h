@@ -33,12 +33,6 @@ struct ExportOptions {
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);
 
-// Field texts, exposed for the tests.
-std::string csv_field(const std::string& s);
-std::string json_string(const std::string& s);
-std::string csv_number(double v);
-std::string json_number(double v);
-
 }  // namespace cellsim::campaign
 
 #endif

@@ -4,32 +4,20 @@
 
 #include <fmt/core.h>
 
+#include "campaign/json_text.h"
+
 namespace cellsim::cli {
 
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) out += fmt::format("\\u{:04x}", c);
-                else out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+namespace {
 
+using campaign::json_string;
+
+// JSON has no such numbers: the strings "nan", "inf", "-inf" stand for them.
 std::string json_number(double v) {
     if (std::isnan(v)) return "\"nan\"";
     if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
     return fmt::format("{}", v);
 }
-
-namespace {
 
 std::string string_array(const std::vector<std::string>& items) {
     std::string out = "[";

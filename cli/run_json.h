@@ -22,9 +22,6 @@
 
 namespace cellsim::cli {
 
-std::string json_string(const std::string& s);  // quoted and escaped
-std::string json_number(double v);
-
 std::string run_json(const Scenario& sc, const RunResults& r, const std::string& database,
                      const std::vector<DerivedScalar>& derived = {});
 
