@@ -24,6 +24,12 @@ std::vector<std::string> collect(const char* first, va_list ap) {
     return lines;
 }
 
+void warn(const char* caller, const char* first, va_list ap) {
+    auto* run = run_for(caller);
+    if (run == nullptr) return;
+    run->message("warning", collect(first, ap));
+}
+
 }  // namespace
 
 extern "C" {
@@ -32,8 +38,7 @@ void prim_sim_message(const char* line1, const char* line2) {
     auto* run = run_for("prim_sim_message");
     if (run == nullptr) return;
     std::vector<std::string> lines;
-    add(lines, line1);
-    add(lines, line2);
+    for (const char* l : {line1, line2}) add(lines, l);
     run->message("message", std::move(lines));
 }
 
@@ -45,24 +50,19 @@ void prim_sim_end(const char* line1, const char* line2, const char* line3, const
     run->sim_end(std::move(lines));
 }
 
+// Major and minor warnings are reported alike.
 void prim_prg_odb_print_major(const char* line, ...) {
-    auto* run = run_for("prim_prg_odb_print_major");
-    if (run == nullptr) return;
     va_list ap;
     va_start(ap, line);
-    std::vector<std::string> lines = collect(line, ap);
+    warn("prim_prg_odb_print_major", line, ap);
     va_end(ap);
-    run->message("warning", std::move(lines));
 }
 
 void prim_prg_odb_print_minor(const char* line, ...) {
-    auto* run = run_for("prim_prg_odb_print_minor");
-    if (run == nullptr) return;
     va_list ap;
     va_start(ap, line);
-    std::vector<std::string> lines = collect(line, ap);
+    warn("prim_prg_odb_print_minor", line, ap);
     va_end(ap);
-    run->message("warning", std::move(lines));
 }
 
 }  // extern "C"
