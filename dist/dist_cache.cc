@@ -98,14 +98,8 @@ DistHandle* oms_dist_load(const char* name, double first, double second) {
         return shared;
     }
 
-    auto* handle = static_cast<DistHandle*>(calloc(1, sizeof(DistHandle)));
-    if (!handle) {
-        dist_report_load_failure(name);
-        return nullptr;
-    }
-    strcpy(handle->name, name);
-    handle->kernel_dist = nullptr;
-    handle->reference_count = 1;
+    DistHandle* handle = dist_handle_new(name);
+    if (!handle) return nullptr;
     handle->u.args.first = first;
     handle->u.args.second = second;
 

@@ -11,6 +11,11 @@ constexpr int dist_line_size = 128;
 // True when name fits the handle's name field without being cut.
 bool dist_name_fits(const char* name);
 
+// A zeroed handle named name (which must fit), with one holder: nothing to
+// draw from until its loader fills it in. Null, the run ended, when memory
+// runs out.
+DistHandle* dist_handle_new(const char* name);
+
 // Ends the run for a text that yields no handle, with the two lines
 // "Error loading distribution \"<text>\"" and "Please check the input string .....".
 void dist_report_load_failure(const char* text);

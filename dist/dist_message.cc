@@ -1,10 +1,7 @@
-// The load failure report shared by the text loaders and oms_dist_load.
+// The load failure report shared by the text loaders and the handle makers.
 #include <stdio.h>
-#include <string.h>
 
 #include "dist/dist_internal.h"
-
-bool dist_name_fits(const char* name) { return strlen(name) < DIST_NAME_SIZE; }
 
 void dist_report_load_failure(const char* text) {
     char line1[dist_line_size];

@@ -25,14 +25,8 @@ DistHandle* oms_dist_load_from_file(const char* name, const char* path) {
         return nullptr;
     }
     if (!path) path = "";
-    auto* handle = static_cast<DistHandle*>(calloc(1, sizeof(DistHandle)));
-    if (!handle) {
-        dist_report_load_failure(name);
-        return nullptr;
-    }
-    strcpy(handle->name, name);
-    handle->kernel_dist = nullptr;
-    handle->reference_count = 1;
+    DistHandle* handle = dist_handle_new(name);
+    if (!handle) return nullptr;
     handle->u.file.path = copy_text(path);
 
     KernelList* entries = prim_prg_gdf_read(path);
