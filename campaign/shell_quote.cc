@@ -3,14 +3,8 @@
 namespace cellsim::campaign {
 
 std::string shell_quote(const std::string& word) {
-    bool safe = !word.empty();
-    for (char c : word) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-' || c == '.' || c == '/' || c == ':' || c == '=' || c == '+' || c == ',' ||
-                  c == '@' || c == '%';
-        if (!ok) safe = false;
-    }
-    if (safe) return word;
+    constexpr const char* safe = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=+,@%";
+    if (!word.empty() && word.find_first_not_of(safe) == std::string::npos) return word;
     // Inside single quotes nothing is special but the quote itself: close,
     // write an escaped quote, reopen.
     std::string out = "'";

@@ -1,5 +1,6 @@
-// Quoting for POSIX shells: the reproduce command of a failed run and the
-// Slurm batch script hold paths and values that users wrote.
+// Quoting for POSIX shells: the reproduce commands and command lines that
+// the results database records and the Slurm batch script hold paths and
+// values that users wrote.
 #ifndef CELLSIM_CAMPAIGN_SHELL_QUOTE_H
 #define CELLSIM_CAMPAIGN_SHELL_QUOTE_H
 

@@ -6,10 +6,14 @@
 
 #include <fmt/core.h>
 
+#include "campaign/shell_quote.h"
 #include "results_table.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
+
+using campaign::shell_join;
+using campaign::shell_quote;
 
 std::string utc_now_iso() {
     std::time_t t = std::time(nullptr);
@@ -18,18 +22,6 @@ std::string utc_now_iso() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buf;
-}
-
-std::string shell_quote(const std::string& word) {
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "-_./=:,+@%") == std::string::npos)
-        return word;
-    std::string out = "'";
-    for (char c : word) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
 }
 
 std::string host_name() {
@@ -58,9 +50,7 @@ RunRecord make_run_record(const Scenario& sc, const std::vector<std::string>& se
     if (r.status != RunStatus::Completed) {
         for (const auto& l : r.error_lines) rec.stderr_text += l + "\n";
     }
-    std::string given;
-    for (const auto& a : command_line()) given += (given.empty() ? "" : " ") + shell_quote(a);
-    rec.attrs.emplace_back("command line", given);
+    rec.attrs.emplace_back("command line", shell_join(command_line()));
     rec.attrs.emplace_back("cellsim version", CELLSIM_VERSION);
     rec.attrs.emplace_back("host", host_name());
     rec.attrs.emplace_back("duration", format_value(sc.sim.duration));

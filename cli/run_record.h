@@ -12,7 +12,6 @@
 namespace cellsim::cli {
 
 std::string utc_now_iso();                         // "2024-05-01T12:00:00Z"
-std::string shell_quote(const std::string& word);  // safe to paste into sh
 std::string host_name();
 
 // A command line that reproduces a run: the scenario, the --set
