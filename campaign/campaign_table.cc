@@ -17,6 +17,13 @@ bool metric_matches(const std::string& pattern, const std::string& module, const
            pattern[module.size()] == ':' && pattern.compare(module.size() + 1, std::string::npos, name) == 0;
 }
 
+bool metric_wanted(const std::vector<std::string>& patterns, const std::string& module, const std::string& name) {
+    if (patterns.empty()) return true;
+    for (const std::string& p : patterns)
+        if (metric_matches(p, module, name)) return true;
+    return false;
+}
+
 namespace {
 std::optional<double> as_number(const std::string& s) {
     double d = 0;
@@ -81,12 +88,7 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         auto ri = run_index.find(s.run_id);
         if (ri == run_index.end()) continue;
         size_t point = t.point_of_run[ri->second];
-        if (!point_ok[point]) continue;
-        if (!metrics.empty()) {
-            bool any = false;
-            for (const std::string& m : metrics) any = any || metric_matches(m, s.module, s.name);
-            if (!any) continue;
-        }
+        if (!point_ok[point] || !metric_wanted(metrics, s.module, s.name)) continue;
         auto key = std::make_pair(s.module, s.name);
         auto [it, inserted] = values.try_emplace(key);
         if (inserted) metric_order.push_back(key);

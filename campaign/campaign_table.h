@@ -15,6 +15,8 @@ namespace cellsim::campaign {
 // A metric filter: "NAME" matches the scalar NAME of any module,
 // "MODULE:NAME" only that module's.
 bool metric_matches(const std::string& pattern, const std::string& module, const std::string& name);
+// Whether any of the patterns matches; with none, every metric is wanted.
+bool metric_wanted(const std::vector<std::string>& patterns, const std::string& module, const std::string& name);
 
 // A parameter filter "PATH=VALUE"; values compare as numbers when both are
 // numbers (so 8 matches 8.0), else as text.

@@ -6,7 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "campaign/json_text.h"
+
 namespace cellsim::campaign {
+namespace {
 
 std::string csv_field(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -14,23 +17,6 @@ std::string csv_field(const std::string& s) {
     for (char c : s) {
         if (c == '"') out += "\"\"";
         else out += c;
-    }
-    return out + "\"";
-}
-
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) out += fmt::format("\\u{:04x}", c);
-                else out += static_cast<char>(c);
-        }
     }
     return out + "\"";
 }
@@ -46,8 +32,6 @@ std::string json_number(double v) {
     if (std::isinf(v)) return v > 0 ? "1e999" : "-1e999";
     return fmt::format("{}", v);
 }
-
-namespace {
 
 // A parameter value as a JSON number when it is one, else a string.
 std::string json_param(const std::string& text) {
@@ -108,13 +92,6 @@ private:
     size_t rows_ = 0;
 };
 
-bool wanted(const std::vector<std::string>& metrics, const std::string& module, const std::string& name) {
-    if (metrics.empty()) return true;
-    for (const std::string& m : metrics)
-        if (metric_matches(m, module, name)) return true;
-    return false;
-}
-
 }  // namespace
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
@@ -142,7 +119,7 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
     for (size_t i = 0; i < t.runs.size(); ++i) run_index[t.runs[i].run_id] = i;
     for (const StoredScalar& s : t.scalars) {
         auto it = run_index.find(s.run_id);
-        if (it == run_index.end() || !wanted(opt.metrics, s.module, s.name)) continue;
+        if (it == run_index.end() || !metric_wanted(opt.metrics, s.module, s.name)) continue;
         const StoredRun& r = t.runs[it->second];
         size_t point = t.point_of_run[it->second];
         bool ok = true;

@@ -5,8 +5,8 @@
 
 #include <fmt/core.h>
 
-#include "campaign/campaign_spec.h"
 #include "campaign/export_table.h"
+#include "campaign_input.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -40,15 +40,9 @@ int run() {
     eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
     eo.points = opt.points;
     eo.metrics = opt.metrics;
-    campaign::CampaignTable t;
-    try {
-        for (const std::string& w : opt.where) eo.where.push_back(campaign::ParamFilter::parse(w));
-        t = campaign::load_campaign_table(opt.db);
-    } catch (const campaign::CampaignError& e) {
-        throw UsageError(e.what());
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
+    CampaignInput in = load_campaign_input(opt.db, opt.where);
+    eo.where = in.where;
+    const campaign::CampaignTable& t = in.table;
     if (opt.output.empty()) {
         campaign::export_table(std::cout, t, eo);
         std::cout.flush();

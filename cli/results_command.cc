@@ -7,8 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "campaign/campaign_spec.h"
-#include "campaign/campaign_table.h"
+#include "campaign_input.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -68,30 +67,15 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
 }
 
 int run() {
-    std::vector<campaign::ParamFilter> where;
-    campaign::CampaignTable t;
-    try {
-        for (const std::string& w : opt.where) where.push_back(campaign::ParamFilter::parse(w));
-        t = campaign::load_campaign_table(opt.db);
-    } catch (const campaign::CampaignError& e) {
-        throw UsageError(e.what());
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
-    for (const campaign::ParamFilter& f : where)
-        if (std::find(t.param_names.begin(), t.param_names.end(), f.path) == t.param_names.end()) {
-            std::string known;
-            for (const std::string& p : t.param_names) known += (known.empty() ? "'" : ", '") + p + "'";
-            throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {})", f.path,
-                                         known.empty() ? "none" : known));
-        }
+    CampaignInput in = load_campaign_input(opt.db, opt.where);
+    const campaign::CampaignTable& t = in.table;
 
     int64_t complete = 0, failed = 0;
     for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
     fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed)\n\n", opt.db, t.runs.size(),
                t.points.size(), complete, failed);
 
-    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.metrics, where);
+    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.metrics, in.where);
     if (pms.empty() && !opt.metrics.empty())
         throw UsageError(fmt::format("no completed run has a scalar or metric matching --metric {}",
                                      fmt::join(opt.metrics, ", --metric ")));

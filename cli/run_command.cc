@@ -12,6 +12,7 @@
 #include "cellsim/simulation.h"
 #include "console_redirect.h"
 #include "interrupt_flag.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "results_table.h"
 #include "run_json.h"
@@ -81,10 +82,6 @@ int exit_status_of(RunStatus s) {
     }
 }
 
-std::string default_out(const Scenario& sc) {
-    return (fs::path("results") / fmt::format("{}-seed{}.db", fs::path(sc.path).stem().string(), sc.sim.seed)).string();
-}
-
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     if (opt.seed) {
@@ -99,12 +96,8 @@ int run() {
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
-    std::string out = opt.out.empty() ? default_out(sc) : opt.out;
-    if (fs::path parent = fs::path(out).parent_path(); !parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
-    }
+    std::string out = opt.out.empty() ? default_output(sc.path, fmt::format("-seed{}.db", sc.sim.seed)) : opt.out;
+    create_output_dir(out);
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
     const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;

@@ -2,7 +2,6 @@
 // parameter grid, run in parallel worker processes (or as a Slurm job
 // array), every finished run merged into one campaign database. Running it
 // again runs only what the database lacks.
-#include <filesystem>
 #include <optional>
 
 #include <fmt/core.h>
@@ -13,9 +12,8 @@
 #include "campaign/slurm_executor.h"
 #include "campaign/sweep.h"
 #include "interrupt_flag.h"
+#include "output_file.h"
 #include "subcommand.h"
-
-namespace fs = std::filesystem;
 
 namespace cellsim::cli {
 namespace {
@@ -77,10 +75,6 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-std::string default_out(const std::string& scenario) {
-    return (fs::path("results") / (fs::path(scenario).stem().string() + "-campaign.db")).string();
-}
-
 int run() {
     if (!opt.slurm_task.empty()) return campaign::run_slurm_task(opt.slurm_task);
     if (opt.args.scenario.empty()) throw UsageError("give the scenario file of the campaign");
@@ -113,12 +107,8 @@ int run() {
 
     try {
         campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
-        std::string out = opt.out.empty() ? default_out(spec.scenario_path) : opt.out;
-        if (fs::path parent = fs::path(out).parent_path(); !parent.empty()) {
-            std::error_code ec;
-            fs::create_directories(parent, ec);
-            if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
-        }
+        std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
+        create_output_dir(out);
         InterruptFlag interrupt;
         so.interrupt = interrupt.flag();
         campaign::SweepResult r = campaign::run_sweep(spec, out, so);

@@ -56,6 +56,15 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     EXPECT_NE(csv.out.find("\n10,exponential (1500),1,"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(",net.source,Erlangs,93.75\n"), std::string::npos) << csv.out;
 
+    // A --where on a parameter the campaign lacks would select nothing.
+    for (const char* command : {"results", "export"}) {
+        auto typo = run_cellsim({command, db, "--where", "net.source.Call Durration=exponential (900)"});
+        EXPECT_EQ(typo.status, 2) << command;
+        EXPECT_NE(typo.err.find("no parameter 'net.source.Call Durration' (parameters: 'net.source.Call Duration')"),
+                  std::string::npos)
+            << typo.err;
+    }
+
     // The same campaign again: nothing to do.
     auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--reps", "2", "--out", db});
     EXPECT_EQ(again.status, 0);
