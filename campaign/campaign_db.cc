@@ -9,59 +9,43 @@
 
 namespace cellsim::campaign {
 
+StoredRun stored_run(const RunRow& row) {
+    const RunRecord& rec = row.record;
+    StoredRun s;
+    s.run_id = row.run_id;
+    s.run_number = rec.run_number;
+    s.seed = rec.seed;
+    s.status = rec.status;
+    s.complete = rec.complete;
+    s.stderr_text = rec.stderr_text;
+    s.command = rec.command;
+    for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
+    for (const auto& [name, value] : rec.attrs) {
+        if (name == attr_replication) s.replication = std::strtoll(value.c_str(), nullptr, 10);
+        else if (name == attr_base_seed) s.base_seed = value;
+        else if (name == attr_overrides) s.overrides = value;
+    }
+    return s;
+}
+
 CampaignView::CampaignView(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw std::runtime_error(fmt::format("{}: no such campaign database", path));
     db_ = std::make_unique<ResultsDb>(path);
-    rows_ = db_->list_runs();
-}
-
-std::vector<StoredRun> CampaignView::runs() const {
-    std::vector<StoredRun> out;
-    for (const RunRow& row : rows_) {
-        const RunRecord& rec = row.record;
-        StoredRun s;
-        s.run_id = row.run_id;
-        s.run_number = rec.run_number;
-        s.seed = rec.seed;
-        s.status = rec.status;
-        s.complete = rec.complete;
-        s.stderr_text = rec.stderr_text;
-        s.command = rec.command;
-        for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
-        for (const auto& [name, value] : rec.attrs) {
-            if (name == attr_replication) s.replication = std::strtoll(value.c_str(), nullptr, 10);
-            else if (name == attr_base_seed) s.base_seed = value;
-            else if (name == attr_overrides) s.overrides = value;
-        }
-        out.push_back(std::move(s));
-    }
-    std::stable_sort(out.begin(), out.end(),
+    for (const RunRow& row : db_->list_runs()) runs_.push_back(stored_run(row));
+    std::stable_sort(runs_.begin(), runs_.end(),
                      [](const StoredRun& a, const StoredRun& b) { return a.run_number < b.run_number; });
-    return out;
 }
 
 std::vector<StoredScalar> CampaignView::scalars() const {
     std::vector<StoredScalar> out;
-    for (const StoredRun& r : runs()) {
+    for (const StoredRun& r : runs_) {
         if (!r.complete) continue;
         for (const ScalarRow& s : db_->read_scalars(r.run_id))
             out.push_back({r.run_id, s.module, s.name, s.value, s.derived});
     }
     return out;
-}
-
-bool is_results_db(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    try {
-        ResultsDb db(path);
-        db.list_runs();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 }  // namespace cellsim::campaign

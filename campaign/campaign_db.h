@@ -39,6 +39,9 @@ struct StoredRun {
     std::string key() const { return run_key(params, replication); }
 };
 
+// A run row read as a campaign run (replication -1 when it is not one).
+StoredRun stored_run(const RunRow& row);
+
 struct StoredScalar {
     int64_t run_id;
     std::string module;
@@ -53,18 +56,15 @@ public:
     explicit CampaignView(const std::string& path);
 
     // Every run, ordered by run number.
-    std::vector<StoredRun> runs() const;
+    const std::vector<StoredRun>& runs() const { return runs_; }
 
     // The scalars of every completed run, ordered by run, then as written.
     std::vector<StoredScalar> scalars() const;
 
 private:
     std::unique_ptr<ResultsDb> db_;
-    std::vector<RunRow> rows_;
+    std::vector<StoredRun> runs_;
 };
-
-// True when `path` exists and holds a run table.
-bool is_results_db(const std::string& path);
 
 }  // namespace cellsim::campaign
 

@@ -15,35 +15,26 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     : db_(db_path), id_(std::move(id)), metrics_(id_.metrics) {
     std::vector<RunRow> rows = db_.list_runs();
     for (const RunRow& row : rows) {
-        const RunRecord& rec = row.record;
-        max_number_ = std::max(max_number_, rec.run_number);
-        std::optional<int64_t> rep;
-        std::string base_seed, overrides;
-        for (const auto& [name, value] : rec.attrs) {
-            if (name == attr_replication) rep = std::strtoll(value.c_str(), nullptr, 10);
-            else if (name == attr_base_seed) base_seed = value;
-            else if (name == attr_overrides) overrides = value;
-        }
-        if (!rep) continue;  // not a campaign run: left alone
-        if (base_seed != std::to_string(id_.base_seed))
+        StoredRun run = stored_run(row);
+        max_number_ = std::max(max_number_, run.run_number);
+        if (run.replication < 0) continue;  // not a campaign run: left alone
+        if (run.base_seed != std::to_string(id_.base_seed))
             throw CampaignError(fmt::format(
                 "{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
                 "or another --out",
-                db_path, base_seed, id_.base_seed));
-        if (overrides != id_.overrides)
+                db_path, run.base_seed, id_.base_seed));
+        if (run.overrides != id_.overrides)
             throw CampaignError(fmt::format(
                 "{}: holds runs made with other fixed overrides ({}): give the same --set options to extend it, "
                 "or another --out",
-                db_path, overrides.empty() ? "none" : "--set " + overrides));
-        ParamPoint point;
-        for (const auto& [name, value] : rec.params) point.push_back({name, value});
-        KnownRun& k = known_[run_key(point, *rep)];
-        k.run_ids.push_back(row.run_id);
-        if (rec.complete) {
+                db_path, run.overrides.empty() ? "none" : "--set " + run.overrides));
+        KnownRun& k = known_[run.key()];
+        k.run_ids.push_back(run.run_id);
+        if (run.complete) {
             k.complete = true;
-            k.run_number = rec.run_number;
+            k.run_number = run.run_number;
         } else if (!k.complete) {
-            k.run_number = rec.run_number;
+            k.run_number = run.run_number;
         }
     }
     // A sweep killed between writing a completed run and deleting its older
@@ -158,6 +149,14 @@ void RunMerger::record_failure(const RunSpec& run, std::string status, const std
     text += fmt::format("cellsim sweep: run {} failed: {}\n", run.run_number, why);
     rec.stderr_text = text;
     write(run, std::move(rec), results, {});
+}
+
+bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
+                               const std::string& command, const std::string& stderr_text) {
+    if (outcome.kind == JobOutcome::Kind::Exited && outcome.code == 0)
+        return merge_result(run, result_file, command, stderr_text);
+    record_failure(run, failure_status(outcome), describe(outcome), result_file, command, stderr_text);
+    return false;
 }
 
 std::vector<std::string> RunMerger::take_metric_problems() { return std::exchange(problems_, {}); }

@@ -16,6 +16,7 @@
 
 #include "campaign/campaign_spec.h"
 #include "campaign/derived_metrics.h"
+#include "campaign/process_pool.h"
 #include "cellsim/results_db.h"
 
 namespace cellsim::campaign {
@@ -42,7 +43,6 @@ public:
     // mixing them would mix different experiments.
     RunMerger(const std::string& db_path, CampaignIdentity id);
 
-    const std::map<std::string, KnownRun>& known() const { return known_; }
     bool is_complete(const std::string& key) const;
 
     // The run number for a run identity: the one it already has, or a new one.
@@ -63,6 +63,12 @@ public:
     // status and partial results.
     void record_failure(const RunSpec& run, std::string status, const std::string& why,
                         const std::string& result_file, const std::string& command, const std::string& stderr_text);
+
+    // A worker has ended: merge_result when it exited with status 0, else
+    // record_failure with the outcome. Returns true when the run was
+    // recorded as complete.
+    bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
+                        const std::string& command, const std::string& stderr_text);
 
     // Problems met computing derived metrics (each different one once).
     std::vector<std::string> take_metric_problems();

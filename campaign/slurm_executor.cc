@@ -313,14 +313,8 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
             std::string db = base.string() + ".db", err = base.string() + ".err";
             if (!merger.is_complete(e.run.key())) {
                 JobOutcome o = parse_status(read_file(status));
-                std::string err_text = read_stderr_tail(err);
-                if (o.kind == JobOutcome::Kind::Exited && o.code == 0) {
-                    if (merger.merge_result(e.run, db, e.command, err_text)) ++result.merged;
-                    else ++result.failed;
-                } else {
-                    merger.record_failure(e.run, failure_status(o), describe(o), db, e.command, err_text);
-                    ++result.failed;
-                }
+                if (merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err))) ++result.merged;
+                else ++result.failed;
             }
             for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -26,15 +27,13 @@ std::string point_label(const ParamPoint& p) {
     return out;
 }
 
-
 class Sweep {
 public:
     Sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt)
-        : spec_(spec), opt_(opt), dir_(campaign_dir(db_path)), lock_(dir_),
+        : spec_(spec), opt_(opt), db_path_(db_path), dir_(campaign_dir(db_path)), lock_(dir_),
           merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics}),
           program_(opt.worker_program.empty() ? self_executable() : opt.worker_program),
           progress_(opt.progress) {
-        db_path_ = db_path;
         points_ = expand_grid(spec.params);
         if (points_.empty()) throw CampaignError("the campaign grid is empty");
     }
@@ -140,9 +139,8 @@ private:
     }
 
     void execute(const std::vector<RunSpec>& todo) {
-        planned_total_ += static_cast<int64_t>(todo.size());
         result_.planned += static_cast<int64_t>(todo.size());
-        progress_.set_total(planned_total_);
+        progress_.set_total(result_.planned);
         if (opt_.executor == ExecutorKind::Slurm) execute_slurm(todo);
         else execute_local(todo);
         for (const std::string& p : merger_.take_metric_problems()) fmt::print(stderr, "sweep: warning: {}\n", p);
@@ -150,14 +148,8 @@ private:
 
     void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
                   const std::string& err_file) {
-        std::string command = reproduce_command(program_, spec_, run);
-        std::string err = read_stderr_tail(err_file);
-        bool ok = false;
-        if (o.kind == JobOutcome::Kind::Exited && o.code == 0) {
-            ok = merger_.merge_result(run, result_file, command, err);
-        } else {
-            merger_.record_failure(run, failure_status(o), describe(o), result_file, command, err);
-        }
+        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run),
+                                         read_stderr_tail(err_file));
         if (ok) {
             ++result_.completed;
         } else {
@@ -281,16 +273,15 @@ private:
 
     const CampaignSpec& spec_;
     const SweepOptions& opt_;
+    std::string db_path_;
     std::string dir_;
     CampaignLock lock_;
     RunMerger merger_;
     std::string program_;
     ProgressLine progress_;
-    std::string db_path_;
     std::vector<ParamPoint> points_;
     std::set<std::string> pending_;
     SweepResult result_;
-    int64_t planned_total_ = 0;
     bool stopped_ = false;
     std::vector<int64_t> failed_numbers_;
 };
