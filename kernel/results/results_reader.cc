@@ -11,6 +11,16 @@ namespace {
 constexpr const char* run_columns =
     "SELECT runId, runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command FROM run";
 
+// The (name, value) rows of runAttr or runParam for one run, as written.
+std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path, const char* sql,
+                                                             int64_t run_id) {
+    Statement s(db, path, sql);
+    s.bind(1, run_id);
+    std::vector<std::pair<std::string, std::string>> out;
+    while (s.step()) out.emplace_back(s.text(0), s.text(1));
+    return out;
+}
+
 RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
     RunRow r;
     r.run_id = s.int64(0);
@@ -24,12 +34,8 @@ RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
     rec.complete = s.int64(7) != 0;
     rec.stderr_text = s.text(8);
     rec.command = s.text(9);
-    Statement attrs(db, path, "SELECT name, value FROM runAttr WHERE runId = ? ORDER BY rowid");
-    attrs.bind(1, r.run_id);
-    while (attrs.step()) rec.attrs.emplace_back(attrs.text(0), attrs.text(1));
-    Statement params(db, path, "SELECT name, value FROM runParam WHERE runId = ? ORDER BY rowid");
-    params.bind(1, r.run_id);
-    while (params.step()) rec.params.emplace_back(params.text(0), params.text(1));
+    rec.attrs = name_values(db, path, "SELECT name, value FROM runAttr WHERE runId = ? ORDER BY rowid", r.run_id);
+    rec.params = name_values(db, path, "SELECT name, value FROM runParam WHERE runId = ? ORDER BY rowid", r.run_id);
     return r;
 }
 

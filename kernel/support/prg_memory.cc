@@ -20,7 +20,6 @@ enum : uint32_t {
 
 struct alignas(alignof(std::max_align_t)) Header {
     uint32_t tag;
-    size_t bytes;
 };
 static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
 
@@ -42,7 +41,6 @@ void* alloc_tagged(uint32_t tag, size_t bytes) {
     if (!raw) return nullptr;
     auto* h = static_cast<Header*>(raw);
     h->tag = tag;
-    h->bytes = bytes;
     try {
         live().insert(h + 1);
     } catch (const std::bad_alloc&) {
@@ -93,8 +91,6 @@ KernelList* make_text_list(const Texts& texts) {
 
 KernelList* text_list(const std::vector<std::string_view>& texts) { return make_text_list(texts); }
 KernelList* text_list(const std::vector<std::string>& texts) { return make_text_list(texts); }
-
-bool is_list(const void* p) { return p && live().count(p) && header_of(p)->tag == kListTag; }
 
 void release(void* p) {
     if (!p) return;

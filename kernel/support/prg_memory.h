@@ -39,9 +39,6 @@ KernelList* text_list(const std::vector<std::string>& texts);
 // first). Null is ignored.
 void release(void* p);
 
-// Whether p is a live list made by alloc_list.
-bool is_list(const void* p);
-
 }  // namespace cellsim::support
 
 #endif

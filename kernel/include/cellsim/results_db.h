@@ -90,11 +90,9 @@ public:
 
     const std::string& path() const;
 
-    struct Impl;
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
-public:
-    Impl& impl() { return *impl_; }
 };
 
 }  // namespace cellsim
