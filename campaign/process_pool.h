@@ -46,20 +46,22 @@ struct PoolCallbacks {
 // Returns true when every job ran to its end, false when interrupted.
 bool run_pool(int jobs, const PoolCallbacks& cb);
 
-// Runs one command to its end and returns its outcome; its standard output
-// is captured into `out` when given.
+// Runs one command to its end (found on PATH) and returns its outcome; its
+// standard output and error are captured into `out` and `err` when given.
 JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = nullptr,
                        std::string* err = nullptr);
 
 // The cores this process may run on.
 int available_cores();
 
+// How a job ended, for failure records: "exit status 1",
+// "signal 11 (Segmentation fault)", "time limit exceeded after 3.0 s", ...
 std::string describe(const JobOutcome& o);
 
 // The status a failed run is recorded with: "timeout", "crashed" (a signal
 // the process raised itself: SIGSEGV, SIGABRT, ...), "signal" (one sent from
 // outside) or "error" (a non-zero exit status, a worker that did not start).
-std::string failure_status(const JobOutcome& o);  // "exit status 1", "signal 11 (Segmentation fault)", ...
+std::string failure_status(const JobOutcome& o);
 
 }  // namespace cellsim::campaign
 

@@ -5,9 +5,10 @@
 //     seed(base, k) = splitmix64_mix(base + (k + 1) * 0x9E3779B97F4A7C15) >> 1
 //
 // the (k+1)-th output of a splitmix64 generator started at the base seed,
-// shifted to 63 bits because a scenario's seed is a non-negative TOML integer. The seed depends on nothing else, so replication k has the same seed
-// whatever points or replications the campaign holds, and the points of a
-// campaign share their random numbers replication by replication.
+// shifted to 63 bits because a scenario's seed is a non-negative TOML
+// integer. The seed depends on nothing else, so replication k has the same
+// seed whatever points or replications the campaign holds, and the points
+// of a campaign share their random numbers replication by replication.
 #ifndef CELLSIM_CAMPAIGN_SEED_H
 #define CELLSIM_CAMPAIGN_SEED_H
 

@@ -33,6 +33,4 @@ InterruptFlag::~InterruptFlag() { sigaction(SIGINT, &g_previous, nullptr); }
 
 const std::atomic<bool>* InterruptFlag::flag() const { return &g_interrupted; }
 
-bool InterruptFlag::raised() const { return g_interrupted.load(); }
-
 }  // namespace cellsim::cli

@@ -16,7 +16,6 @@ public:
     InterruptFlag& operator=(const InterruptFlag&) = delete;
 
     const std::atomic<bool>* flag() const;
-    bool raised() const;
 };
 
 }  // namespace cellsim::cli
