@@ -1,22 +1,19 @@
-// Packets and their fields, stream sends and gets.
+// Packets and their fields, stream sends and gets. The run deals in
+// handles (core/packet_pool.h): what passes here is never an address.
 #include "api/api_context.h"
 
 using cellsim::api::run_for;
-
-namespace {
-Packet handle(cellsim::core::KernelPacket* pk) { return reinterpret_cast<Packet>(pk); }
-}  // namespace
 
 extern "C" {
 
 Packet prim_pk_create(int size_bits) {
     auto* run = run_for("prim_pk_create");
-    return run != nullptr ? handle(run->pk_create(size_bits)) : nullptr;
+    return run != nullptr ? run->pk_create(size_bits) : nullptr;
 }
 
 Packet prim_pk_create_fmt(const char* format_name) {
     auto* run = run_for("prim_pk_create_fmt");
-    return run != nullptr ? handle(run->pk_create_fmt(format_name)) : nullptr;
+    return run != nullptr ? run->pk_create_fmt(format_name) : nullptr;
 }
 
 int prim_pk_nfd_set_int(Packet pk, const char* field, int value) {
@@ -58,7 +55,7 @@ void prim_pk_send(Packet pk, int out_stream) {
 
 Packet prim_pk_get(int in_stream) {
     auto* run = run_for("prim_pk_get");
-    return run != nullptr ? handle(run->pk_get(in_stream)) : nullptr;
+    return run != nullptr ? run->pk_get(in_stream) : nullptr;
 }
 
 void prim_pk_destroy(Packet pk) {

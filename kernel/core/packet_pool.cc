@@ -25,10 +25,14 @@ KernelPacket* PacketPool::create(int format, size_t field_count, int size_bits, 
         if (free_head_ == nullptr) free_tail_ = nullptr;
     } else {
         pk = &storage_.emplace_back();
+        pk->slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back(pk);
     }
+    const uint32_t id = static_cast<uint32_t>(created_);
+    pk->handle = uint64_t{id} << 32 | (uint64_t{pk->slot} + 1);
     pk->alive = true;
     pk->place = PacketPlace::Owned;
-    pk->id = static_cast<int32_t>(created_);
+    pk->id = static_cast<int32_t>(id);
     pk->format = format;
     pk->size_bits = size_bits;
     pk->process = process;
@@ -40,6 +44,7 @@ KernelPacket* PacketPool::create(int format, size_t field_count, int size_bits, 
 }
 
 void PacketPool::destroy(KernelPacket* pk) {
+    pk->handle = 0;
     pk->alive = false;
     pk->next = nullptr;
     if (free_tail_ != nullptr)
@@ -48,6 +53,18 @@ void PacketPool::destroy(KernelPacket* pk) {
         free_head_ = pk;
     free_tail_ = pk;
     ++destroyed_;
+}
+
+// A slot's packets have increasing ids: a handle naming an id above the
+// slot's latest was never made there.
+HandleFault PacketPool::why(Packet h) const {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    if (bits == 0) return {HandleFault::Null, -1};
+    const uint32_t slot = static_cast<uint32_t>(bits) - 1u;
+    const uint32_t id = static_cast<uint32_t>(bits >> 32);
+    if (slot >= slots_.size() || id > static_cast<uint32_t>(slots_[slot]->id) || id >= created_)
+        return {HandleFault::NotAPacket, -1};
+    return {HandleFault::Destroyed, static_cast<int32_t>(id)};
 }
 
 }  // namespace cellsim::core

@@ -1,11 +1,15 @@
 // Packets: a pool of kernel packets reused through a free list, so steady
 // state allocates nothing (a recycled packet keeps its field storage).
 //
-// A `Packet` handed to a model is the address of a KernelPacket, which stays
-// valid for the whole run: packets are never freed before the pool is.
-// A destroyed packet is marked dead, so a second destroy or any later use
-// is detected as long as its storage has not been handed out again; the
-// free list is first in, first out, so that takes as long as possible.
+// A `Packet` handed to a model is not an address but a number: the low 32
+// bits are the pool slot + 1 (so null is never a packet), the high 32 bits
+// the id of the packet created in that slot. Ids are unique in a run, so a
+// slot's handle changes every time the slot is reused: a handle kept after
+// its packet was destroyed never finds the packet that took its storage,
+// and the error can name the packet the handle was for. Handles depend
+// only on the order of creates and destroys, never on where the heap put
+// the storage, so they are the same in every run of a scenario and seed.
+// (Ids repeat only after 2^32 packets, far beyond any run's handle life.)
 #ifndef CELLSIM_CORE_PACKET_POOL_H
 #define CELLSIM_CORE_PACKET_POOL_H
 
@@ -15,8 +19,11 @@
 #include <vector>
 
 #include "cellsim/scenario.h"
+#include "runtime/kernel_api.h"
 
 namespace cellsim::core {
+
+static_assert(sizeof(Packet) == sizeof(uint64_t), "a packet handle carries a slot and an id");
 
 // Where a live packet is, for ownership checks and the end-of-run report.
 enum class PacketPlace : uint8_t {
@@ -32,8 +39,8 @@ union FieldValue {
 };
 
 struct KernelPacket {
-    static constexpr uint32_t magic_value = 0x9ac4e7u;
-    uint32_t magic = magic_value;
+    uint64_t handle = 0;      // the live packet's handle bits; 0 once destroyed
+    uint32_t slot = 0;        // its place in the pool, for the handle
     bool alive = false;
     PacketPlace place = PacketPlace::Owned;
     int32_t id = -1;
@@ -62,6 +69,12 @@ private:
     std::vector<PacketFormat> formats_;
 };
 
+// What a handle that finds no live packet stands for (see PacketPool::why).
+struct HandleFault {
+    enum Kind { Null, NotAPacket, Destroyed } kind;
+    int32_t id;  // for Destroyed: the packet the handle was made for
+};
+
 class PacketPool {
 public:
     PacketPool() = default;
@@ -72,11 +85,24 @@ public:
     KernelPacket* create(int format, size_t field_count, int size_bits, int process);
     void destroy(KernelPacket* pk);
 
-    // True for the address of a packet of this pool (live or dead); only
-    // packets are handed out, so a magic word check suffices.
-    static bool looks_like_packet(const void* p) {
-        return p != nullptr && static_cast<const KernelPacket*>(p)->magic == KernelPacket::magic_value;
+    static Packet handle(const KernelPacket* pk) {
+        return pk != nullptr ? reinterpret_cast<Packet>(static_cast<uintptr_t>(pk->handle)) : nullptr;
     }
+
+    // The live packet `h` was made for; null for anything else (null, a
+    // destroyed packet, a value that never was a handle of this run). One
+    // range check, one load, one compare: destroy zeroes the handle word.
+    KernelPacket* find(Packet h) const {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+        const uint32_t slot = static_cast<uint32_t>(bits) - 1u;  // null wraps out of range
+        if (slot >= slots_.size()) [[unlikely]]
+            return nullptr;
+        KernelPacket* pk = slots_[slot];
+        return pk->handle == bits ? pk : nullptr;
+    }
+
+    // Why find(h) gave null: for the error a model's bad handle earns.
+    HandleFault why(Packet h) const;
 
     uint64_t created() const { return created_; }
     uint64_t destroyed() const { return destroyed_; }
@@ -89,7 +115,10 @@ public:
     }
 
 private:
-    std::deque<KernelPacket> storage_;  // stable addresses
+    std::deque<KernelPacket> storage_;  // stable addresses, in slot order
+    std::vector<KernelPacket*> slots_;  // slot -> storage, for find
+    // First in, first out: a slot rests as long as possible before reuse,
+    // and reuse order depends only on the order of destroys.
     KernelPacket* free_head_ = nullptr;
     KernelPacket* free_tail_ = nullptr;
     uint64_t created_ = 0;

@@ -77,19 +77,20 @@ public:
     int ev_cancel(EventHandle h) { return events_.cancel(h) ? 0 : -1; }
 
     // ---- Packets, streams, subqueues (run_packets.cc) ---------------------
-    KernelPacket* pk_create(int size_bits);
-    KernelPacket* pk_create_fmt(const char* format);
+    // Packets cross the C API as handles (PacketPool), never as addresses.
+    Packet pk_create(int size_bits);
+    Packet pk_create_fmt(const char* format);
     int pk_set_int(Packet pk, const char* field, int value);
     int pk_set_dbl(Packet pk, const char* field, double value);
     int pk_get_int(Packet pk, const char* field, int* value);
     int pk_get_dbl(Packet pk, const char* field, double* value);
     int pk_id(Packet pk);
     void pk_send(Packet pk, int out_stream);
-    KernelPacket* pk_get(int in_stream);
+    Packet pk_get(int in_stream);
     void pk_destroy(Packet pk);
     double subq_stat(int subq, int stat);
-    KernelPacket* subq_access(int subq, int pos);
-    KernelPacket* subq_remove(int subq, int pos);
+    Packet subq_access(int subq, int pos);
+    Packet subq_remove(int subq, int pos);
     int subq_insert(int subq, Packet pk, int pos);
 
     // ---- Statistics (run_stats.cc) ------------------------------------------
@@ -135,7 +136,14 @@ private:
     double link_delay(int link);
     bool check_time(double time, const char* what);
     [[gnu::cold]] bool refuse_time(double time, const char* what);
-    KernelPacket* checked_packet(Packet pk, const char* op);
+    // The live packet of handle `pk`, or null after reporting why not.
+    KernelPacket* checked_packet(Packet pk, const char* op) {
+        KernelPacket* p = pool_.find(pk);
+        if (p == nullptr) [[unlikely]]
+            refuse_packet(pk, op);
+        return p;
+    }
+    [[gnu::cold]] void refuse_packet(Packet pk, const char* op);
     bool owned(KernelPacket* pk, const char* op);
     Subqueue* subqueue(int subq, const char* op);
     int field_index(KernelPacket* pk, const char* field, FieldType type, const char* op);

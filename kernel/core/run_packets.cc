@@ -1,6 +1,8 @@
 // Packets, their fields, streams and subqueues. Every handle a model passes
 // is checked before use: a bad one is a simulation error, never a wild
 // read or write.
+#include <string_view>
+
 #include <fmt/core.h>
 
 #include "core/run.h"
@@ -11,17 +13,23 @@ namespace {
 const char* type_name(FieldType t) { return t == FieldType::Int ? "an int" : "a double"; }
 }  // namespace
 
-KernelPacket* Run::checked_packet(Packet p, const char* op) {
-    if (!PacketPool::looks_like_packet(p)) {
-        report_error(fmt::format("{}: {} is not a packet", op, p == nullptr ? "null" : "the handle"));
-        return nullptr;
+// The hot path is PacketPool::find; only a handle it refuses comes here.
+void Run::refuse_packet(Packet p, const char* op) {
+    const HandleFault f = pool_.why(p);
+    switch (f.kind) {
+        case HandleFault::Null:
+            report_error(fmt::format("{}: null is not a packet", op));
+            break;
+        case HandleFault::NotAPacket:
+            report_error(fmt::format("{}: the handle is not a packet", op));
+            break;
+        case HandleFault::Destroyed:
+            if (std::string_view(op) == "prim_pk_destroy")
+                report_error(fmt::format("{}: packet {} destroyed twice", op, f.id));
+            else
+                report_error(fmt::format("{}: packet {} was already destroyed", op, f.id));
+            break;
     }
-    KernelPacket* pk = reinterpret_cast<KernelPacket*>(p);
-    if (!pk->alive) {
-        report_error(fmt::format("{}: packet {} was already destroyed", op, pk->id));
-        return nullptr;
-    }
-    return pk;
 }
 
 // Sending, inserting or destroying a packet that sits in a subqueue or an
@@ -32,15 +40,15 @@ bool Run::owned(KernelPacket* pk, const char* op) {
     return false;
 }
 
-KernelPacket* Run::pk_create(int size_bits) {
+Packet Run::pk_create(int size_bits) {
     if (current_ == nullptr) {
         report_error("prim_pk_create called outside a process");
         return nullptr;
     }
-    return pool_.create(-1, 0, size_bits, current_->index);
+    return PacketPool::handle(pool_.create(-1, 0, size_bits, current_->index));
 }
 
-KernelPacket* Run::pk_create_fmt(const char* format) {
+Packet Run::pk_create_fmt(const char* format) {
     if (current_ == nullptr) {
         report_error("prim_pk_create_fmt called outside a process");
         return nullptr;
@@ -50,7 +58,7 @@ KernelPacket* Run::pk_create_fmt(const char* format) {
         report_error(fmt::format("prim_pk_create_fmt: unknown packet format \"{}\"", format != nullptr ? format : "(null)"));
         return nullptr;
     }
-    return pool_.create(f, formats_.at(f).fields.size(), 0, current_->index);
+    return PacketPool::handle(pool_.create(f, formats_.at(f).fields.size(), 0, current_->index));
 }
 
 int Run::field_index(KernelPacket* pk, const char* field, FieldType type, const char* op) {
@@ -136,7 +144,7 @@ void Run::pk_send(Packet p, int out_stream) {
     events_.schedule(now_ + delay, ev);
 }
 
-KernelPacket* Run::pk_get(int in_stream) {
+Packet Run::pk_get(int in_stream) {
     if (current_ == nullptr || in_stream < 0 || static_cast<size_t>(in_stream) >= current_->inputs.size()) return nullptr;
     KernelPacket* pk = current_->inputs[in_stream].pop();
     if (pk != nullptr) {
@@ -144,14 +152,10 @@ KernelPacket* Run::pk_get(int in_stream) {
         pk->process = current_->index;
         pk->index = -1;
     }
-    return pk;
+    return PacketPool::handle(pk);
 }
 
 void Run::pk_destroy(Packet p) {
-    if (PacketPool::looks_like_packet(p) && !reinterpret_cast<KernelPacket*>(p)->alive) {
-        report_error(fmt::format("prim_pk_destroy: packet {} destroyed twice", reinterpret_cast<KernelPacket*>(p)->id));
-        return;
-    }
     KernelPacket* pk = checked_packet(p, "prim_pk_destroy");
     if (pk == nullptr || !owned(pk, "prim_pk_destroy")) return;
     pool_.destroy(pk);
@@ -182,20 +186,20 @@ double Run::subq_stat(int subq, int stat) {
     return static_cast<double>(q->size());
 }
 
-KernelPacket* Run::subq_access(int subq, int pos) {
+Packet Run::subq_access(int subq, int pos) {
     Subqueue* q = subqueue(subq, "prim_subq_pk_access");
     if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
-    return q->at(static_cast<size_t>(pos));
+    return PacketPool::handle(q->at(static_cast<size_t>(pos)));
 }
 
-KernelPacket* Run::subq_remove(int subq, int pos) {
+Packet Run::subq_remove(int subq, int pos) {
     Subqueue* q = subqueue(subq, "prim_subq_pk_remove");
     if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
     KernelPacket* pk = q->remove(static_cast<size_t>(pos), now_);
     pk->place = PacketPlace::Owned;
     pk->process = current_->index;
     pk->index = -1;
-    return pk;
+    return PacketPool::handle(pk);
 }
 
 int Run::subq_insert(int subq, Packet p, int pos) {
