@@ -278,14 +278,9 @@ TEST(DualScenario, RefusedInsertions) {
     }
 }
 
-// The console with the packet handles of the handover lines masked: a
-// handle is the kernel's, and its value may change from run to run.
-std::string without_handles(const std::string& console) {
-    return std::regex_replace(console, std::regex("pkptr=[0-9a-f]+ "), "pkptr=H ");
-}
-
-// A run is fixed by its scenario and seed, the neighbour choice included;
-// the busy fixture drops new calls and handovers under both types.
+// A run is fixed by its scenario and seed, the neighbour choice and the
+// console's packet handles included, byte for byte; the busy fixture drops
+// new calls and handovers under both types.
 TEST(DualScenario, SameSeedSameRun) {
     for (int type_net : {0, 1}) {
         const std::string what = "Type_net " + std::to_string(type_net);
@@ -293,8 +288,8 @@ TEST(DualScenario, SameSeedSameRun) {
         const tarq_test::Run b = run(busy, {type_set(type_net)});
         const tarq_test::Run c = run(busy, {type_set(type_net), "simulation.seed=4"});
         ASSERT_EQ(a.results.status, cellsim::RunStatus::Completed) << what;
-        EXPECT_EQ(without_handles(a.console), without_handles(b.console)) << what;
-        EXPECT_NE(without_handles(a.console), without_handles(c.console)) << what;
+        EXPECT_EQ(a.console, b.console) << what;
+        EXPECT_NE(a.console, c.console) << what;
         const auto sa = scalars(a.results, "net.queue"), sb = scalars(b.results, "net.queue");
         ASSERT_EQ(sa.size(), sb.size());
         for (size_t k = 0; k < sa.size(); k++) EXPECT_TRUE(tarq_test::same_value(sa[k].value, sb[k].value)) << sa[k].name;
@@ -332,7 +327,7 @@ TEST(DualScenario, ReferenceArithmeticGivesTheSameRun) {
         ASSERT_EQ(a.size(), b.size()) << what;
         for (size_t k = 0; k < a.size(); k++)
             EXPECT_EQ(std::memcmp(&a[k].value, &b[k].value, sizeof(double)), 0) << what << ": " << a[k].name;
-        EXPECT_TRUE(without_handles(reference.console) == without_handles(fast.console)) << what;
+        EXPECT_TRUE(reference.console == fast.console) << what;
         const auto& names = type_net == 0 ? umts_names : tarq_names;
         EXPECT_GT(*scalar(fast.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
         EXPECT_GT(*scalar(fast.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
