@@ -102,6 +102,12 @@ Node read_node(const TableReader& r) {
     return n;
 }
 
+bool has_node(const Scenario& sc, const std::string& name) {
+    for (const Node& n : sc.nodes)
+        if (n.name == name) return true;
+    return false;
+}
+
 const Module* find_module(const Scenario& sc, const Endpoint& e) {
     for (const Node& n : sc.nodes)
         if (n.name == e.node)
@@ -118,9 +124,7 @@ Stream read_stream(const TableReader& r, const Scenario& sc) {
     s.to = parse_endpoint(r.string("to"), r.key_pos("to"), "stream 'to'");
     for (const Endpoint* e : {&s.from, &s.to}) {
         if (find_module(sc, *e)) continue;
-        bool node_known = false;
-        for (const Node& n : sc.nodes) node_known |= n.name == e->node;
-        fail(e->pos, node_known ? fmt::format("stream: node '{}' has no module '{}'", e->node, e->module)
+        fail(e->pos, has_node(sc, e->node) ? fmt::format("stream: node '{}' has no module '{}'", e->node, e->module)
                                 : fmt::format("stream: no node named '{}'", e->node));
     }
     return s;
@@ -137,9 +141,7 @@ Link read_link(const TableReader& r, const Scenario& sc) {
     l.to_node = named.string("to");
     for (const char* key : {"from", "to"}) {
         const std::string& node = std::string_view(key) == "from" ? l.from_node : l.to_node;
-        bool known = false;
-        for (const Node& n : sc.nodes) known |= n.name == node;
-        if (!known) named.fail_at(key, fmt::format("'{}' names no node: '{}'", key, node));
+        if (!has_node(sc, node)) named.fail_at(key, fmt::format("'{}' names no node: '{}'", key, node));
     }
     l.delay_stage = named.opt_string("stage").value_or("");
     if (auto a = named.opt_table("attributes")) l.attributes = read_attributes(*a, r.file(), named.context());
