@@ -7,7 +7,13 @@
 // containers use) and shows them per event: set-up allocates, the event
 // loop must not.
 //
-//   bench_hold [events-per-run] [repetitions] [K ...]
+// Two workloads per K: "events", the bare hold model, and "packets", where
+// every self event also creates a packet, sets a field, queues it in a
+// subqueue of 8, takes the head out, reads it and sends it back to the
+// module, whose arrival gets, identifies and destroys it (about half the
+// events are then arrivals). The second shows what packet handles cost.
+//
+//   bench_hold [--work events|packets] [events-per-run] [repetitions] [K ...]
 //
 // Pin it to one core (taskset -c 3 bench_hold) and compare medians of
 // several invocations: on a shared machine one run's figure moves by 20 %.
@@ -16,7 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "cellsim/scenario.h"
@@ -49,18 +57,32 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 
 namespace {
 
-cellsim::Scenario hold_scenario(int k, double events) {
+constexpr int queued_packets = 8;
+
+cellsim::Scenario hold_scenario(int k, double events, bool packets) {
     using namespace cellsim;
     Scenario sc;
     sc.sim.libraries = {"core_hold"};
     sc.sim.model_dirs = {CELLSIM_HOLD_PLUGIN_DIR};
     sc.sim.seed = 1;
-    // Mean distance K: about one event per unit of simulated time.
-    sc.sim.duration = events;
+    // Mean distance K: about one self event per unit of simulated time,
+    // and as many arrivals with packets.
+    sc.sim.duration = packets ? events / 2 : events;
     Module m;
     m.name = "hold";
     m.process = "core_hold";
-    m.attributes = {{"K", int64_t{k}, {}}, {"Mean", static_cast<double>(k), {}}};
+    m.attributes = {{"K", int64_t{k}, {}},
+                    {"Mean", static_cast<double>(k), {}},
+                    {"Packets", int64_t{packets ? queued_packets : 0}, {}}};
+    if (packets) {
+        m.kind = ModuleKind::Queue;
+        m.subqueues = 1;
+        sc.formats.push_back(PacketFormat{"hold", {{"n", FieldType::Int}}, {}});
+        Stream loop;
+        loop.from = Endpoint{"n", "hold", 0, {}};
+        loop.to = Endpoint{"n", "hold", 0, {}};
+        sc.streams.push_back(loop);
+    }
     sc.nodes.push_back(Node{"n", {}, {m}, {}});
     return sc;
 }
@@ -82,23 +104,37 @@ double events_per_second(const cellsim::Scenario& sc, uint64_t* events, uint64_t
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double events = argc > 1 ? std::atof(argv[1]) : 2e6;
-    const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::printf("%10s %12s %16s %12s %14s\n", "K", "events/run", "events/s (mean)", "spread (sd)", "allocs/event");
-    std::vector<int> ks{10, 1000, 100000};
-    if (argc > 3) ks.clear();
-    for (int i = 3; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
-    for (int k : ks) {
-        const cellsim::Scenario sc = hold_scenario(k, events);
-        uint64_t n = 0, allocs = 0;
-        events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults
-        std::vector<double> rates;
-        for (int i = 0; i < reps; ++i) rates.push_back(events_per_second(sc, &n, &allocs));
-        double mean = 0, var = 0;
-        for (double r : rates) mean += r / reps;
-        for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
-        std::printf("%10d %12llu %16.3e %11.1f%% %14.2e\n", k, static_cast<unsigned long long>(n), mean,
-                    100.0 * std::sqrt(var) / mean, static_cast<double>(allocs) / static_cast<double>(n));
+    std::vector<bool> works{false, true};  // with packets?
+    int a = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--work") == 0) {
+        const std::string w = argv[2];
+        if (w != "events" && w != "packets") {
+            std::fprintf(stderr, "bench_hold: --work takes events or packets, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        works = {w == "packets"};
+        a = 3;
     }
+    const double events = argc > a ? std::atof(argv[a]) : 2e6;
+    const int reps = argc > a + 1 ? std::atoi(argv[a + 1]) : 5;
+    std::vector<int> ks{10, 1000, 100000};
+    if (argc > a + 2) ks.clear();
+    for (int i = a + 2; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
+    std::printf("%10s %8s %12s %16s %12s %14s\n", "K", "work", "events/run", "events/s (mean)", "spread (sd)",
+                "allocs/event");
+    for (int k : ks)
+        for (bool packets : works) {
+            const cellsim::Scenario sc = hold_scenario(k, events, packets);
+            uint64_t n = 0, allocs = 0;
+            events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults
+            std::vector<double> rates;
+            for (int i = 0; i < reps; ++i) rates.push_back(events_per_second(sc, &n, &allocs));
+            double mean = 0, var = 0;
+            for (double r : rates) mean += r / reps;
+            for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
+            std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e\n", k, packets ? "packets" : "events",
+                        static_cast<unsigned long long>(n), mean, 100.0 * std::sqrt(var) / mean,
+                        static_cast<double>(allocs) / static_cast<double>(n));
+        }
     return 0;
 }

@@ -2,6 +2,13 @@
 // schedules "K" self interrupts at exponentially distributed distances of
 // mean "Mean"; every one that fires schedules one more the same way, so
 // K events stay pending all run long.
+//
+// With "Packets" > 0 every self interrupt also makes a packet of format
+// "hold", sets its field and queues it at the tail of subqueue 0; once the
+// subqueue holds more than "Packets", the head is taken out, read and sent
+// on output stream 0, which leads back to the module's input stream 0,
+// whose interrupt takes the packet, asks its id and destroys it. That is
+// every packet operation a cell controller makes, each passing a handle.
 #include <math.h>
 #include <stdlib.h>
 
@@ -15,9 +22,25 @@ struct HoldState {
     int current_block;
     int k;
     double mean;
+    int packets;  // subqueue length kept; 0: no packets
+    int made;
+    long long checksum;  // keeps the reads live
 };
 
 inline double next_distance(double mean) { return -mean * log(1.0 - prim_dist_uniform(1.0)); }
+
+void packet_work(HoldState* st) {
+    Packet pk = prim_pk_create_fmt("hold");
+    prim_pk_nfd_set(pk, "n", st->made++);
+    prim_subq_pk_insert(0, pk, -1);
+    if (prim_subq_stat(0, 0) > st->packets) {
+        Packet head = prim_subq_pk_remove(0, 0);
+        int n = 0;
+        prim_pk_nfd_get(head, "n", &n);
+        st->checksum += n;
+        prim_pk_send(head, 0);
+    }
+}
 
 }  // namespace
 
@@ -26,13 +49,28 @@ extern "C" {
 __attribute__((visibility("default"))) void core_hold(void) {
     HoldState* st = static_cast<HoldState*>(SimI_Mod_State_Ptr);
     const double now = prim_sim_time();
-    if (prim_intrpt_type() == PRIM_INTRPT_BEGSIM) {
-        ObjId self = prim_id_self();
-        prim_ima_obj_attr_get(self, "K", &st->k);
-        prim_ima_obj_attr_get(self, "Mean", &st->mean);
-        for (int i = 0; i < st->k; ++i) prim_intrpt_schedule_self(now + next_distance(st->mean), 0);
-    } else if (prim_intrpt_type() == PRIM_INTRPT_SELF) {
-        prim_intrpt_schedule_self(now + next_distance(st->mean), 0);
+    switch (prim_intrpt_type()) {
+        case PRIM_INTRPT_BEGSIM: {
+            ObjId self = prim_id_self();
+            prim_ima_obj_attr_get(self, "K", &st->k);
+            prim_ima_obj_attr_get(self, "Mean", &st->mean);
+            if (prim_ima_obj_attr_get(self, "Packets", &st->packets) != 0) st->packets = 0;
+            for (int i = 0; i < st->k; ++i) prim_intrpt_schedule_self(now + next_distance(st->mean), 0);
+            break;
+        }
+        case PRIM_INTRPT_SELF:
+            prim_intrpt_schedule_self(now + next_distance(st->mean), 0);
+            if (st->packets > 0) packet_work(st);
+            break;
+        case PRIM_INTRPT_STRM: {
+            Packet pk = prim_pk_get(prim_intrpt_strm());
+            st->checksum += prim_pk_id(pk);
+            prim_pk_destroy(pk);
+            break;
+        }
+        case PRIM_INTRPT_ENDSIM:
+            if (st->packets > 0) prim_stat_scalar_write("checksum", static_cast<double>(st->checksum));
+            break;
     }
 }
 
