@@ -2,6 +2,8 @@
 // and the counts a leak report reads.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,11 +24,12 @@ void mark(void* p) {
     static_cast<Block*>(p)->current_block = 42;
 }
 
-const cellsim::support::CategoryUsage* usage_of(const std::vector<cellsim::support::CategoryUsage>& all,
-                                                  const std::string& name) {
-    const cellsim::support::CategoryUsage* found = nullptr;
+// A copy: category_usage() returns a fresh vector each call.
+std::optional<cellsim::support::CategoryUsage> usage_of(const std::vector<cellsim::support::CategoryUsage>& all,
+                                                         const std::string& name) {
+    std::optional<cellsim::support::CategoryUsage> found;
     for (const auto& u : all)
-        if (u.name == name) found = &u;  // the newest of that name
+        if (u.name == name) found = u;  // the newest of that name
     return found;
 }
 
@@ -55,7 +58,7 @@ TEST(Categories, BlocksAreInitialisedAndCounted) {
     three[2].value = 1.5;  // the whole run of blocks is usable
 
     auto u = usage_of(cellsim::support::category_usage(), "proc state vars (test_model)");
-    ASSERT_NE(u, nullptr);
+    ASSERT_TRUE(u.has_value());
     EXPECT_EQ(u->block_size, static_cast<int>(sizeof(Block)));
     EXPECT_EQ(u->allocated, 4u);
     EXPECT_EQ(u->live, 4u);
