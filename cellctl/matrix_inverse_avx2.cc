@@ -8,13 +8,18 @@
 
 #include "cellctl/matrix_inverse_kernels.h"
 
+// The quotient of two floats rounded to double and then to float is the
+// float quotient itself (a double holds more than twice a float's
+// precision, so the second rounding cannot land elsewhere), so the division
+// runs on eight floats at a time instead of four doubles.
 static void divide_avx2(float* row, double* prow, float pivot, int s, int n) {
-    const __m256d p = _mm256_set1_pd(pivot);
+    const __m256 p = _mm256_set1_ps(pivot);
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        const __m128 q = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), p));
-        _mm_storeu_ps(row + j, q);
-        _mm256_storeu_pd(prow + j, _mm256_cvtps_pd(q));
+    for (; j + 8 <= n; j += 8) {
+        const __m256 q = _mm256_div_ps(_mm256_loadu_ps(row + j), p);
+        _mm256_storeu_ps(row + j, q);
+        _mm256_storeu_pd(prow + j, _mm256_cvtps_pd(_mm256_castps256_ps128(q)));
+        _mm256_storeu_pd(prow + j + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1)));
     }
     for (; j < n; j++) {
         row[j] = (float)((double)row[j] / (double)pivot);
@@ -64,6 +69,14 @@ static inline void update_two_rows(float* a0, float* a1, const double* b, double
         _mm_storeu_ps(a0 + j + 4, _mm256_cvtpd_ps(x1));
         _mm_storeu_ps(a1 + j, _mm256_cvtpd_ps(y0));
         _mm_storeu_ps(a1 + j + 4, _mm256_cvtpd_ps(y1));
+    }
+    if (j + 4 <= n) {
+        const __m256d b0 = _mm256_loadu_pd(b + j);
+        const __m256d x0 = _mm256_fnmadd_pd(vf0, b0, _mm256_cvtps_pd(_mm_loadu_ps(a0 + j)));
+        const __m256d y0 = _mm256_fnmadd_pd(vf1, b0, _mm256_cvtps_pd(_mm_loadu_ps(a1 + j)));
+        _mm_storeu_ps(a0 + j, _mm256_cvtpd_ps(x0));
+        _mm_storeu_ps(a1 + j, _mm256_cvtpd_ps(y0));
+        j += 4;
     }
     if (j < n) {
         update_row(a0 + j, b + j, f0, n - j);
