@@ -2,6 +2,8 @@
 // transcriptions, bit for bit, on every path.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -369,6 +371,29 @@ TEST(MatrixInverseCorpus, NonFiniteCasesMatchTheReference) {
         const long before = inva_reference_runs();
         expect_matches_reference(m);
         EXPECT_GT(inva_reference_runs(), before) << m.name << ": expected the reference path";
+    }
+}
+
+// Pivot rows whose quotients fall in the subnormal range: the vector path
+// divides them as floats, which must round exactly as the reference's
+// double division does. Sizes around multiples of 8 reach the eight-lane
+// loop and both tails; every pivot stays finite, so the fast path runs.
+TEST(MatrixInverseCorpus, SubnormalPivotRowQuotientsMatchTheReference) {
+    Rng rng{11};
+    for (int n : {5, 8, 12, 13, 17, 100}) {
+        Matrix m = dense_matrix(rng, n, true);
+        m.name = "subnormal quotients " + std::to_string(n);
+        for (int s = 0; s < n; s += 3) {  // every third row: a huge pivot over tiny entries
+            for (int j = 0; j < n; j++) m.a[(size_t)s * n + j] = (float)((2 * rng.uniform() - 1) * 0x1p-20);
+            m.a[(size_t)s * n + s] = (float)((1 + rng.uniform()) * 0x1p110);
+        }
+        const long before = inva_reference_runs();
+        expect_matches_reference(m);
+        EXPECT_EQ(inva_reference_runs(), before) << m.name << " left the fast path";
+        std::vector<float> first_row(m.a.begin(), m.a.begin() + n);
+        int subnormal = 0;
+        for (int j = 1; j < n; j++) subnormal += std::fpclassify(first_row[j] / first_row[0]) == FP_SUBNORMAL;
+        EXPECT_GT(subnormal, 0) << m.name << ": no subnormal quotient";
     }
 }
 
