@@ -37,28 +37,19 @@ endfunction()
 
 # cellsim_plugin_from_parts(NAME <deliverable> PARTS <subsystem> ...)
 #
-# Builds a plug-in from the subsystems that exist so far. Each subsystem
-# <dir> provides a static library `cellsim_<dir>_<deliverable>` (or, when it
-# is the same for both deliverables, `cellsim_<dir>`) and the names it
-# exports in <dir>/exports.txt (one per line).
+# Builds a plug-in from its subsystems. Each subsystem <dir> provides a
+# static library `cellsim_<dir>` and the names it exports in
+# <dir>/exports.txt (one per line).
 function(cellsim_plugin_from_parts)
   cmake_parse_arguments(PP "" "NAME" "PARTS" ${ARGN})
   set(libs "")
   set(names "")
   foreach(part IN LISTS PP_PARTS)
-    if(TARGET cellsim_${part}_${PP_NAME})
-      list(APPEND libs cellsim_${part}_${PP_NAME})
-    elseif(TARGET cellsim_${part})
-      list(APPEND libs cellsim_${part})
-    else()
-      continue()
-    endif()
+    list(APPEND libs cellsim_${part})
     set(list_file ${PROJECT_SOURCE_DIR}/${part}/exports.txt)
-    if(EXISTS ${list_file})
-      file(STRINGS ${list_file} part_names REGEX "^[A-Za-z_]")
-      list(APPEND names ${part_names})
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
-    endif()
+    file(STRINGS ${list_file} part_names REGEX "^[A-Za-z_]")
+    list(APPEND names ${part_names})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   endforeach()
   set(map "{\n")
   if(names)

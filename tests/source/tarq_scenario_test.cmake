@@ -8,7 +8,5 @@ function(cellsim_scenario_test target)
     CELLSIM_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     CELLSIM_SCENARIOS="${PROJECT_SOURCE_DIR}/scenarios"
     CELLSIM_PLUGIN_DIR="${CELLSIM_PLUGIN_DIR}")
-  if(TARGET TARQ_subnet-scenario1)
-    add_dependencies(${target} TARQ_subnet-scenario1)
-  endif()
+  add_dependencies(${target} TARQ_subnet-scenario1)
 endfunction()
