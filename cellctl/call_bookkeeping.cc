@@ -18,13 +18,12 @@ void print_line(const char* line) {
     if (line) printf("%s", line);
 }
 
-// Takes the packet with identifier id out of subqueue q and destroys it.
+}  // namespace
+
 void drop_packet(int q, int id) {
     const int pos = search_packet(q, id);
     if (pos >= 0) prim_pk_destroy(prim_subq_pk_remove(q, pos));
 }
-
-}  // namespace
 
 int search_packet(int q, int id) {
     printf(" search_packet");

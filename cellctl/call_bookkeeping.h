@@ -16,6 +16,10 @@
 // Position (from 0) of the packet with identifier `id` in subqueue q, or -1.
 int search_packet(int q, int id);
 
+// Takes the packet with identifier `id` out of subqueue q and destroys it
+// (a call the admission test refused); nothing when it is not there.
+void drop_packet(int q, int id);
+
 // Arms the call's timer (end or next handover, drawn from "Handover Time")
 // and inserts pk at the tail of subqueue `cell`. Returns 0 when the packet
 // is stored; -1 when the subqueue refused it, in which case pk has been

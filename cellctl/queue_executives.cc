@@ -55,10 +55,7 @@ void queue_new_call_enter(void) {
         cell_users[cell]++;
     } else {
         s->newcall_drop++;
-        if (stored) {
-            const int pos = search_packet(cell, pkid);
-            if (pos >= 0) prim_pk_destroy(prim_subq_pk_remove(cell, pos));
-        }
+        if (stored) drop_packet(cell, pkid);
     }
 }
 
