@@ -1,0 +1,141 @@
+// Whole runs of the shipped scenarios against their recorded results: every
+// scalar, statistic, message and the console, byte for byte, for a few
+// seeds and for the heavier variants the benchmarks use.
+//
+// The scenarios are frozen copies in tests/fixtures/golden/ (the shipped
+// files may gain settings; these must not), and each case's expected
+// results are in tests/fixtures/golden/expected/<case>.txt: the numbers
+// printed with 17 significant digits (so equal text is equal bits), the
+// console as its length and FNV-1a hash. Any change to the models, the
+// kernel's event order, the random streams or the admission arithmetic
+// that moves one bit shows here.
+//
+// Recording (only when a change of results is intended and understood):
+//   CELLSIM_GOLDEN_RECORD=1 ./libs_golden_runs_test
+// rewrites the expected files from the build under test.
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cellsim/scenario.h"
+#include "cellsim/simulation.h"
+
+namespace {
+
+struct GoldenCase {
+    const char* name;       // expected/<name>.txt
+    const char* scenario;   // in tests/fixtures/golden/
+    uint64_t seed;
+    std::vector<std::string> sets;
+};
+
+const std::string grid256_a = "net.queue.Network Grid Size=16";
+const std::string grid256_b = "net.source.number of cells=256";
+const std::string grid256_c = "net.source.Call Interarrival Time=exponential (0.0625)";
+
+const std::vector<GoldenCase> cases = {
+    {"tarq-seed1", "tarq.toml", 1, {}},
+    {"tarq-seed2", "tarq.toml", 2, {}},
+    {"tarq-seed3", "tarq.toml", 3, {}},
+    {"tarq-twice-load-seed1", "tarq.toml", 1, {"net.source.Call Interarrival Time=exponential (0.5)"}},
+    {"tarq-linked-seed1", "tarq-linked.toml", 1, {}},
+    {"tarq-linked-seed2", "tarq-linked.toml", 2, {}},
+    {"tarq-load-seed1", "tarq-load.toml", 1, {}},
+    {"tarq-load-1500-seed4", "tarq-load.toml", 4, {"net.source.Call Duration=exponential (1500)"}},
+    {"tarq-256-cells-seed1", "tarq.toml", 1, {grid256_a, grid256_b, grid256_c, "simulation.duration=1800"}},
+    {"umts-seed1", "umts.toml", 1, {}},
+    {"umts-seed2", "umts.toml", 2, {}},
+    {"umts-seed3", "umts.toml", 3, {}},
+    {"tarq-dual-seed1", "tarq-dual.toml", 1, {}},
+    {"tarq-dual-seed2", "tarq-dual.toml", 2, {}},
+    {"tarq-dual-seed3", "tarq-dual.toml", 3, {}},
+};
+
+uint64_t fnv1a(const std::string& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// The results of one run as the text the expected files hold.
+std::string describe(const cellsim::RunResults& r, const std::string& console) {
+    std::ostringstream o;
+    o << "status " << cellsim::run_status_name(r.status) << "\n";
+    o << "end_time " << number(r.end_time) << "\n";
+    o << "events " << r.events << "\n";
+    o << "packets " << r.packets_created << " created, " << r.packets_destroyed << " destroyed\n";
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, fnv1a(console));
+    o << "console " << console.size() << " bytes, fnv1a " << hash << "\n";
+    for (const auto& s : r.scalars)
+        o << "scalar " << s.module << " | " << s.name << " | " << number(s.value) << (s.kernel ? " | kernel" : "")
+          << "\n";
+    for (const auto& s : r.statistics)
+        o << "statistic " << s.module << " | " << s.name << " | " << s.count << " " << number(s.mean) << " "
+          << number(s.stddev) << " " << number(s.min) << " " << number(s.max) << " " << number(s.sum) << " "
+          << number(s.time_weighted_mean) << "\n";
+    for (const auto& m : r.messages) {
+        o << "message " << number(m.time) << " " << m.module << " " << m.kind << "\n";
+        for (const auto& l : m.lines) o << "  " << l << "\n";
+    }
+    for (const auto& l : r.packets_alive) o << "alive " << l << "\n";
+    return o.str();
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GoldenRun : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenRun, GivesTheRecordedResultsAndConsole) {
+    const GoldenCase& c = GetParam();
+    const std::string dir = CELLSIM_GOLDEN_DIR;
+    cellsim::Scenario sc = cellsim::load_scenario(dir + "/" + c.scenario);
+    for (const std::string& s : c.sets) cellsim::apply_override(sc, s);
+    sc.sim.seed = c.seed;
+
+    testing::internal::CaptureStdout();
+    const cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string got = describe(r, console);
+
+    const std::string expected_path = dir + "/expected/" + c.name + ".txt";
+    if (std::getenv("CELLSIM_GOLDEN_RECORD")) {
+        std::ofstream(expected_path, std::ios::binary) << got;
+        GTEST_SKIP() << "recorded " << expected_path;
+    }
+    const std::string want = read_text(expected_path);
+    ASSERT_FALSE(want.empty()) << "no recorded results in " << expected_path;
+    EXPECT_EQ(got, want) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedScenarios, GoldenRun, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<GoldenCase>& i) {
+                             std::string n = i.param.name;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
+                         });
+
+}  // namespace
