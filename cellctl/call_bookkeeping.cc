@@ -11,6 +11,7 @@
 #include "cellctl/queue_state.h"
 #include "cellctl/trace_point.h"
 #include "dist/dist.h"
+#include "runtime/whole_seconds.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int put_paket(Packet pk, int cell) {
     const double drawn = oms_dist_outcome(s->handover_time_ptr);
     int remain = 0;
     prim_pk_nfd_get(pk, "remain", &remain);
-    printf(v.put_paket_format, remain, (int)drawn, s->next_handover_time);
+    printf(v.put_paket_format, remain, whole_seconds(drawn), s->next_handover_time);
 
     const CallTimerPlan plan = plan_call_timer(remain, drawn);
     prim_pk_nfd_set(pk, "remain", plan.remain_after);

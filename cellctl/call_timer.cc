@@ -1,7 +1,9 @@
 #include "cellctl/call_timer.h"
 
+#include "runtime/whole_seconds.h"
+
 CallTimerPlan plan_call_timer(int remain, double drawn_handover_time) {
-    const int nht = (int)drawn_handover_time;
+    const int nht = whole_seconds(drawn_handover_time);
     CallTimerPlan plan;
     if (remain < nht) {
         plan.ends = 1;

@@ -17,7 +17,8 @@ struct CallTimerPlan {
 };
 
 // The timer for a call with `remain` seconds left and a drawn time to its
-// next handover (truncated to whole seconds: a draw below 1 hands over now).
+// next handover (whole_seconds: truncated, a draw below 1 hands over now,
+// one past the range of int never comes).
 CallTimerPlan plan_call_timer(int remain, double drawn_handover_time);
 
 #endif

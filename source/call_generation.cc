@@ -4,6 +4,7 @@
 
 #include "dist/dist.h"
 #include "runtime/process_model.h"
+#include "runtime/whole_seconds.h"
 #include "source/source_state.h"
 #include "source/source_variant.h"
 
@@ -12,7 +13,7 @@ void ss_packet_generate(void) {
     SourceState* sv = pm_current_block<SourceState>();
     const SourceVariant& v = source_variant;
 
-    const int duration = (int)oms_dist_outcome(sv->pksize_dist_ptr);
+    const int duration = whole_seconds(oms_dist_outcome(sv->pksize_dist_ptr));
     const double u = prim_dist_uniform(10.0);
     if (v.service_format) printf(v.service_format, u);
     const int service = call_service_class(u, v.service_threshold);

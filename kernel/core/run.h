@@ -71,10 +71,20 @@ public:
     bool clock_seeding() const { return sc_.sim.clock_seeding; }
 
     // ---- Events (run_events.cc) -------------------------------------------
+    // A process that schedules more than this many interrupts at one
+    // instant without time moving on cannot progress: the run ends with an
+    // error naming it (a zero interarrival or handover time, say).
+    static constexpr uint32_t same_instant_bound = 100000;
     EventHandle schedule_self(double time, int code);
     EventHandle schedule_call(double time, int code, PrimProcedure proc, void* arg);
     bool ev_valid(EventHandle h) const { return events_.valid(h); }
     int ev_cancel(EventHandle h) { return events_.cancel(h) ? 0 : -1; }
+
+    // A draw from `dist` that does not move time on, remembered for the
+    // message of the same-instant bound.
+    void note_still_draw(const KernelDistribution* dist) {
+        if (current_ != nullptr) current_->still_draw = dist;
+    }
 
     // ---- Packets, streams, subqueues (run_packets.cc) ---------------------
     // Packets cross the C API as handles (PacketPool), never as addresses.
@@ -135,6 +145,7 @@ private:
     void check_progress();
     double link_delay(int link);
     bool check_time(double time, const char* what);
+    bool count_same_instant(const char* what);
     [[gnu::cold]] bool refuse_time(double time, const char* what);
     // The live packet of handle `pk`, or null after reporting why not.
     KernelPacket* checked_packet(Packet pk, const char* op) {

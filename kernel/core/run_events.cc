@@ -4,15 +4,33 @@
 #include <fmt/core.h>
 
 #include "core/run.h"
+#include "random/distribution.h"
 
 namespace cellsim::core {
 
-// The common case in one comparison (NaN fails it too); the reasons are
-// sorted out apart, off the path of every scheduling.
+// The common case in one comparison (NaN fails it too); the reasons and
+// the count of interrupts at the current time are sorted out apart, off the
+// path of every scheduling.
 inline bool Run::check_time(double time, const char* what) {
-    if (current_ != nullptr && time >= now_) [[likely]]
+    if (current_ != nullptr && time > now_) [[likely]]
         return true;
     return refuse_time(time, what);
+}
+
+bool Run::count_same_instant(const char* what) {
+    Process& p = *current_;
+    if (p.still_at != now_) {
+        p.still_at = now_;
+        p.still_count = 0;
+    }
+    if (++p.still_count <= same_instant_bound) return true;
+    std::string cause;
+    if (p.still_draw != nullptr)
+        cause = fmt::format("; its last delay that does not move time on was drawn from \"{} ({:g}, {:g})\"",
+                            random::distribution_name(*p.still_draw), p.still_draw->a, p.still_draw->b);
+    report_error(fmt::format("{} scheduled by {} at the current time {} more than {} times: time does not advance{}",
+                             what, p.path, now_, same_instant_bound, cause));
+    return false;
 }
 
 bool Run::refuse_time(double time, const char* what) {
@@ -20,6 +38,7 @@ bool Run::refuse_time(double time, const char* what) {
         report_error(fmt::format("{} scheduled outside a process", what));
         return false;
     }
+    if (time == now_) return count_same_instant(what);
     if (std::isnan(time)) {
         report_error(fmt::format("{} scheduled by {} at an undefined time (nan)", what, current_->path));
         return false;

@@ -16,18 +16,26 @@ namespace {
 struct NamedKind {
     const char* name;
     DistKind kind;
+    const char* range;  // the arguments' domain, as messages state it
 };
 
 // Sorted by name: distribution_names() follows this order.
 constexpr NamedKind kKinds[] = {
-    {"bernoulli", DistKind::Bernoulli},   {"binomial", DistKind::Binomial},
-    {"chi_square", DistKind::ChiSquare},  {"constant", DistKind::Constant},
-    {"erlang", DistKind::Erlang},         {"exponential", DistKind::Exponential},
-    {"fast_normal", DistKind::FastNormal}, {"gamma", DistKind::Gamma},
-    {"geometric", DistKind::Geometric},   {"lognormal", DistKind::Lognormal},
-    {"normal", DistKind::Normal},         {"poisson", DistKind::Poisson},
-    {"uniform", DistKind::Uniform},       {"uniform_int", DistKind::UniformInt},
-    {"weibull", DistKind::Weibull},
+    {"bernoulli", DistKind::Bernoulli, "a probability of 1 between 0 and 1"},
+    {"binomial", DistKind::Binomial, "a whole number of trials of 0 or more and a probability between 0 and 1"},
+    {"chi_square", DistKind::ChiSquare, "degrees of freedom above 0"},
+    {"constant", DistKind::Constant, "any value"},
+    {"erlang", DistKind::Erlang, "an order above 0 and a mean of 0 or more"},
+    {"exponential", DistKind::Exponential, "a mean of 0 or more"},
+    {"fast_normal", DistKind::FastNormal, "a variance of 0 or more"},
+    {"gamma", DistKind::Gamma, "a shape above 0 and a scale of 0 or more"},
+    {"geometric", DistKind::Geometric, "a probability of success above 0 and at most 1"},
+    {"lognormal", DistKind::Lognormal, "a mean above 0 and a finite variance of 0 or more"},
+    {"normal", DistKind::Normal, "a variance of 0 or more"},
+    {"poisson", DistKind::Poisson, "a finite mean of 0 or more"},
+    {"uniform", DistKind::Uniform, "finite bounds, the first at most the second"},
+    {"uniform_int", DistKind::UniformInt, "bounds with at least one whole number between them, fewer than 2^53"},
+    {"weibull", DistKind::Weibull, "a shape above 0 and a scale of 0 or more"},
 };
 
 constexpr double kTwo53 = 9007199254740992.0;
@@ -123,6 +131,18 @@ KernelDistribution* load_distribution(std::string_view name, double a, double b)
         return slot.get();
     }
     return nullptr;
+}
+
+const char* argument_range(const KernelDistribution& dist) {
+    for (const auto& k : kKinds)
+        if (k.kind == dist.kind) return k.range;
+    return "";
+}
+
+const char* distribution_name(const KernelDistribution& dist) {
+    for (const auto& k : kKinds)
+        if (k.kind == dist.kind) return k.name;
+    return "";
 }
 
 double draw(const KernelDistribution* dist) {

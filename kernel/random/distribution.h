@@ -19,8 +19,10 @@
 //                (ceil(a) to floor(b))                          at least one, fewer than 2^53
 //   weibull      a = shape, b = scale                           a > 0, b >= 0
 // A parameter set outside its column (NaN included) loads, and every draw
-// from it is NaN without consuming random numbers: invalid arguments show
-// in the results as IEEE NaN instead of stopping the run.
+// from it is NaN without consuming random numbers. Loaded by a model in a
+// run (prim_dist_load), it is also a simulation error naming the
+// distribution, its range and the module, so the run ends where the mistake
+// is rather than far away at the first NaN time.
 //
 // Distributions hold no draw state: every draw comes from the run's
 // generator, so sharing one among holders changes nothing. Loads are
@@ -54,6 +56,10 @@ namespace cellsim::random {
 
 // Null for a name that is not served (no message: the caller decides).
 KernelDistribution* load_distribution(std::string_view name, double a, double b);
+
+// The domain of the kind's arguments, as a message says it, and the name.
+const char* argument_range(const KernelDistribution& dist);
+const char* distribution_name(const KernelDistribution& dist);
 
 // One draw; NaN for an invalid parameter set or a null distribution.
 double draw(const KernelDistribution* dist);

@@ -24,6 +24,14 @@ const TimerCase timer_cases[] = {
     {"draw below 1: hands over now, remain kept", 7, 0.7, {0, 0, 7}},
     {"nothing left and a draw of 1 or more: ends now", 0, 1.0, {1, 0, 0}},
     {"nothing left and a draw below 1: hands over now", 0, 0.3, {0, 0, 0}},
+    // Draws outside int saturate: handovers switched off by a huge time,
+    // a negative or NaN draw hands over now.
+    {"draw of 1e10: the call ends first", 1000, 1e10, {1, 1000, 0}},
+    {"infinite draw: the call ends first", 1000, INFINITY, {1, 1000, 0}},
+    {"draw of exactly 2^31: the call ends first", 1000, 2147483648.0, {1, 1000, 0}},
+    {"longest call and an infinite draw: ends after INT_MAX s", 2147483647, INFINITY, {0, 2147483647, 0}},
+    {"negative draw: hands over now", 50, -7.5, {0, 0, 50}},
+    {"NaN draw: hands over now", 50, NAN, {0, 0, 50}},
 };
 
 TEST(CallTimer, Plans) {

@@ -1,0 +1,96 @@
+// Faults found by probing cellsim with bad input, each as one case: a
+// command line (usually the one-cell TARQ fixture with an override) and the
+// exit status and message it must give. None may end in a signal, a hang
+// (each case has a time limit) or a silent status 0 with nonsense results.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_cellsim.h"
+
+using namespace cellsim_test;
+
+namespace {
+
+const std::string fixtures = CELLSIM_TEST_FIXTURES;
+const std::string tiny = fixtures + "/tarq_tiny.toml";
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> args;  // "{db}" and "{console}" become files of the case's own directory
+    int status;
+    const char* message;            // a fragment of standard error (or of standard output when status is 0)
+};
+
+// A run of the tiny fixture with these overrides and a long enough duration
+// for every fault to show.
+std::vector<std::string> tiny_run(std::initializer_list<std::string> sets) {
+    std::vector<std::string> a{"run", tiny, "--out", "{db}", "--console", "{console}", "--set",
+                               "simulation.duration=100000"};
+    for (const std::string& s : sets) {
+        a.push_back("--set");
+        a.push_back(s);
+    }
+    return a;
+}
+
+const std::vector<FaultCase>& cases() {
+    static const std::vector<FaultCase> c = {
+        // Whole-second draws saturate: a huge handover time switches handovers off.
+        {"handover_time_1e10", tiny_run({"net.queue.Handover Time=constant (1e10)"}), 0, "completed:"},
+        {"handover_time_1e300", tiny_run({"net.queue.Handover Time=constant (1e300)"}), 0, "completed:"},
+        {"duration_1e10", tiny_run({"net.source.Call Duration=constant (1e10)"}), 0, "completed:"},
+        {"negative_durations", tiny_run({"net.source.Call Duration=normal (5, 100)"}), 0, "completed:"},
+        {"heavy_tailed_handover", tiny_run({"net.queue.Handover Time=oms_pareto (100, 0.5)"}), 0, "completed:"},
+        // Standing still at one instant ends the run, naming the module and the draw.
+        {"zero_handover_time", tiny_run({"net.queue.Handover Time=constant (0)"}), 1,
+         "procedure interrupt scheduled by net.queue at the current time 10 more than 100000 times: time does not "
+         "advance; its last delay that does not move time on was drawn from \"constant (0, 0)\""},
+        {"bare_number_handover_time", tiny_run({"net.queue.Handover Time=300"}), 1,
+         "procedure interrupt scheduled by net.queue at the current time 10 more than 100000 times"},
+        {"unbalanced_parenthesis", tiny_run({"net.source.Call Interarrival Time=exponential ("}), 1,
+         "self interrupt scheduled by net.source at the current time 0 more than 100000 times: time does not "
+         "advance; its last delay that does not move time on was drawn from \"exponential (0, 0)\""},
+        {"zero_mean_interarrival", tiny_run({"net.source.Call Interarrival Time=exponential (0)"}), 1,
+         "self interrupt scheduled by net.source at the current time 0 more than 100000 times"},
+        // Distribution arguments outside their range, when loaded.
+        {"negative_mean", tiny_run({"net.source.Call Interarrival Time=exponential (-1000)"}), 1,
+         "net.source:\n  distribution \"exponential (-1000, 0)\": arguments outside the range of exponential, which "
+         "needs a mean of 0 or more"},
+        {"uniform_reversed", tiny_run({"net.source.Call Duration=uniform (5, 1)"}), 1,
+         "distribution \"uniform (5, 1)\": arguments outside the range of uniform, which needs finite bounds, the "
+         "first at most the second"},
+        {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
+         "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
+    };
+    return c;
+}
+
+std::string replaced(std::string arg, const std::string& dir) {
+    for (const auto& [key, file] : {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}})
+        if (auto at = arg.find(key); at != std::string::npos) arg.replace(at, key.size(), dir + file);
+    return arg;
+}
+
+class Fault : public testing::TestWithParam<FaultCase> {};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+TEST_P(Fault, GivesItsStatusAndMessage) {
+    const FaultCase& c = GetParam();
+    const std::string dir = fresh_dir(std::string("fault_") + c.name);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(replaced(a, dir));
+    RunSpec spec = in_dir(dir);
+    spec.timeout_s = 60;
+    const Outcome o = run_cellsim(args, spec);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    const std::string& shown = c.status == 0 && o.err.find(c.message) == std::string::npos ? o.out : o.err;
+    EXPECT_NE(shown.find(c.message), std::string::npos) << "stderr:\n" << o.err << "\nstdout:\n" << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Fault, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
