@@ -55,6 +55,12 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
             Scenario copy = sc;
             try {
                 set_path(copy, p.path, Value{text});
+                if (p.path.find('.') == std::string::npos) {
+                    // Every parameter needs a value before the expressions can be tried.
+                    for (NamedParam& np : copy.params)
+                        if (!np.value) np.value = 1.0;
+                    resolve_expressions(copy);
+                }
             } catch (const ScenarioError& e) {
                 std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
                 throw ScenarioError(fmt::format("{}campaign parameter {}", where, e.what()));

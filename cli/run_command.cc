@@ -84,6 +84,7 @@ int exit_status_of(RunStatus s) {
 
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
+    resolve_expressions(sc);
     if (opt.seed) {
         if (*opt.seed < 0) throw UsageError(fmt::format("--seed must be 0 or more, got {}", *opt.seed));
         sc.sim.seed = static_cast<uint64_t>(*opt.seed);

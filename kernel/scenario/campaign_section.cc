@@ -1,14 +1,55 @@
 // [campaign] and [metrics]: parsed and kept for the campaign runner.
+#include <cmath>
+
 #include <fmt/core.h>
 
 #include "scenario/sections.h"
 
 namespace cellsim::scenario_detail {
 
+namespace {
+
+// { from = A, to = B, step = S }: A, A + S, ... up to B (B included when
+// the steps reach it to within a millionth of a step). Integers stay
+// integers when all three are.
+std::vector<Value> read_range(const toml::table& t, const std::string& file, const std::string& path) {
+    TableReader rr(t, file, fmt::format("[campaign.vary] '{}'", path));
+    rr.allow_only({"from", "to", "step"});
+    auto from = rr.opt_number("from"), to = rr.opt_number("to"), step = rr.opt_number("step");
+    if (!from) rr.fail_missing("from", "the first value, a number");
+    if (!to) rr.fail_missing("to", "the last value, a number");
+    if (!step) rr.fail_missing("step", "a positive number");
+    if (!(*step > 0) || !std::isfinite(*step)) rr.fail_value("step", "a positive number");
+    if (!std::isfinite(*from) || !std::isfinite(*to)) rr.fail_value("from", "finite numbers for 'from' and 'to'");
+    if (*to < *from) rr.fail_value("to", fmt::format("a number of at least 'from' ({})", *from));
+    double count = std::floor((*to - *from) / *step + 1e-6) + 1;
+    if (count > 100000) rr.fail_value("step", "a step giving at most 100000 values");
+    bool integers = t.get("from")->is_integer() && t.get("to")->is_integer() && t.get("step")->is_integer();
+    std::vector<Value> out;
+    for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
+        double v = *from + static_cast<double>(i) * *step;
+        if (integers) out.push_back(Value{static_cast<int64_t>(std::llround(v))});
+        else out.push_back(Value{v});
+    }
+    return out;
+}
+
+}  // namespace
+
 Campaign read_campaign(const TableReader& r) {
-    r.allow_only({"replications", "base_seed", "vary"});
+    r.allow_only({"name", "notes", "replications", "base_seed", "vary"});
     Campaign c;
     c.pos = r.pos();
+    if (auto name = r.opt_string("name")) {
+        if (name->find_first_of("/\n") != std::string::npos)
+            r.fail_value("name", "a name without '/' or line breaks (runs show as <name>/<point>/<replication>)");
+        c.name = *name;
+    }
+    if (r.has("notes")) {
+        const toml::node* n = r.get("notes");
+        if (!n->is_string()) r.fail_value("notes", "a string");
+        c.notes = n->as_string()->get();
+    }
     if (auto n = r.opt_int("replications", "a positive integer", 1)) {
         if (*n > 1'000'000) r.fail_value("replications", "a positive integer of at most 1000000");
         c.replications = static_cast<int>(*n);
@@ -19,9 +60,15 @@ Campaign read_campaign(const TableReader& r) {
         // Declared order: it is the order of the grid's axes.
         for (auto& [k, v] : vr.in_file_order()) {
             std::string path(k->str());
-            const toml::array* values = v->as_array();
-            if (!values || values->empty()) vr.fail_value(path, "a non-empty array of values");
             CampaignParam p{path, {}, pos_at(r.file(), k->source().begin)};
+            if (const toml::table* range = v->as_table()) {
+                p.values = read_range(*range, r.file(), path);
+                c.params.push_back(std::move(p));
+                continue;
+            }
+            const toml::array* values = v->as_array();
+            if (!values || values->empty())
+                vr.fail_value(path, "a non-empty array of values or a range { from = A, to = B, step = S }");
             for (const toml::node& e : *values) {
                 auto val = to_value(e);
                 if (!val)

@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/nearest_names.h"
 #include "cellsim/scenario.h"
 #include "scenario/sections.h"
 #include "scenario/value_text.h"
@@ -127,6 +128,23 @@ std::vector<std::string> node_names(const Scenario& sc) {
 
 void set_path(Scenario& sc, const std::string& path, const Value& value) {
     auto dot = path.find('.');
+    if (dot == std::string::npos && !path.empty()) {
+        std::vector<std::string> names;
+        for (NamedParam& p : sc.params) {
+            names.push_back(p.name);
+            if (p.name != path) continue;
+            auto d = convert_to(value, Value{0.0});
+            if (!d) fail_path(path, fmt::format("a named parameter is a number, got {} {}", value_type_name(value),
+                                                describe(value)));
+            p.value = std::get<double>(*d);
+            return;
+        }
+        std::string near = nearest_names(path, names);
+        fail_path(path, fmt::format("no named parameter '{}' (parameters: {}{}); other paths are "
+                                    "simulation.<setting>, <node>.<module>.<attribute>, <node>.<attribute> "
+                                    "or link.<link>.<attribute>",
+                                    path, quoted_names(names), near.empty() ? "" : "; did you mean " + near + "?"));
+    }
     if (dot == std::string::npos || dot == 0 || dot + 1 == path.size())
         fail_path(path, "a path is simulation.<setting>, <node>.<module>.<attribute>, <node>.<attribute> "
                         "or link.<link>.<attribute>");

@@ -231,6 +231,16 @@ Scenario load_scenario(const std::string& path) {
 
     if (const toml::table* c = top.opt_table("campaign")) {
         Campaign campaign = read_campaign(TableReader(*c, path, "[campaign]"));
+        // A key without a dot is a named number for ${...} expressions.
+        for (const CampaignParam& p : campaign.params) {
+            if (p.path.find('.') != std::string::npos) continue;
+            for (const Value& v : p.values)
+                if (!std::holds_alternative<int64_t>(v) && !std::holds_alternative<double>(v))
+                    fail(p.pos, fmt::format("[campaign.vary]: '{}' is a named parameter (no dot in its name): its "
+                                            "values must be numbers, got {} {}",
+                                            p.path, value_type_name(v), value_to_string(v)));
+            sc.params.push_back(NamedParam{p.path, std::nullopt, p.pos});
+        }
         // Check every varied path and value now, where the file can be named.
         for (const CampaignParam& p : campaign.params) {
             for (const Value& v : p.values) {
@@ -244,6 +254,7 @@ Scenario load_scenario(const std::string& path) {
         }
         sc.campaign = std::move(campaign);
     }
+    check_expressions(sc);
     if (const toml::table* m = top.opt_table("metrics")) sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));
     return sc;
 }

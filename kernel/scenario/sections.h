@@ -38,6 +38,10 @@ Endpoint parse_endpoint(const std::string& text, const SourcePos& pos, const std
 Campaign read_campaign(const TableReader& r);
 std::vector<DerivedMetric> read_metrics(const TableReader& r);
 
+// Checks the syntax and names of every ${...} expression of the
+// attribute values (values: later, resolve_expressions).
+void check_expressions(Scenario& sc);
+
 // Names usable in --set paths: non-empty, without '.', '[' or ']'.
 void check_name(const TableReader& r, std::string_view key, const std::string& name);
 

@@ -35,7 +35,9 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     auto r = run_cellsim({"results", db, "--metric", "blocking probability"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("10 runs at 5 parameter points (10 completed, 0 failed)"), std::string::npos) << r.out;
-    for (const char* load : {"exponential (900)", "exponential (1500)"})
+    // Keyed by the named parameter, in Erlangs per cell.
+    EXPECT_EQ(r.out.substr(r.out.find("\n\n") + 2, 6), "load  ") << r.out;
+    for (const char* load : {"\n56.25 ", "\n93.75 "})
         EXPECT_NE(r.out.find(load), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("blockage"), std::string::npos) << "--metric shows one metric";
 
@@ -52,15 +54,15 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
 
     auto csv = run_cellsim({"export", db, "--format", "csv", "--metric", "Erlangs"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "run,net.source.Call Duration,replication,seed,module,metric,value");
-    EXPECT_NE(csv.out.find("\n10,exponential (1500),1,"), std::string::npos) << csv.out;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "run,load,replication,seed,module,metric,value");
+    EXPECT_NE(csv.out.find("\n10,93.75,1,"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(",net.source,Erlangs,93.75\n"), std::string::npos) << csv.out;
 
     // A --where on a parameter the campaign lacks would select nothing.
     for (const char* command : {"results", "export"}) {
-        auto typo = run_cellsim({command, db, "--where", "net.source.Call Durration=exponential (900)"});
+        auto typo = run_cellsim({command, db, "--where", "lod=56.25"});
         EXPECT_EQ(typo.status, 2) << command;
-        EXPECT_NE(typo.err.find("no parameter 'net.source.Call Durration' (parameters: 'net.source.Call Duration')"),
+        EXPECT_NE(typo.err.find("no parameter 'lod' (parameters: 'load')"),
                   std::string::npos)
             << typo.err;
     }
@@ -75,7 +77,7 @@ TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
     std::string dir = fresh_dir("fail");
     std::string db = dir + "/f.db";
     auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--reps", "1", "--out", db,
-                      "--vary", "net.source.Call Duration=exponential (900)", "--vary", "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
+                      "--vary", "load=56.25", "--vary", "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
     EXPECT_EQ(s.status, 1) << s.err;
     EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;
 

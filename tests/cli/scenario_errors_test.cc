@@ -56,7 +56,7 @@ const BadFile bad_files[] = {
     {"campaign_unknown_path", "bad/campaign_unknown_path.toml:26:1: [campaign.vary]: 'net.queue.Network Grid': module 'net.queue' has no attribute 'Network Grid'"},
     {"campaign_value_type", "bad/campaign_value_type.toml:24:1: [campaign.vary]: 'net.queue.Network Grid Size': expected integer (as declared at bad/campaign_value_type.toml:17:16), got string \"eight\""},
     {"campaign_replications_zero", "bad/campaign_replications_zero.toml:23:1: [campaign]: 'replications' must be a positive integer, got integer 0"},
-    {"campaign_empty_values", "bad/campaign_empty_values.toml:23:1: [campaign.vary]: 'simulation.duration' must be a non-empty array of values, got an empty array"},
+    {"campaign_empty_values", "bad/campaign_empty_values.toml:23:1: [campaign.vary]: 'simulation.duration' must be a non-empty array of values or a range { from = A, to = B, step = S }, got an empty array"},
     {"metric_not_string", "bad/metric_not_string.toml:23:1: [metrics]: 'drop rate' must be an expression (a non-empty string), got float 0.5"},
 };
 

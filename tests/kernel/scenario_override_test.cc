@@ -108,7 +108,7 @@ TEST(ScenarioOverride, BadValuesAndUnknownPathsSayWhatIsExpected) {
         {"net.geo_w=1", "node attributes: 'geo_x', 'geo_y', 'geo_z'"},
         {"link.uplink.delay=1", "no link named 'uplink' (links: 'backhaul')"},
         {"link.backhaul.speed=1", "link 'backhaul' has no attribute 'speed' (attributes: 'delay', 'Propagation Speed')"},
-        {"duration=5", "a path is simulation.<setting>"},
+        {"duration=5", "no named parameter 'duration' (parameters: none); other paths are simulation.<setting>"},
     };
     for (const Bad& c : cases) {
         Scenario sc = load_scenario(full);

@@ -114,7 +114,19 @@ struct DerivedMetric {
     SourcePos pos;
 };
 
+// A named number that attribute values refer to in ${...} expressions
+// ("Call Duration" = "exponential (${load * 16})"). Declared by a
+// [campaign.vary] key without a dot; a run gets its value with
+// `--set NAME=VALUE` (a campaign run: from its parameter point).
+struct NamedParam {
+    std::string name;
+    std::optional<double> value;
+    SourcePos pos;
+};
+
 struct Campaign {
+    std::string name;            // [campaign] name: runs show as <name>/<point>/<rep>
+    std::string notes;           // free-form, kept with every run
     std::vector<CampaignParam> params;
     int replications = 1;
     uint64_t base_seed = 1;
@@ -131,6 +143,7 @@ struct Scenario {
     std::vector<Link> links;
     std::optional<Campaign> campaign;
     std::vector<DerivedMetric> metrics;
+    std::vector<NamedParam> params;   // the named numbers, in declared order
 };
 
 // A bad scenario file or override: the message names file, line, column
@@ -149,7 +162,19 @@ Scenario load_scenario(const std::string& path);
 void apply_override(Scenario& sc, const std::string& assignment);
 
 // Sets the value at PATH, converted to the type the scenario declares there.
+// A PATH without a dot names a named parameter (a number).
 void set_path(Scenario& sc, const std::string& path, const Value& value);
+
+// Replaces every ${EXPR} in the attribute values by the expression's value
+// over the named parameters. A value that is one ${EXPR} alone becomes a
+// number (an integer when the value is whole); elsewhere the value is
+// written into the text (whole numbers without a decimal point, others in
+// their shortest exact form). Throws ScenarioError when a parameter the
+// expressions use has no value. load_scenario has checked the syntax.
+void resolve_expressions(Scenario& sc);
+
+// Whether any attribute value holds a ${...} expression.
+bool has_expressions(const Scenario& sc);
 
 }  // namespace cellsim
 

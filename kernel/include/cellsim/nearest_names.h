@@ -1,0 +1,24 @@
+// "Did you mean ...": the known names closest to a misspelt one, for the
+// error messages of scenario files, expressions and the command line.
+#ifndef CELLSIM_NEAREST_NAMES_H
+#define CELLSIM_NEAREST_NAMES_H
+
+#include <string>
+#include <vector>
+
+namespace cellsim {
+
+// The known names within a small edit distance of `name` (case ignored;
+// at most a third of the longer name's letters, at least 2), closest
+// first, at most `max` of them.
+std::vector<std::string> nearest(const std::string& name, const std::vector<std::string>& known, size_t max = 3);
+
+// Those names quoted and joined ("'load' or 'lead'"); "" when there are none.
+std::string nearest_names(const std::string& name, const std::vector<std::string>& known);
+
+// Every name quoted and joined with commas ("'a', 'b'"); "none" when empty.
+std::string quoted_names(const std::vector<std::string>& names);
+
+}  // namespace cellsim
+
+#endif
