@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "cellctl/call_timer.h"
+#include "cellctl/cell_calls.h"
 #include "cellctl/cell_users.h"
 #include "cellctl/cellctl_variant.h"
 #include "cellctl/neighbour_cell.h"
@@ -21,13 +22,24 @@ void print_line(const char* line) {
 
 }  // namespace
 
+// Takes the packet at position pos out of subqueue q, and its kept call.
+static Packet take_out(int q, int pos) {
+    Packet pk = prim_subq_pk_remove(q, pos);
+    if (pk) cell_calls_remove(q, pos);
+    return pk;
+}
+
 void drop_packet(int q, int id) {
     const int pos = search_packet(q, id);
-    if (pos >= 0) prim_pk_destroy(prim_subq_pk_remove(q, pos));
+    if (pos >= 0) prim_pk_destroy(take_out(q, pos));
 }
 
 int search_packet(int q, int id) {
     printf(" search_packet");
+    if (!SimE_Debug && cell_calls_kept()) {
+        if (cell_calls_checking() && !cell_calls_check(q)) return -1;
+        return cell_calls_find(q, id);
+    }
     const int n = (int)prim_subq_stat(q, 0);
     if (n > 0) cellctl_break("num_pkts");
     if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
@@ -65,6 +77,7 @@ int put_paket(Packet pk, int cell) {
         prim_pk_destroy(pk);
         return -1;
     }
+    cell_calls_append(cell, pk);
     return 0;
 }
 
@@ -77,7 +90,7 @@ void process_end_call(void* argument, int /*code*/) {
         free(r);
         return;
     }
-    Packet pk = prim_subq_pk_remove(r->cell, i);
+    Packet pk = take_out(r->cell, i);
     cell_users[r->cell]--;
     free(r);
     prim_pk_destroy(pk);
@@ -97,7 +110,7 @@ void process_handover(void* argument, int code) {
         free(r);
         return;
     }
-    Packet pk = prim_subq_pk_remove(r->cell, i);
+    Packet pk = take_out(r->cell, i);
     cell_users[r->cell]--;
     if (!pk) {
         s->unknown_drop++;

@@ -29,6 +29,7 @@ struct CellctlVariant {
 
     // The admission test of a new call and of a handover: 1 accept, 0 reject.
     int (*admit)(int cell);
+    int decides_by_distance;           // 1: admit reads each call's "distance"
 
     // put_paket.
     const char* put_paket_first_line;  // on entry

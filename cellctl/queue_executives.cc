@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "cellctl/call_bookkeeping.h"
+#include "cellctl/cell_calls.h"
 #include "cellctl/cell_users.h"
 #include "cellctl/cellctl_variant.h"
 #include "cellctl/neighbour_rng.h"
@@ -27,6 +28,7 @@ void queue_init_enter(void) {
     s->cell_nb = s->grid_size * s->grid_size;
     const int reset = v.reset_all_cell_users ? CELL_USERS_SIZE : s->cell_nb;
     for (int c = 0; c < reset; c++) cell_users[c] = 0;
+    cell_calls_reset(CELL_USERS_SIZE);
     s->newcall_total = 0;
     s->newcall_drop = 0;
     s->handover_total = 0;

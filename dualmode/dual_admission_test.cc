@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "cellctl/admission_test.h"
+#include "cellctl/cell_calls.h"
 #include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/trace_point.h"
 #include "dualmode/dual_queue_state.h"
@@ -38,8 +39,18 @@ int order_calls(const int* service, const float* distance, int n, float* gamma, 
 }
 
 // The calls of subqueue `cell`: "service" (int) and "distance" (double,
-// kept as float), n entries each, in storage kept for the next test.
+// kept as float), n entries each: the kept calls when untraced, else read
+// from the subqueue into storage kept for the next test.
 void read_calls(int cell, int n, int** service, float** distance, int break_per_call) {
+    if (!SimE_Debug && cell_calls_kept()) {
+        if (cell_calls_checking()) cell_calls_check(cell);
+        CellCalls* c = cell_calls(cell);
+        if (c && c->n == n) {
+            *service = c->service;
+            *distance = c->distance;
+            return;
+        }
+    }
     int* s = (int*)reserve(&read_storage, (sizeof(int) + sizeof(float)) * (size_t)n);
     float* d = (float*)(s + n);
     for (int i = 0; i < n; i++) {

@@ -56,6 +56,7 @@ const CellctlVariant cellctl_variant = {
     " dring_velmor\n",                    // dring_line
     "queue.dring=%d\n",                   // dring_cell_format
     admit_by_network_type,                // admit
+    1,                                    // decides_by_distance
     " put_paket function \n",             // put_paket_first_line
     "call_remain: %d, nht: %d\n",         // put_paket_format (next_handover_time not shown)
     "process_handover\n",                 // handover_first_line

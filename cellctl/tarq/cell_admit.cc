@@ -3,6 +3,7 @@
 // the subqueue reading and the memo.
 #include <stddef.h>
 
+#include "cellctl/cell_calls.h"
 #include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/tarq/admission_memo.h"
 #include "cellctl/tarq/tarq_admission_test.h"
@@ -13,6 +14,16 @@ InvaScratch service_storage;  // the services read from the subqueue
 }  // namespace
 
 int cell_admit(int cell) {
+    // Untraced, the kept calls hold what the subqueue would give.
+    if (!SimE_Debug && cell_calls_kept()) {
+        if (cell_calls_checking() && !cell_calls_check(cell)) return 0;
+        const CellCalls* c = cell_calls(cell);
+        if (c) {
+            if (admission_memo_enabled()) return admission_memo_decide(c->n_other, c->n - c->n_other);
+            const AdmitTrace trace = {1, cell};
+            return tarq_admit_services(c->service, c->n, &trace, nullptr);
+        }
+    }
     const int n = (int)prim_subq_stat(cell, 0);
     int* service = (int*)inva_scratch_reserve(&service_storage, sizeof(int) * ((size_t)n + 1));
     int n_other = 0;

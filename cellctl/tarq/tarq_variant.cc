@@ -20,6 +20,7 @@ const CellctlVariant cellctl_variant = {
     " dring_velmor2",                                  // dring_line
     nullptr,                                           // dring_cell_format
     cell_admit,                                        // admit
+    0,                                                 // decides_by_distance
     nullptr,                                           // put_paket_first_line
     "call_remain: %d, nht: %d, next_handover_time: %f",  // put_paket_format
     nullptr,                                           // handover_first_line

@@ -13,7 +13,7 @@
 // Recording (only when a change of results is intended and understood):
 //   CELLSIM_GOLDEN_RECORD=1 ./libs_golden_runs_test
 // rewrites the expected files from the build under test.
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -36,6 +36,8 @@ struct GoldenCase {
     uint64_t seed;
     std::vector<std::string> sets;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string grid256_a = "net.queue.Network Grid Size=16";
 const std::string grid256_b = "net.source.number of cells=256";
@@ -106,19 +108,48 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
+// The test switches of the scenario's model library (the instance the
+// kernel runs: dlopen of the same file).
+struct LibrarySwitches {
+    void (*cell_calls_options)(int kept, int check) = nullptr;
+    long (*cell_calls_checks)() = nullptr;
+};
+
+LibrarySwitches switches_for(const cellsim::Scenario& sc) {
+    LibrarySwitches s;
+    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(sc.sim.libraries.at(0));
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) return s;
+    s.cell_calls_options = (void (*)(int, int))dlsym(h, "cellsim_cell_calls_options");
+    s.cell_calls_checks = (long (*)())dlsym(h, "cellsim_cell_calls_checks");
+    return s;
+}
+
+cellsim::Scenario golden_scenario(const GoldenCase& c) {
+    cellsim::Scenario sc = cellsim::load_scenario(std::string(CELLSIM_GOLDEN_DIR) + "/" + c.scenario);
+    for (const std::string& s : c.sets) cellsim::apply_override(sc, s);
+    sc.sim.seed = c.seed;
+    return sc;
+}
+
+std::string run_described(const cellsim::Scenario& sc) {
+    testing::internal::CaptureStdout();
+    const cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
+    const std::string console = testing::internal::GetCapturedStdout();
+    return describe(r, console);
+}
+
+std::string expected_for(const GoldenCase& c) {
+    const std::string path = std::string(CELLSIM_GOLDEN_DIR) + "/expected/" + c.name + ".txt";
+    return read_text(path);
+}
+
 class GoldenRun : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenRun, GivesTheRecordedResultsAndConsole) {
     const GoldenCase& c = GetParam();
     const std::string dir = CELLSIM_GOLDEN_DIR;
-    cellsim::Scenario sc = cellsim::load_scenario(dir + "/" + c.scenario);
-    for (const std::string& s : c.sets) cellsim::apply_override(sc, s);
-    sc.sim.seed = c.seed;
-
-    testing::internal::CaptureStdout();
-    const cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
-    const std::string console = testing::internal::GetCapturedStdout();
-    const std::string got = describe(r, console);
+    const std::string got = run_described(golden_scenario(c));
 
     const std::string expected_path = dir + "/expected/" + c.name + ".txt";
     if (std::getenv("CELLSIM_GOLDEN_RECORD")) {
@@ -127,6 +158,25 @@ TEST_P(GoldenRun, GivesTheRecordedResultsAndConsole) {
     }
     const std::string want = read_text(expected_path);
     ASSERT_FALSE(want.empty()) << "no recorded results in " << expected_path;
+    EXPECT_EQ(got, want) << c.name;
+}
+
+// Check mode: the cell controller compares the calls it keeps per cell
+// with the cell's subqueue at every decision and search, and ends the run
+// at the first difference (which would also change the results).
+TEST_P(GoldenRun, KeptCellCallsEqualTheSubqueueAtEveryDecision) {
+    const GoldenCase& c = GetParam();
+    const cellsim::Scenario sc = golden_scenario(c);
+    const LibrarySwitches sw = switches_for(sc);
+    ASSERT_TRUE(sw.cell_calls_options && sw.cell_calls_checks) << "the library has no cell-call switches";
+    const std::string want = expected_for(c);
+    ASSERT_FALSE(want.empty());
+    const long before = sw.cell_calls_checks();
+    sw.cell_calls_options(1, 1);
+    const std::string got = run_described(sc);
+    sw.cell_calls_options(1, 0);
+    // Every new call and handover is decided and most timers search.
+    EXPECT_GT(sw.cell_calls_checks() - before, 1000) << c.name;
     EXPECT_EQ(got, want) << c.name;
 }
 

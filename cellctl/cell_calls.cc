@@ -1,0 +1,144 @@
+#include "cellctl/cell_calls.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "cellctl/cell_users.h"
+#include "cellctl/cellctl_variant.h"
+
+namespace {
+
+// One table per cell controller process; a scenario has one or a few.
+struct ControllerCalls {
+    ObjId owner;
+    CellCalls cell[CELL_USERS_SIZE];
+};
+
+ControllerCalls* controllers;
+int controller_count;
+ControllerCalls* last;  // the one asked for last
+
+int kept = 1;
+int checking;
+long checks;
+
+ControllerCalls* own(void) {
+    const ObjId self = prim_id_self();
+    if (last && last->owner == self) return last;
+    for (int k = 0; k < controller_count; k++)
+        if (controllers[k].owner == self) return last = &controllers[k];
+    controllers = (ControllerCalls*)realloc(controllers, sizeof(ControllerCalls) * (size_t)(controller_count + 1));
+    ControllerCalls* c = &controllers[controller_count++];
+    memset(c, 0, sizeof *c);
+    c->owner = self;
+    return last = c;
+}
+
+void grow(CellCalls* c) {
+    const int cap = c->capacity ? 2 * c->capacity : 64;
+    c->id = (int*)realloc(c->id, sizeof(int) * (size_t)cap);
+    c->service = (int*)realloc(c->service, sizeof(int) * (size_t)cap);
+    c->distance = (float*)realloc(c->distance, sizeof(float) * (size_t)cap);
+    c->capacity = cap;
+}
+
+int out_of_range(int cell) { return cell < 0 || cell >= CELL_USERS_SIZE; }
+
+}  // namespace
+
+void cell_calls_reset(int cells) {
+    ControllerCalls* c = own();
+    for (int k = 0; k < cells && k < CELL_USERS_SIZE; k++) {
+        c->cell[k].n = 0;
+        c->cell[k].n_other = 0;
+    }
+}
+
+CellCalls* cell_calls(int cell) { return out_of_range(cell) ? nullptr : &own()->cell[cell]; }
+
+void cell_calls_append(int cell, Packet pk) {
+    CellCalls* c = cell_calls(cell);
+    if (!c) return;
+    if (c->n == c->capacity) grow(c);
+    int service = 0;
+    double distance = 0.0;
+    prim_pk_nfd_get(pk, "service", &service);
+    if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
+    c->id[c->n] = prim_pk_id(pk);
+    c->service[c->n] = service;
+    c->distance[c->n] = (float)distance;
+    c->n++;
+    if (service != 0) c->n_other++;
+}
+
+void cell_calls_remove(int cell, int pos) {
+    CellCalls* c = cell_calls(cell);
+    if (!c || pos < 0 || pos >= c->n) return;
+    if (c->service[pos] != 0) c->n_other--;
+    const size_t tail = (size_t)(c->n - pos - 1);
+    memmove(c->id + pos, c->id + pos + 1, tail * sizeof(int));
+    memmove(c->service + pos, c->service + pos + 1, tail * sizeof(int));
+    memmove(c->distance + pos, c->distance + pos + 1, tail * sizeof(float));
+    c->n--;
+}
+
+int cell_calls_find(int cell, int id) {
+    const CellCalls* c = cell_calls(cell);
+    if (!c) return -1;
+    for (int i = 0; i < c->n; i++)
+        if (c->id[i] == id) return i;
+    return -1;
+}
+
+int cell_calls_kept(void) { return kept; }
+int cell_calls_checking(void) { return checking; }
+
+int cell_calls_check(int cell) {
+    checks++;
+    const CellCalls* c = cell_calls(cell);
+    const int n = (int)prim_subq_stat(cell, 0);
+    char where[96];
+    char what[160];
+    what[0] = 0;
+    snprintf(where, sizeof where, "cell %d", cell);
+    if (!c) {
+        snprintf(what, sizeof what, "no kept calls for this cell");
+    } else if (c->n != n) {
+        snprintf(what, sizeof what, "%d kept calls, %d in the subqueue", c->n, n);
+    } else {
+        int n_other = 0;
+        for (int i = 0; i < n && !what[0]; i++) {
+            Packet pk = prim_subq_pk_access(cell, i);
+            int service = 0;
+            double distance = 0.0;
+            prim_pk_nfd_get(pk, "service", &service);
+            if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
+            const float as_float = (float)distance;
+            if (service != 0) n_other++;
+            if (prim_pk_id(pk) != c->id[i] || service != c->service[i] ||
+                memcmp(&c->distance[i], &as_float, sizeof(float)) != 0)
+                snprintf(what, sizeof what, "position %d: kept id %d service %d distance %.9g, packet %d %d %.9g", i,
+                         c->id[i], c->service[i], (double)c->distance[i], prim_pk_id(pk), service,
+                         (double)(float)distance);
+        }
+        if (!what[0] && n_other != c->n_other)
+            snprintf(what, sizeof what, "%d kept other-class calls, %d in the subqueue", c->n_other, n_other);
+    }
+    if (!what[0]) return 1;
+    prim_sim_end("kept cell calls differ from the subqueue", where, what, "");
+    return 0;
+}
+
+// cellsim_cell_calls_options: for tests and benchmarks that run a library
+// through the kernel. kept: 1 (default) decides and searches from the kept
+// values, 0 reads the subqueue at every decision and search. check: 1
+// compares the two at every decision and search. Results never depend on
+// either. cellsim_cell_calls_checks: the comparisons made since the
+// library was loaded.
+extern "C" __attribute__((visibility("default"))) void cellsim_cell_calls_options(int keep, int check) {
+    kept = keep ? 1 : 0;
+    checking = check ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) long cellsim_cell_calls_checks(void) { return checks; }

@@ -1,0 +1,62 @@
+// The calls of each cell as the admission decisions need them, kept up to
+// date as calls enter and leave the cell's subqueue, so a decision does not
+// walk the subqueue and read every packet's fields by name.
+//
+// The subqueues and packets stay the truth. What is kept per cell, in
+// subqueue order, is each call's packet id, its "service" and its
+// "distance" as single precision (only in a library whose decisions use
+// it, cellctl_variant.decides_by_distance; else 0), read once when the call's packet is
+// inserted (nothing changes those fields while a packet sits in a
+// subqueue); and the number of calls whose service is not 0. Every
+// insertion at the tail and every removal by position goes through here
+// (call_bookkeeping.cc is the only code that inserts or removes).
+//
+// Under the debugger (SimE_Debug nonzero) the decisions and searches read
+// the subqueue exactly as before, so trace points and breakpoints see what
+// they always saw.
+//
+// Check mode compares the kept values of a cell with its subqueue at every
+// decision and every search, and ends the run (prim_sim_end) at the first
+// difference, naming the cell and the position. Tests run whole scenarios
+// with it.
+//
+// Storage: per cell controller process (looked up by its object id), per
+// cell arrays grown to the largest count seen and kept for the next run;
+// nothing is allocated in steady state. Simulation thread only.
+#ifndef CELLSIM_CELLCTL_CELL_CALLS_H
+#define CELLSIM_CELLCTL_CELL_CALLS_H
+
+#include "runtime/kernel.h"
+
+struct CellCalls {
+    int n;          // calls in the cell
+    int n_other;    // of them, with service != 0
+    int capacity;
+    int* id;        // packet ids, subqueue order
+    int* service;
+    float* distance;
+};
+
+// The cells of the running cell controller (its block is current).
+// Empties `cells` cells at the controller's initialisation.
+void cell_calls_reset(int cells);
+CellCalls* cell_calls(int cell);
+
+// The packet just inserted at the tail of subqueue `cell`.
+void cell_calls_append(int cell, Packet pk);
+// The call at subqueue position `pos` was taken out.
+void cell_calls_remove(int cell, int pos);
+// Position of packet `id` in the cell, or -1.
+int cell_calls_find(int cell, int id);
+
+// Whether decisions and searches use the kept values (1, the default) or
+// read the subqueue (0, the earlier way; benchmarks compare the two), and
+// whether check mode is on. Both set through cellsim_cell_calls_options.
+int cell_calls_kept(void);
+int cell_calls_checking(void);
+
+// Check mode: compares the cell's kept values with its subqueue; on a
+// difference ends the run and returns 0.
+int cell_calls_check(int cell);
+
+#endif
