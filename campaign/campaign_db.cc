@@ -19,6 +19,8 @@ StoredRun stored_run(const RunRow& row) {
     s.complete = rec.complete;
     s.stderr_text = rec.stderr_text;
     s.command = rec.command;
+    s.scenario = rec.scenario;
+    s.attrs = rec.attrs;
     for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
     for (const auto& [name, value] : rec.attrs) {
         if (name == attr_replication) s.replication = std::strtoll(value.c_str(), nullptr, 10);
@@ -26,6 +28,12 @@ StoredRun stored_run(const RunRow& row) {
         else if (name == attr_overrides) s.overrides = value;
     }
     return s;
+}
+
+std::string StoredRun::attr(const std::string& name) const {
+    for (const auto& [n, v] : attrs)
+        if (n == name) return v;
+    return "";
 }
 
 CampaignView::CampaignView(const std::string& path) {

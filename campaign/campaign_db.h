@@ -35,7 +35,11 @@ struct StoredRun {
     std::string overrides;
     std::string stderr_text;
     std::string command;
+    std::string scenario;       // the scenario file's path
+    std::vector<std::pair<std::string, std::string>> attrs;  // every runAttr, as stored
     ParamPoint params;          // in the order stored
+    // The value of a runAttr, "" when absent.
+    std::string attr(const std::string& name) const;
     std::string key() const { return run_key(params, replication); }
 };
 

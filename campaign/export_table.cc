@@ -1,7 +1,9 @@
 #include "campaign/export_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
@@ -92,9 +94,92 @@ private:
     size_t rows_ = 0;
 };
 
+// The metrics a wide table has columns for, in the order first written,
+// with their column names.
+struct WideColumn {
+    std::string module;
+    std::string name;
+    std::string label;
+};
+
+std::vector<WideColumn> wide_columns(const CampaignTable& t, const std::vector<std::string>& metrics) {
+    std::vector<WideColumn> out;
+    std::map<std::pair<std::string, std::string>, size_t> index;
+    std::map<std::string, int> modules_of_name;
+    for (const StoredScalar& s : t.scalars) {
+        if (!metric_wanted(metrics, s.module, s.name)) continue;
+        if (!index.try_emplace({s.module, s.name}, out.size()).second) continue;
+        out.push_back({s.module, s.name, s.name});
+        ++modules_of_name[s.name];
+    }
+    for (WideColumn& c : out)
+        if (modules_of_name[c.name] > 1) c.label = c.module + ":" + c.name;
+    return out;
+}
+
+void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
+    using W = TableWriter;
+    std::vector<WideColumn> metrics = wide_columns(t, opt.metrics);
+    std::vector<std::string> columns;
+    if (!opt.points) columns.push_back("run");
+    for (const std::string& p : t.param_names) columns.push_back(p);
+    if (opt.points) {
+        for (const WideColumn& m : metrics)
+            for (const char* stat : {"n", "mean", "stddev", "ci_lo", "ci_hi"})
+                columns.push_back(fmt::format("{}({})", stat, m.label));
+        W w(out, opt.format, columns);
+        std::vector<PointMetric> pms = point_metrics(t, opt.metrics, opt.where);
+        std::map<std::pair<size_t, std::pair<std::string, std::string>>, const PointMetric*> by;
+        std::vector<size_t> points;
+        for (const PointMetric& pm : pms) {
+            by[{pm.point, {pm.module, pm.name}}] = &pm;
+            if (std::find(points.begin(), points.end(), pm.point) == points.end()) points.push_back(pm.point);
+        }
+        std::sort(points.begin(), points.end());
+        for (size_t point : points) {
+            std::vector<W::Cell> cells;
+            for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
+            for (const WideColumn& m : metrics) {
+                auto it = by.find({point, {m.module, m.name}});
+                Summary s = it == by.end() ? summarize({}) : it->second->summary;
+                for (W::Cell c : {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo),
+                                  W::number(s.ci_hi)})
+                    cells.push_back(std::move(c));
+            }
+            w.row(cells);
+        }
+        return;
+    }
+    for (const char* c : {"replication", "seed"}) columns.push_back(c);
+    for (const WideColumn& m : metrics) columns.push_back(m.label);
+    W w(out, opt.format, columns);
+    std::map<int64_t, std::map<std::pair<std::string, std::string>, double>> values;
+    for (const StoredScalar& s : t.scalars) values[s.run_id][{s.module, s.name}] = s.value;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (size_t i = 0; i < t.runs.size(); ++i) {
+        const StoredRun& r = t.runs[i];
+        if (!r.complete) continue;
+        size_t point = t.point_of_run[i];
+        bool ok = true;
+        for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
+        if (!ok) continue;
+        std::vector<W::Cell> cells{W::integer(r.run_number)};
+        for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
+        cells.push_back(W::integer(r.replication));
+        cells.push_back(W::unsigned_integer(r.seed));
+        const auto& v = values[r.run_id];
+        for (const WideColumn& m : metrics) {
+            auto it = v.find({m.module, m.name});
+            cells.push_back(W::number(it == v.end() ? nan : it->second));
+        }
+        w.row(cells);
+    }
+}
+
 }  // namespace
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
+    if (opt.wide) return export_wide(out, t, opt);
     using W = TableWriter;
     std::vector<std::string> columns;
     if (!opt.points) columns.push_back("run");

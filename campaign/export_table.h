@@ -10,6 +10,14 @@
 // infinity by Python's json, pandas and R's jsonlite); parameter values that
 // are numbers are written as numbers. Numbers keep every digit (the
 // shortest text that reads back as the same double).
+//
+// Wide (one row per run or point, for a one-line pandas.read_csv):
+//   runs:   run, <one column per parameter>, replication, seed, <one column per metric>
+//           one row per completed run
+//   points: <one column per parameter>, then per metric M: n(M), mean(M),
+//           stddev(M), ci_lo(M), ci_hi(M)
+//   A metric's column is its name, or MODULE:NAME where several modules
+//   write that name.
 // The column names and layout are frozen: analysis scripts depend on them.
 #ifndef CELLSIM_CAMPAIGN_EXPORT_TABLE_H
 #define CELLSIM_CAMPAIGN_EXPORT_TABLE_H
@@ -27,6 +35,7 @@ enum class ExportFormat { Csv, Json };
 struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;
     bool points = false;                  // the per-point table instead of the per-run one
+    bool wide = false;                    // one row per run (or point), a column per metric
     std::vector<std::string> metrics;     // filters, as for `results`
     std::vector<ParamFilter> where;
 };

@@ -5,25 +5,51 @@
 
 #include <fmt/core.h>
 
+#include "campaign/campaign_spec.h"
+#include "campaign/stored_metrics.h"
+#include "cellsim/nearest_names.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
 
-CampaignInput load_campaign_input(const std::string& db, const std::vector<std::string>& where) {
+void add_metric_options(CLI::App& app, CampaignQuery& q) {
+    app.add_option("--metric", q.metrics, "only this scalar or derived metric (NAME, or MODULE:NAME); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option("--metric-expr", q.metric_exprs,
+                   "a derived metric computed over every stored run, as in [metrics] "
+                   "(\"drop share=handover_drop / total_drop\"); repeatable")
+        ->type_name("NAME=EXPR")
+        ->allow_extra_args(false);
+}
+
+CampaignInput load_campaign_input(const CampaignQuery& q) {
     CampaignInput in;
-    try {  // CampaignError is a runtime_error too
-        for (const std::string& w : where) in.where.push_back(campaign::ParamFilter::parse(w));
-        in.table = campaign::load_campaign_table(db);
+    try {  // CampaignError is a runtime_error too; ScenarioError passes (status 2 as well)
+        for (const std::string& w : q.where) in.where.push_back(campaign::ParamFilter::parse(w));
+        std::vector<DerivedMetric> extra;
+        for (const std::string& e : q.metric_exprs) extra.push_back(campaign::parse_metric_expr(e));
+        in.table = campaign::load_campaign_table(q.db);
+        std::vector<DerivedMetric> metrics = campaign::current_scenario_metrics(in.table);
+        for (DerivedMetric& m : extra) {
+            std::erase_if(metrics, [&](const DerivedMetric& s) { return s.name == m.name; });
+            metrics.push_back(std::move(m));
+        }
+        std::vector<std::string> problems;
+        campaign::evaluate_stored_metrics(in.table, metrics, &problems);
+        for (const std::string& p : problems) fmt::print(stderr, "metrics: {}\n", p);
+        campaign::check_metric_patterns(in.table, q.metrics);
+    } catch (const ScenarioError&) {
+        throw;
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
     const std::vector<std::string>& names = in.table.param_names;
     for (const campaign::ParamFilter& f : in.where) {
         if (std::find(names.begin(), names.end(), f.path) != names.end()) continue;
-        std::string known;
-        for (const std::string& p : names) known += (known.empty() ? "'" : ", '") + p + "'";
-        throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {})", f.path,
-                                     known.empty() ? "none" : known));
+        std::string near = nearest_names(f.path, names);
+        throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {}{})", f.path,
+                                     quoted_names(names), near.empty() ? "" : "; did you mean " + near + "?"));
     }
     return in;
 }

@@ -13,22 +13,21 @@ namespace cellsim::cli {
 namespace {
 
 struct {
-    std::string db;
+    CampaignQuery query;
     std::string format = "csv";
     bool points = false;
-    std::vector<std::string> metrics;
-    std::vector<std::string> where;
+    bool wide = false;
     std::string output;
 } opt;
 
 void setup(CLI::App& app) {
-    app.add_option("CAMPAIGN", opt.db, "campaign (or single-run) results database")->required();
+    app.add_option("CAMPAIGN", opt.query.db, "campaign (or single-run) results database")->required();
     app.add_option("--format", opt.format, "csv or json")->check(CLI::IsMember({"csv", "json"}));
     app.add_flag("--points", opt.points, "one row per parameter point and metric: n, mean, stddev, ci_lo, ci_hi");
-    app.add_option("--metric", opt.metrics, "export only this metric (NAME or MODULE:NAME); repeatable")
-        ->type_name("NAME")
-        ->allow_extra_args(false);
-    app.add_option("--where", opt.where, "export only the points where PATH has VALUE; repeatable")
+    app.add_flag("--wide", opt.wide,
+                 "one row per run (per point with --points), parameters and metrics as columns");
+    add_metric_options(app, opt.query);
+    app.add_option("--where", opt.query.where, "export only the points where PATH has VALUE; repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
     app.add_option("-o,--output", opt.output, "write to FILE instead of standard output")->type_name("FILE");
@@ -39,8 +38,9 @@ int run() {
     campaign::ExportOptions eo;
     eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
     eo.points = opt.points;
-    eo.metrics = opt.metrics;
-    CampaignInput in = load_campaign_input(opt.db, opt.where);
+    eo.wide = opt.wide;
+    eo.metrics = opt.query.metrics;
+    CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;
     if (opt.output.empty()) {

@@ -14,19 +14,14 @@ namespace cellsim::cli {
 namespace {
 
 struct {
-    std::string db;
-    std::vector<std::string> metrics;
-    std::vector<std::string> where;
+    CampaignQuery query;
     bool failed = false;
 } opt;
 
 void setup(CLI::App& app) {
-    app.add_option("CAMPAIGN", opt.db, "campaign (or single-run) results database")->required();
-    app.add_option("--metric", opt.metrics,
-                   "show only this scalar or derived metric (NAME, or MODULE:NAME); repeatable")
-        ->type_name("NAME")
-        ->allow_extra_args(false);
-    app.add_option("--where", opt.where, "show only the points where parameter PATH has VALUE; repeatable")
+    app.add_option("CAMPAIGN", opt.query.db, "campaign (or single-run) results database")->required();
+    add_metric_options(app, opt.query);
+    app.add_option("--where", opt.query.where, "show only the points where parameter PATH has VALUE; repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
     app.add_flag("--failed", opt.failed, "show the standard error of every failed run");
@@ -67,18 +62,15 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
 }
 
 int run() {
-    CampaignInput in = load_campaign_input(opt.db, opt.where);
+    CampaignInput in = load_campaign_input(opt.query);
     const campaign::CampaignTable& t = in.table;
 
     int64_t complete = 0, failed = 0;
     for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
-    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed)\n\n", opt.db, t.runs.size(),
+    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed)\n\n", opt.query.db, t.runs.size(),
                t.points.size(), complete, failed);
 
-    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.metrics, in.where);
-    if (pms.empty() && !opt.metrics.empty())
-        throw UsageError(fmt::format("no completed run has a scalar or metric matching --metric {}",
-                                     fmt::join(opt.metrics, ", --metric ")));
+    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where);
     std::vector<std::string> header = t.param_names;
     for (const char* h : {"module", "metric", "n", "mean", "ci_lo", "ci_hi", "+/-"}) header.push_back(h);
     size_t numeric_from = t.param_names.size() + 2;

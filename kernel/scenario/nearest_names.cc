@@ -31,6 +31,14 @@ std::vector<std::string> nearest(const std::string& name, const std::vector<std:
         if (k.size() > 4 * name.size() + 8) continue;  // far too long to be a slip
         size_t dist = edit_distance(name, k);
         size_t limit = std::max<size_t>(2, std::max(name.size(), k.size()) / 3);
+        // A word left out or added ("blockage rate" for "blockage") counts as close.
+        auto lower = [](std::string s) {
+            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        std::string ln = lower(name), lk = lower(k);
+        if (std::min(ln.size(), lk.size()) >= 4 && (ln.find(lk) != std::string::npos || lk.find(ln) != std::string::npos))
+            dist = std::min(dist, limit);
         if (dist <= limit && std::none_of(scored.begin(), scored.end(), [&](auto& s) { return s.second == k; }))
             scored.emplace_back(dist, k);
     }
