@@ -62,7 +62,7 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     for (const char* command : {"results", "export"}) {
         auto typo = run_cellsim({command, db, "--where", "lod=56.25"});
         EXPECT_EQ(typo.status, 2) << command;
-        EXPECT_NE(typo.err.find("no parameter 'lod' (parameters: 'load')"),
+        EXPECT_NE(typo.err.find("no parameter 'lod' (parameters: 'load'; did you mean 'load'?)"),
                   std::string::npos)
             << typo.err;
     }
