@@ -2,11 +2,9 @@
 // own loader, draws from it and sets the sample moments beside the
 // computed ones, with a small histogram.
 //
-// The library is opened from the plug-in directory and reached only through
-// its exported oms_dist_ operations, so what is shown is exactly what a
+// The library is opened by name from the plug-in directories and reached
+// only through its exported oms_dist_ operations, so what is shown is exactly what a
 // model of that library would get.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +14,8 @@
 
 #include <fmt/core.h>
 
-#include "cellsim/simulation.h"
+#include "cellsim/model_library.h"
+#include "cellsim/scenario.h"
 #include "cellsim/tool_context.h"
 #include "subcommand.h"
 
@@ -38,32 +37,20 @@ struct DistApi {
     double (*variance_compute)(DistHandle*);
 };
 
-void* open_library(const std::string& deliverable) {
-    if (deliverable.empty() || deliverable.find('/') != std::string::npos)
-        throw cellsim::cli::UsageError("--library: \"" + deliverable +
-                                       "\" is not a deliverable name (the plug-in directory is searched, not a path)");
-    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(deliverable);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        throw cellsim::cli::UsageError("--library: cannot load " + path + ": " + (why ? why : "unknown error"));
+const cellsim::ModelLibrary& open_library(const std::string& deliverable) {
+    try {
+        return cellsim::ModelLibrary::open(deliverable, cellsim::plugin_search_path());
+    } catch (const cellsim::ScenarioError& e) {
+        throw cellsim::cli::UsageError(std::string("--library: ") + e.what());
     }
-    return handle;
 }
 
-template <class F>
-F symbol(void* library, const char* name) {
-    void* p = dlsym(library, name);
-    if (!p) throw std::runtime_error(fmt::format("--library {}: does not export {}", opt.library, name));
-    return reinterpret_cast<F>(p);
-}
-
-DistApi resolve(void* library) {
+DistApi resolve(const cellsim::ModelLibrary& library) {
     return DistApi{
-        symbol<DistHandle* (*)(const char*)>(library, "oms_dist_load_from_string"),
-        symbol<double (*)(DistHandle*)>(library, "oms_dist_outcome"),
-        symbol<double (*)(DistHandle*)>(library, "oms_dist_mean_compute"),
-        symbol<double (*)(DistHandle*)>(library, "oms_dist_variance_compute"),
+        library.entry<DistHandle* (*)(const char*)>("oms_dist_load_from_string"),
+        library.entry<double (*)(DistHandle*)>("oms_dist_outcome"),
+        library.entry<double (*)(DistHandle*)>("oms_dist_mean_compute"),
+        library.entry<double (*)(DistHandle*)>("oms_dist_variance_compute"),
     };
 }
 
@@ -138,8 +125,7 @@ void setup(CLI::App& app) {
 }
 
 int run() {
-    void* library = open_library(opt.library);
-    DistApi api = resolve(library);
+    DistApi api = resolve(open_library(opt.library));
 
     // The library's calls behave as in a run: its messages and end lines
     // go to standard error as a run prints them, and its draws come from

@@ -1,13 +1,11 @@
 #include "theory/admission_region.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <stdexcept>
 
 #include <fmt/core.h>
 
-#include "cellsim/simulation.h"
+#include "cellsim/model_library.h"
 
 namespace cellsim::theory {
 
@@ -51,17 +49,10 @@ std::string admission_test_names() {
 }
 
 AdmitFunction open_admission_test(const AdmissionTest& t, TestSetting setting, const std::string& plugin_dir) {
-    const std::string path = plugin_dir + "/" + cellsim::plugin_file_name(t.library);
     // Kept loaded for the life of the process, like the simulation's plug-ins.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        throw std::runtime_error(fmt::format("cannot load {}: {}", path, why ? why : "unknown error"));
-    }
-    void* entry = dlsym(handle, t.entry);
-    if (!entry) throw std::runtime_error(fmt::format("{} does not export {}", path, t.entry));
-    if (!is_dual_mode(t)) return reinterpret_cast<SingleModeEntry>(entry);
-    const DualModeEntry dual = reinterpret_cast<DualModeEntry>(entry);
+    const ModelLibrary& lib = ModelLibrary::open(t.library, {plugin_dir});
+    if (!is_dual_mode(t)) return lib.entry<SingleModeEntry>(t.entry);
+    const DualModeEntry dual = lib.entry<DualModeEntry>(t.entry);
     const int type_net = t.type_net;
     return [=](int n_other, int n_class0, float* pmin, float* pmax) {
         return dual(type_net, setting.alpha, setting.distance, n_other, n_class0, pmin, pmax);

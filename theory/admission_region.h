@@ -37,9 +37,9 @@ struct TestSetting {
 // the smallest and largest transmit power go to *pmin, *pmax.
 using AdmitFunction = std::function<int(int, int, float*, float*)>;
 
-// Loads the test's library from `plugin_dir` and returns its test with
-// `setting` bound. Throws std::runtime_error when the library or its entry
-// cannot be found.
+// Opens the test's library from `plugin_dir` (ModelLibrary) and returns its
+// test with `setting` bound. Throws ScenarioError when the library or its
+// entry cannot be found or used.
 AdmitFunction open_admission_test(const AdmissionTest& test, TestSetting setting, const std::string& plugin_dir);
 
 struct RegionRow {

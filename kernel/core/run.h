@@ -34,7 +34,7 @@ namespace cellsim::core {
 
 struct LinkInfo {
     ObjId obj = -1;
-    DelayStage stage = nullptr;
+    DelayStage stage;
 };
 
 // Hidden: only the kernel library calls it, so calls between its members

@@ -75,7 +75,7 @@ int Run::attr_set(ObjId obj, const char* name, double value) {
 double Run::link_delay(int link) {
     const LinkInfo& li = links_[link];
     double d = 0;
-    if (li.stage != nullptr) {
+    if (li.stage) {
         d = li.stage(li.obj);
     } else if (const Value* v = topo_.object(li.obj)->attrs.find("delay")) {
         const std::string why = attr_to_double(*v, d);

@@ -74,7 +74,7 @@ RunResults Run::collect() {
         r.error_lines.push_back(fmt::format("kernel packet accounting is inconsistent: {} created, {} destroyed, {} alive",
                                             pool_.created(), pool_.destroyed(), counted));
 
-    for (const LoadedLibrary* lib : libs_) r.library_versions.emplace_back(lib->name, lib->path);
+    for (const LoadedLibrary* lib : libs_) r.library_versions.emplace_back(lib->name(), lib->path());
     return r;
 }
 

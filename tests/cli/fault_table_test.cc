@@ -61,6 +61,23 @@ const std::vector<FaultCase>& cases() {
         {"uniform_reversed", tiny_run({"net.source.Call Duration=uniform (5, 1)"}), 1,
          "distribution \"uniform (5, 1)\": arguments outside the range of uniform, which needs finite bounds, the "
          "first at most the second"},
+        // Link stages resolve only among the delay stages, each called with its own signature.
+        {"stage_xdsl_link_delay", {"run", fixtures + "/faults/stage_xdsl_link_delay.toml", "--out", "{db}", "--console",
+                                   "{console}"}, 0, "completed:"},
+        {"stage_process_model", {"run", fixtures + "/faults/stage_TARQ_source.toml", "--out", "{db}"}, 2,
+         "link delay stage \"TARQ_source\" is not a delay stage (the stages are link_delay and xdsl_link_delay)"},
+        {"stage_exit", {"run", fixtures + "/faults/stage_exit.toml", "--out", "{db}"}, 2,
+         "link delay stage \"exit\" is not a delay stage"},
+        // Library names are names; directories come in through model_dirs.
+        {"library_absolute_path", tiny_run({"simulation.libraries=" CELLSIM_PLUGIN_DIR "/TARQ_subnet-scenario1"}), 2,
+         "is not a library name: libraries are named without a directory, and other directories are searched "
+         "through [simulation] model_dirs"},
+        {"library_climbing_out", tiny_run({"simulation.libraries=../plugins/TARQ_subnet-scenario1"}), 2,
+         "model library \"../plugins/TARQ_subnet-scenario1\" is not a library name"},
+        {"dist_library_path", {"dist", "exponential (3)", "--library", "../plugins/TARQ_subnet-scenario1"}, 2,
+         "--library: model library \"../plugins/TARQ_subnet-scenario1\" is not a library name"},
+        {"dist_library_missing", {"dist", "exponential (3)", "--library", "NoSuchLibrary"}, 2,
+         "--library: model library \"NoSuchLibrary\" not found; looked for:"},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };

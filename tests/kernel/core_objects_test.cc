@@ -155,7 +155,7 @@ TEST(CoreObjects, DelayStageIsCalledAtEachSendAndCachesItsDelay) {
     ScenarioBuilder b = two_nodes("begin: self 1 1, self 2 1; self 1: create, send 0", "");
     b.node("a").attributes = {{"geo_x", 0.0, {}}, {"geo_y", 0.0, {}}, {"geo_z", 0.0, {}}};
     b.node("b").attributes = {{"geo_x", 3.0, {}}, {"geo_y", int64_t{4}, {}}, {"geo_z", 12.0, {}}};
-    b.sc.links.push_back(link("a", "b", {{"Propagation Speed", 2.0, {}}}, "core_geo_stage"));
+    b.sc.links.push_back(link("a", "b", {{"Propagation Speed", 2.0, {}}}, "link_delay"));
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
     EXPECT_EQ(arrivals(r), (Seq{"b.m 4 0 0 @7.5", "b.m 4 0 0 @8.5"}));
@@ -168,7 +168,7 @@ TEST(CoreObjects, StageReadingAMissingPositionIsASimulationError) {
     ScenarioBuilder b = two_nodes("begin: create, send 0", "");
     b.node("a").attributes = {{"geo_x", 0.0, {}}, {"geo_y", 0.0, {}}, {"geo_z", 0.0, {}}};
     b.node("b").attributes = {{"geo_x", 3.0, {}}, {"geo_y", 4.0, {}}};
-    b.sc.links.push_back(link("a", "b", {{"Propagation Speed", 2.0, {}}}, "core_geo_stage"));
+    b.sc.links.push_back(link("a", "b", {{"Propagation Speed", 2.0, {}}}, "link_delay"));
     RunResults r = run_simulation(b.sc, RunOptions{});
     EXPECT_EQ(r.status, RunStatus::Error);
     EXPECT_TRUE(any_error_mentions(r, "attribute \"geo_z\" of b is not given"));

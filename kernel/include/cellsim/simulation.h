@@ -114,8 +114,9 @@ struct RunResults {
 // results (status, error_lines, messages).
 RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
 
-// Where the kernel looks for model libraries and model files: the build's
-// plug-in directory, then the scenario's model_dirs.
+// Where the kernel looks for model libraries and model files: the
+// plug-in directories (plugin_search_path, model_library.h), then the
+// scenario's model_dirs.
 std::vector<std::string> model_search_path(const Scenario& sc);
 
 // The file name a deliverable's plug-in has on this platform.

@@ -1,0 +1,168 @@
+// Opening model libraries: the search, the release check on the file
+// before it is loaded, and lookups confined to the library's own symbols.
+#include "cellsim/model_library.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <fmt/core.h>
+
+#include "cellsim/scenario.h"
+#include "cellsim/simulation.h"
+
+namespace cellsim {
+
+namespace {
+
+constexpr const char* release_marker = "This_File_Was_Compiled_With_Kernel_Release_70";
+constexpr const char* marker_prefix = "This_File_Was_Compiled_With_Kernel_Release_";
+
+// Deliverable name -> library, for the life of the process.
+std::map<std::string, std::unique_ptr<ModelLibrary>>& open_libraries() {
+    static std::map<std::string, std::unique_ptr<ModelLibrary>> libraries;
+    return libraries;
+}
+
+// Reads one value of type T at `off`; false past the end.
+template <class T>
+bool read_at(std::ifstream& in, uint64_t off, T& out) {
+    in.seekg(static_cast<std::streamoff>(off));
+    in.read(reinterpret_cast<char*>(&out), sizeof out);
+    return static_cast<bool>(in);
+}
+
+bool is_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string found_in(const std::string& name, const std::vector<std::string>& dirs) {
+    const std::string file = plugin_file_name(name);
+    std::vector<std::string> looked;
+    for (const std::string& dir : dirs) {
+        const std::string candidate = (std::filesystem::path(dir) / file).string();
+        looked.push_back(candidate);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    std::string msg = fmt::format("model library \"{}\" not found; looked for:", name);
+    for (const std::string& p : looked) msg += "\n  " + p;
+    throw ScenarioError(msg);
+}
+
+void check_release(const std::string& name, const std::string& path) {
+    const std::vector<std::string> markers = referenced_release_markers(path);
+    for (const std::string& m : markers)
+        if (m == release_marker) return;
+    if (markers.empty())
+        throw ScenarioError(fmt::format(
+            "model library \"{}\" ({}) was not built for this kernel: it does not reference the release marker {}",
+            name, path, release_marker));
+    throw ScenarioError(fmt::format("model library \"{}\" ({}) was built for another kernel release: it references {}, "
+                                    "this kernel offers {}",
+                                    name, path, markers.front(), release_marker));
+}
+
+}  // namespace
+
+const ModelLibrary& ModelLibrary::open(const std::string& name, const std::vector<std::string>& dirs) {
+    auto& libraries = open_libraries();
+    if (auto it = libraries.find(name); it != libraries.end()) return *it->second;
+    if (!is_name(name))
+        throw ScenarioError(fmt::format("model library \"{}\" is not a library name: libraries are named without a "
+                                        "directory, and other directories are searched through [simulation] model_dirs",
+                                        name));
+    const std::string path = found_in(name, dirs);
+    check_release(name, path);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* err = dlerror();
+        throw ScenarioError(fmt::format("model library \"{}\" ({}) cannot be loaded: {}", name, path,
+                                        err != nullptr ? err : "unknown loader error"));
+    }
+    auto lib = std::make_unique<ModelLibrary>(name, path, handle);
+    return *libraries.emplace(name, std::move(lib)).first->second;
+}
+
+// dlsym also finds what the library's dependencies define (the C library's
+// exit, say); only an address inside this very object counts.
+void* ModelLibrary::address(const std::string& symbol) const {
+    dlerror();
+    void* p = dlsym(handle_, symbol.c_str());
+    if (p == nullptr) return nullptr;
+    Dl_info info;
+    struct link_map* own = nullptr;
+    if (dladdr(p, &info) == 0 || dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return nullptr;
+    return std::strcmp(info.dli_fname, own->l_name) == 0 ? p : nullptr;
+}
+
+void* ModelLibrary::required_address(const std::string& symbol) const {
+    void* p = address(symbol);
+    if (p == nullptr)
+        throw ScenarioError(fmt::format("model library \"{}\" ({}) does not export {}", name_, path_, symbol));
+    return p;
+}
+
+std::string plugin_file_name(const std::string& deliverable) { return deliverable + ".so"; }
+
+std::vector<std::string> plugin_search_path() {
+    std::vector<std::string> path{CELLSIM_PLUGIN_DIR};
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "plugins";
+        if (std::filesystem::is_directory(installed, ec) &&
+            !std::filesystem::equivalent(installed, CELLSIM_PLUGIN_DIR, ec))
+            path.push_back(installed.string());
+    }
+    return path;
+}
+
+std::vector<std::string> model_search_path(const Scenario& sc) {
+    std::vector<std::string> path = plugin_search_path();
+    for (const std::string& d : sc.sim.model_dirs) path.push_back(d);
+    return path;
+}
+
+// Walks the section headers to the dynamic symbol table (64-bit ELF, the
+// only kind this kernel loads). Every read is bounded by the file.
+std::vector<std::string> referenced_release_markers(const std::string& path) {
+    std::vector<std::string> markers;
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr eh;
+    if (!read_at(in, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+        return markers;
+    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return markers;
+    std::error_code ec;
+    const uint64_t file_size = std::filesystem::file_size(path, ec);
+    if (ec) return markers;
+    for (uint16_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr dynsym;
+        if (!read_at(in, eh.e_shoff + uint64_t{i} * sizeof(Elf64_Shdr), dynsym)) return markers;
+        if (dynsym.sh_type != SHT_DYNSYM || dynsym.sh_entsize != sizeof(Elf64_Sym)) continue;
+        Elf64_Shdr strtab;
+        if (!read_at(in, eh.e_shoff + uint64_t{dynsym.sh_link} * sizeof(Elf64_Shdr), strtab)) return markers;
+        if (strtab.sh_size > file_size || strtab.sh_offset > file_size - strtab.sh_size) return markers;
+        std::string names(strtab.sh_size, '\0');
+        in.seekg(static_cast<std::streamoff>(strtab.sh_offset));
+        if (!in.read(names.data(), static_cast<std::streamsize>(names.size()))) return markers;
+        names.push_back('\0');  // a table without its final terminator ends here
+        for (uint64_t k = 0; k < dynsym.sh_size / sizeof(Elf64_Sym); ++k) {
+            Elf64_Sym sym;
+            if (!read_at(in, dynsym.sh_offset + k * sizeof(Elf64_Sym), sym)) return markers;
+            if (sym.st_shndx != SHN_UNDEF || sym.st_name >= names.size()) continue;
+            const char* s = names.c_str() + sym.st_name;
+            if (std::strncmp(s, marker_prefix, std::strlen(marker_prefix)) == 0) markers.emplace_back(s);
+        }
+    }
+    return markers;
+}
+
+}  // namespace cellsim
