@@ -61,8 +61,9 @@ const AdmissionTest& find_test(const std::string& name) {
 
 // The dual-mode tests store both values as floats.
 void check_dual_settings() {
-    if (!std::isfinite(opt.alpha))
-        throw cellsim::cli::UsageError(fmt::format("--alpha: {} is not a finite number", opt.alpha));
+    if (!std::isfinite(opt.alpha) || opt.alpha < 0)
+        throw cellsim::cli::UsageError(
+            fmt::format("--alpha: {} is not an interference factor (a finite number, 0 or more)", opt.alpha));
     if (!(opt.distance > 0.0) || !std::isfinite((float)opt.distance))
         throw cellsim::cli::UsageError(
             fmt::format("--distance: {} is not a distance (a positive number within single precision)", opt.distance));
@@ -93,8 +94,13 @@ std::string text_setting() {
 std::string json_number(double x) { return std::isfinite(x) ? fmt::format("{:.9g}", x) : "null"; }
 
 int show_decision(const AdmitFunction& admit, int n_other, int n_class0) {
+    if (n_other > cellsim::theory::max_cell_calls - n_class0)
+        throw cellsim::cli::UsageError(fmt::format("--calls: {},{} is more than the {} calls a cell is judged with",
+                                                   n_other, n_class0, cellsim::theory::max_cell_calls));
     float pmin = NAN, pmax = NAN;
     const int accept = admit(n_other, n_class0, &pmin, &pmax);
+    if (accept < 0)
+        throw std::runtime_error(fmt::format("the admission test refuses the counts {}, {}", n_other, n_class0));
     if (opt.json) {
         fmt::print("{{\"test\": \"{}\", {}, \"other\": {}, \"class0\": {}, \"accepted\": {}, "
                    "\"pmin\": {}, \"pmax\": {}}}\n",
@@ -174,6 +180,11 @@ int show_blocking(const AdmitFunction& admit) {
     return cellsim::cli::exit_ok;
 }
 
+// CLI11 reads an empty text as 0; a number must be written.
+const CLI::Validator non_empty(
+    [](const std::string& text) { return text.empty() ? std::string("a number is needed, not an empty text") : ""; },
+    "", "non-empty");
+
 void setup(CLI::App& app) {
     app.add_option("--test", opt.test, "admission test: tarq, umts or tarq-dual")->capture_default_str();
     auto* calls = app.add_option("--calls", opt.calls, "judge one cell of N1 other-class and N0 class-0 calls")
@@ -196,9 +207,11 @@ void setup(CLI::App& app) {
         ->capture_default_str();
     opt.alpha_option = app.add_option("--alpha", opt.alpha,
                                       "umts, tarq-dual: the interference factor Alpha (\"Alpha_OV_factor\")")
+                           ->check(non_empty)
                            ->capture_default_str();
     opt.distance_option = app.add_option("--distance", opt.distance,
                                          "umts, tarq-dual: every call's distance from its base station")
+                              ->check(non_empty)
                               ->capture_default_str();
     app.add_flag("--json", opt.json, "one JSON object on standard output");
 }

@@ -1,6 +1,7 @@
 // cellsim_capacity_dual: the dual-mode admission tests on plain call
 // counts, exported so `cellsim capacity --test umts|tarq-dual` runs this
 // library's own compiled arithmetic.
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -10,15 +11,17 @@
 // Judges n_other calls of the other class with n_class0 class-0 calls, all
 // at `distance`, by the test of network type `type_net` (0 UMTS, other
 // values TARQ) with interference factor `alpha`. Returns 1 accept,
-// 0 reject, -1 for negative counts. The smallest and largest power go to
+// 0 reject, -1 for negative counts, a total beyond int or storage that
+// cannot be had. The smallest and largest power go to
 // *pmin and *pmax (NaN for no call, or when a power is NaN).
 extern "C" __attribute__((visibility("default"))) int cellsim_capacity_dual(int type_net, float alpha, float distance,
                                                                              int n_other, int n_class0, float* pmin,
                                                                              float* pmax) {
-    if (n_other < 0 || n_class0 < 0) return -1;
+    if (n_other < 0 || n_class0 < 0 || n_other > INT_MAX - n_class0) return -1;
     const int n = n_other + n_class0;
     // Services, distances and powers, n of each.
     void* block = malloc((sizeof(int) + 2 * sizeof(float)) * ((size_t)n + 1));
+    if (!block) return -1;
     int* service = (int*)block;
     float* distances = (float*)(service + n);
     float* powers = distances + n;

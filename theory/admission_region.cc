@@ -66,7 +66,17 @@ AdmitFunction open_admission_test(const AdmissionTest& t, TestSetting setting, c
 // few tests of the largest cells instead of a bisection from zero.
 RegionRow largest_class0(const AdmitFunction& admit, int n_other, int guess, bool guess_is_bound) {
     float pmin, pmax;
-    auto accepts = [&](int n0) { return admit(n_other, n0, &pmin, &pmax) == 1; };
+    auto accepts = [&](int n0) {
+        if (n0 > max_cell_calls - n_other)
+            throw std::runtime_error(fmt::format(
+                "the admission region does not close within {} calls per cell (searching the row of {} other-class "
+                "calls)",
+                max_cell_calls, n_other));
+        const int decision = admit(n_other, n0, &pmin, &pmax);
+        if (decision < 0)
+            throw std::runtime_error(fmt::format("the admission test refuses the counts {}, {}", n_other, n0));
+        return decision == 1;
+    };
     int lo, hi;  // lo accepted, hi rejected
     guess = guess > 0 ? guess : 0;
     if (accepts(guess)) {

@@ -33,6 +33,12 @@ struct TestSetting {
     float distance = 1000.0f;
 };
 
+// The most calls a cell is judged with (the test inverts an N x N matrix):
+// far beyond any region the shipped tests have at a sensible setting, and
+// the bound that ends the search of a region that does not close (Alpha 0,
+// say).
+constexpr int max_cell_calls = 1000;
+
 // (n_other, n_class0, *pmin, *pmax) -> 1 accept, 0 reject, -1 bad counts;
 // the smallest and largest transmit power go to *pmin, *pmax.
 using AdmitFunction = std::function<int(int, int, float*, float*)>;

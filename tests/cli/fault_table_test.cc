@@ -78,6 +78,17 @@ const std::vector<FaultCase>& cases() {
          "--library: model library \"../plugins/TARQ_subnet-scenario1\" is not a library name"},
         {"dist_library_missing", {"dist", "exponential (3)", "--library", "NoSuchLibrary"}, 2,
          "--library: model library \"NoSuchLibrary\" not found; looked for:"},
+        // Capacity arguments: bounded cells, no overflow, no endless search.
+        {"capacity_calls_beyond_int", {"capacity", "--calls", "2147483647,1"}, 2,
+         "--calls: 2147483647,1 is more than the 1000 calls a cell is judged with"},
+        {"capacity_umts_calls_huge", {"capacity", "--test", "umts", "--calls", "2147483647,0"}, 2,
+         "is more than the 1000 calls a cell is judged with"},
+        {"capacity_alpha_zero", {"capacity", "--test", "umts", "--alpha", "0"}, 1,
+         "the admission region does not close within 1000 calls per cell"},
+        {"capacity_alpha_negative", {"capacity", "--test", "umts", "--alpha", "-0.5"}, 2,
+         "--alpha: -0.5 is not an interference factor (a finite number, 0 or more)"},
+        {"capacity_alpha_empty", {"capacity", "--test", "umts", "--alpha", ""}, 2,
+         "--alpha: a number is needed, not an empty text"},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };
