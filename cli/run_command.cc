@@ -30,6 +30,7 @@ struct {
     std::vector<std::string> sets;
     std::optional<int64_t> seed;  // signed: CLI11 would wrap "-3" into an unsigned
     std::optional<double> duration;
+    std::string warmup;
     std::string out;
     std::string console;
     bool json = false, quiet = false, all = false;
@@ -45,6 +46,10 @@ void setup(CLI::App& app) {
         ->allow_extra_args(false);
     app.add_option("--seed", opt.seed, "the run's seed (same as --set simulation.seed=N)");
     app.add_option("--duration", opt.duration, "simulated seconds (same as --set simulation.duration=T)");
+    app.add_option("--warmup", opt.warmup,
+                   "statistics window from T simulated seconds to the end, or 'auto' (the detected transient); "
+                   "same as --set simulation.warmup=T")
+        ->type_name("T|auto");
     app.add_option("--out", opt.out, "results database (default: results/<scenario>-seed<seed>.db; an existing "
                                      "file gets one more run)")
         ->type_name("FILE");
@@ -93,6 +98,13 @@ int run() {
         if (!(*opt.duration > 0) || std::isinf(*opt.duration))
             throw UsageError(fmt::format("--duration must be a positive number of seconds, got {}", *opt.duration));
         sc.sim.duration = *opt.duration;
+    }
+    if (!opt.warmup.empty()) {
+        try {
+            set_path(sc, "simulation.warmup", Value{opt.warmup});
+        } catch (const ScenarioError& e) {
+            throw UsageError(fmt::format("--warmup: {}", e.what()));
+        }
     }
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");

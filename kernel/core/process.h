@@ -20,6 +20,7 @@ struct InputPort {
     KernelPacket* head = nullptr;
     KernelPacket* tail = nullptr;
     uint64_t received = 0;
+    uint64_t received_before_window = 0;  // at the warm-up
     bool connected = false;
 
     void push(KernelPacket* pk) {
@@ -46,6 +47,7 @@ struct OutputPort {
     int dest_stream = -1;
     int link = -1;         // link index when the stream crosses nodes
     uint64_t sent = 0;
+    uint64_t sent_before_window = 0;
 };
 
 struct Process {

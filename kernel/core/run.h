@@ -17,9 +17,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cellsim/sampled_series.h"
 #include "cellsim/simulation.h"
 #include "core/current_context.h"
 #include "core/event_set.h"
@@ -161,6 +164,28 @@ private:
     std::string module_path() const;
     std::string place_of(const KernelPacket& pk) const;
     RunResults collect();
+
+    // ---- Statistics window and series (run_window.cc) ----------------------
+    // A numeric state variable read through the process model's svar entry.
+    struct StateCounter {
+        int process;
+        std::string name;
+        FieldType type;
+        const void* where;
+        double at_warmup = 0;
+    };
+    void setup_window();                 // after the processes exist; throws ScenarioError
+    [[gnu::cold]] void pass_marks(double time);  // warm-up and samples due at or before `time`
+    void take_sample(double time);
+    void open_window(double time);
+    void window_scalars(RunResults& r) const;
+    double counter_value(const StateCounter& c) const;
+    std::vector<StateCounter> counters_;
+    std::shared_ptr<SampledSeries> series_;
+    double next_mark_ = std::numeric_limits<double>::infinity();
+    double warmup_at_ = std::numeric_limits<double>::infinity();  // pending warm-up
+    uint64_t next_sample_ = 0;           // index k of the next sample, at k * interval
+    bool window_open_ = false;
     void activate();
     void deactivate();
     void begin_support();

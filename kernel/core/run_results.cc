@@ -42,12 +42,15 @@ RunResults Run::collect() {
         for (size_t i = 0; i < p.inputs.size(); ++i)
             if (p.inputs[i].connected)
                 r.scalars.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i),
-                                     static_cast<double>(p.inputs[i].received), true});
+                                     static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window), true});
         for (size_t o = 0; o < p.outputs.size(); ++o)
             if (p.outputs[o].dest >= 0)
                 r.scalars.push_back({p.path, fmt::format("Output Stream {}.Packets Sent (packets)", o),
-                                     static_cast<double>(p.outputs[o].sent), true});
+                                     static_cast<double>(p.outputs[o].sent - p.outputs[o].sent_before_window), true});
     }
+
+    window_scalars(r);
+    r.series = series_;
 
     for (const Statistic& s : stats_.all()) {
         r.statistics.push_back(s.summary(now_));

@@ -254,6 +254,7 @@ RunResults Run::execute() {
     const bool progress = static_cast<bool>(opt_.on_progress);
 
     create_processes();
+    if (!stopped_) setup_window();
     for (size_t i = 0; i < procs_.size() && !stopped_; ++i) invoke(procs_[i], PRIM_INTRPT_BEGSIM, 0, -1);
 
     double time;
@@ -265,15 +266,18 @@ RunResults Run::execute() {
             break;
         }
         if (!events_.pop(duration, time, ev)) break;
+        if (time >= next_mark_) [[unlikely]] pass_marks(time);
         now_ = time;
         dispatch(ev);
         // The clock is read only every 4096 events.
         if (progress && (delivered_ & 4095) == 0) check_progress();
     }
-    if (!stopped_) {
-        now_ = duration;
+    if (!stopped_) now_ = duration;
+    // The marks before the end, then the series' last row: the end state.
+    while (next_mark_ < now_) pass_marks(next_mark_);
+    if (series_) take_sample(now_);
+    if (!stopped_)
         for (size_t i = 0; i < procs_.size() && !stopped_; ++i) invoke(procs_[i], PRIM_INTRPT_ENDSIM, 0, -1);
-    }
     terminate_processes();
     return collect();
 }

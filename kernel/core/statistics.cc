@@ -14,6 +14,7 @@ StatisticRecord Statistic::summary(double end_time) const {
     r.sum = sum_;
     if (count_ == 0) {
         r.mean = r.stddev = r.min = r.max = r.time_weighted_mean = nan;
+        if (held_) r.time_weighted_mean = last_value_;  // held through the whole window
         return r;
     }
     r.mean = mean_;

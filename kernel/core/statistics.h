@@ -27,7 +27,9 @@ public:
 
     void write(double now, double value) {
         if (count_ == 0) {
-            first_time_ = now;
+            // After a restart the value held from the warm-up counts.
+            if (held_) tw_area_ += last_value_ * (now - last_time_);
+            else first_time_ = now;
             min_ = max_ = value;
         } else {
             tw_area_ += last_value_ * (now - last_time_);
@@ -50,6 +52,16 @@ public:
     const std::string& name() const { return name_; }
     int process() const { return process_; }
 
+    // The statistics window opens at `now`: the summary restarts, and a value
+    // written before holds on from `now` in the time-weighted mean.
+    void restart(double now) {
+        held_ = held_ || count_ > 0;
+        count_ = 0;
+        mean_ = m2_ = min_ = max_ = sum_ = 0;
+        tw_area_ = 0;
+        first_time_ = last_time_ = now;
+    }
+
     StatisticRecord summary(double end_time) const;
     VectorRecord vector() const { return VectorRecord{module_, name_, times_, values_}; }
 
@@ -60,6 +72,7 @@ private:
     uint64_t count_ = 0;
     double mean_ = 0, m2_ = 0, min_ = 0, max_ = 0, sum_ = 0;
     double first_time_ = 0, last_time_ = 0, last_value_ = 0, tw_area_ = 0;
+    bool held_ = false;  // a value written before the window holds at its start
     std::vector<double> times_, values_;
 };
 
@@ -79,6 +92,9 @@ public:
     }
 
     const std::vector<Statistic>& all() const { return stats_; }
+    void restart(double now) {
+        for (Statistic& s : stats_) s.restart(now);
+    }
     std::vector<ScalarRecord>& scalars() { return scalars_; }
 
 private:

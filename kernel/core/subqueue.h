@@ -34,10 +34,17 @@ public:
     }
 
     size_t peak() const { return peak_; }
-    // Mean number of packets held over [0, now].
+    // Mean number of packets held over [start, now], start the warm-up (0
+    // without one).
     double time_average(double now) const {
-        if (!(now > 0)) return static_cast<double>(packets_.size());
-        return (area_ + static_cast<double>(packets_.size()) * (now - since_)) / now;
+        if (!(now > start_)) return static_cast<double>(packets_.size());
+        return (area_ + static_cast<double>(packets_.size()) * (now - since_)) / (now - start_);
+    }
+    // The statistics window opens: occupancy is counted from `now` on.
+    void restart(double now) {
+        area_ = 0;
+        since_ = start_ = now;
+        peak_ = packets_.size();
     }
 
 private:
@@ -50,6 +57,7 @@ private:
     size_t peak_ = 0;
     double area_ = 0;
     double since_ = 0;
+    double start_ = 0;
 };
 
 }  // namespace cellsim::core

@@ -100,6 +100,21 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
         for (size_t i = 0; i < n; ++i) ins_data.bind(1, vector_id).bind(2, v.times[i]).bind(3, v.values[i]).run();
     }
 
+    // The sampled series: one vector per column, read back from its spool
+    // chunk by chunk.
+    if (results.series) {
+        const SampledSeries& series = *results.series;
+        std::vector<int64_t> ids;
+        for (const SampledSeries::Column& c : series.columns()) {
+            ins_vec.bind(1, run_id).bind(2, c.module).bind(3, c.name).bind(4, static_cast<int64_t>(series.rows()))
+                .bind(5, c.count > 0 ? c.min : nan).bind(6, c.count > 0 ? c.max : nan).bind(7, c.sum).run();
+            ids.push_back(sqlite3_last_insert_rowid(db));
+        }
+        series.for_each([&](double t, const double* v) {
+            for (size_t c = 0; c < ids.size(); ++c) ins_data.bind(1, ids[c]).bind(2, t).bind(3, v[c]).run();
+        });
+    }
+
     tx.commit();
     return run_id;
 }

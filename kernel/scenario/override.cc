@@ -4,6 +4,7 @@
 // Paths:
 //   simulation.duration | simulation.seed | simulation.libraries (a,b)
 //   simulation.model_dirs (a,b) | simulation.neighbour_seeding
+//   simulation.warmup (seconds or "auto") | simulation.series_interval
 //   <node>.<module>.<attribute>   (split at the first two dots: attribute
 //                                  names may hold dots and spaces)
 //   <node>.<attribute>
@@ -95,6 +96,23 @@ void set_simulation(Scenario& sc, const std::string& key, const std::string& pat
         std::string s = std::get<std::string>(typed(Value{std::string()}));
         if (s != "run" && s != "clock") fail_path(path, fmt::format("expected \"run\" or \"clock\", got \"{}\"", s));
         sc.sim.clock_seeding = s == "clock";
+    } else if (key == "warmup") {
+        // A number of seconds, or "auto" (a string where a number is declared).
+        if (const auto* text = std::get_if<std::string>(&v); text != nullptr && *text == "auto") {
+            sc.sim.warmup = 0;
+            sc.sim.warmup_auto = true;
+            return;
+        }
+        auto c = convert_to(v, Value{0.0});
+        if (!c || !(std::get<double>(*c) >= 0) || std::isinf(std::get<double>(*c)))
+            fail_path(path, fmt::format("expected simulated seconds (0 or more) or \"auto\", got {}", describe(v)));
+        sc.sim.warmup = std::get<double>(*c);
+        sc.sim.warmup_auto = false;
+    } else if (key == "series_interval") {
+        double d = std::get<double>(typed(Value{0.0}));
+        if (!(d >= 0) || std::isinf(d))
+            fail_path(path, fmt::format("expected simulated seconds (0: no series), got {}", describe(v)));
+        sc.sim.series_interval = d;
     } else if (key == "libraries") {
         auto libs = split_list(std::get<std::string>(typed(Value{std::string()})));
         for (const auto& l : libs)
@@ -114,7 +132,7 @@ void set_simulation(Scenario& sc, const std::string& key, const std::string& pat
         load_packet_format_files(sc);
     } else {
         fail_path(path, fmt::format("unknown simulation setting '{}' (settings: 'duration', 'seed', 'libraries', "
-                                    "'model_dirs', 'neighbour_seeding')", key));
+                                    "'model_dirs', 'neighbour_seeding', 'warmup', 'series_interval')", key));
     }
 }
 

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
-    r.allow_only({"libraries", "duration", "seed", "model_dirs", "neighbour_seeding"});
+    r.allow_only({"libraries", "duration", "seed", "model_dirs", "neighbour_seeding", "warmup", "series_interval"});
     Settings s;
     s.pos = r.pos();
 
@@ -48,6 +48,23 @@ Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
     if (auto seeding = r.opt_string("neighbour_seeding")) {
         if (*seeding == "clock") s.clock_seeding = true;
         else if (*seeding != "run") r.fail_value("neighbour_seeding", "\"run\" or \"clock\"");
+    }
+
+    if (const toml::node* w = r.get("warmup")) {
+        const char* expected = "simulated seconds shorter than the duration (0 or more), or \"auto\"";
+        if (auto text = w->value<std::string>()) {
+            if (*text != "auto") r.fail_value("warmup", expected);
+            s.warmup_auto = true;
+        } else {
+            auto t = r.opt_number("warmup");
+            if (!t || !(*t >= 0) || !(*t < s.duration)) r.fail_value("warmup", expected);
+            s.warmup = *t;
+        }
+    }
+    if (r.has("series_interval")) {
+        auto t = r.opt_number("series_interval");
+        if (!t || !(*t > 0) || std::isinf(*t)) r.fail_value("series_interval", "a positive number of simulated seconds");
+        s.series_interval = *t;
     }
     return s;
 }
@@ -162,6 +179,40 @@ std::vector<TableReader> tables_of(const TableReader& top, std::string_view key,
     return out;
 }
 
+// [counters]: "node.module" = ["name", "name:double", ...].
+std::vector<CounterDecl> read_counters(const TableReader& r, const Scenario& sc) {
+    std::vector<CounterDecl> out;
+    for (auto& [k, v] : r.in_file_order()) {
+        std::string module(k->str());
+        const SourcePos pos = pos_at(r.file(), k->source().begin);
+        const size_t dot = module.find('.');
+        const Endpoint e{module.substr(0, dot), dot == std::string::npos ? "" : module.substr(dot + 1), 0, pos};
+        if (dot == std::string::npos || !find_module(sc, e))
+            fail(pos, fmt::format("[counters]: '{}' is not a module of the scenario (write \"node.module\")", module));
+        const toml::array* names = v->as_array();
+        if (!names || names->empty())
+            r.fail_value(module, "a non-empty array of state variable names (\"name\" or \"name:double\")");
+        for (const toml::node& n : *names) {
+            const SourcePos at = pos_at(r.file(), n.source().begin);
+            auto text = n.value<std::string>();
+            if (!text || text->empty())
+                fail(at, fmt::format("[counters]: '{}': every entry must be a state variable name, {}", module,
+                                     describe_found(n)));
+            CounterDecl c{module, *text, FieldType::Int, at};
+            if (const size_t colon = text->rfind(':'); colon != std::string::npos) {
+                const std::string type = text->substr(colon + 1);
+                c.name = text->substr(0, colon);
+                if (type == "double") c.type = FieldType::Double;
+                else if (type != "int" || c.name.empty())
+                    fail(at, fmt::format("[counters]: '{}': \"{}\": the type after ':' must be int or double", module,
+                                         *text));
+            }
+            out.push_back(std::move(c));
+        }
+    }
+    return out;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScenarioError(fmt::format("{}: cannot read scenario file: {}", path, std::strerror(errno)));
@@ -171,6 +222,11 @@ std::string read_file(const std::string& path) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& default_counter_names() {
+    static const std::vector<std::string> names{"newcall_total", "newcall_drop", "handover_total", "handover_drop"};
+    return names;
+}
 
 Scenario load_scenario(const std::string& path) {
     if (fs::is_directory(path)) throw ScenarioError(fmt::format("{}: is a directory, not a scenario file", path));
@@ -187,7 +243,7 @@ Scenario load_scenario(const std::string& path) {
     sc.dir = fs::path(sc.path).parent_path().string();
 
     TableReader top(doc, path, "scenario");
-    top.allow_only({"simulation", "packet_formats", "node", "stream", "link", "campaign", "metrics"});
+    top.allow_only({"simulation", "packet_formats", "node", "stream", "link", "campaign", "metrics", "counters"});
 
     const toml::table* sim = top.opt_table("simulation");
     if (!sim) fail(SourcePos{path, 1, 1}, "missing [simulation] table (libraries, duration, seed, ...)");
@@ -256,6 +312,10 @@ Scenario load_scenario(const std::string& path) {
     }
     check_expressions(sc);
     if (const toml::table* m = top.opt_table("metrics")) sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));
+    if (const toml::table* c = top.opt_table("counters")) {
+        sc.counters = read_counters(TableReader(*c, path, "[counters]"), sc);
+        sc.counters_declared = true;
+    }
     return sc;
 }
 

@@ -57,6 +57,10 @@ const BadFile bad_files[] = {
     {"campaign_value_type", "bad/campaign_value_type.toml:24:1: [campaign.vary]: 'net.queue.Network Grid Size': expected integer (as declared at bad/campaign_value_type.toml:17:16), got string \"eight\""},
     {"campaign_replications_zero", "bad/campaign_replications_zero.toml:23:1: [campaign]: 'replications' must be a positive integer, got integer 0"},
     {"campaign_empty_values", "bad/campaign_empty_values.toml:23:1: [campaign.vary]: 'simulation.duration' must be a non-empty array of values or a range { from = A, to = B, step = S }, got an empty array"},
+    {"warmup_too_long", "bad/warmup_too_long.toml:5:1: [simulation]: 'warmup' must be simulated seconds shorter than the duration (0 or more), or \"auto\", got float 100.0"},
+    {"counters_unknown_module", "bad/counters_unknown_module.toml:24:1: [counters]: 'net.cell' is not a module of the scenario"},
+    {"counters_bad_type", "bad/counters_bad_type.toml:24:32: [counters]: 'net.queue': \"next_handover_time:float\": the type after ':' must be int or double"},
+    {"counters_unknown_variable", "bad/counters_unknown_variable.toml:24:16: [counters]: process model \"TARQ_queue\" of net.queue has no state variable \"newcall_dropped\""},
     {"metric_not_string", "bad/metric_not_string.toml:23:1: [metrics]: 'drop rate' must be an expression (a non-empty string), got float 0.5"},
 };
 

@@ -97,6 +97,24 @@ struct Settings {
     uint64_t seed = 1;
     std::vector<std::string> model_dirs;  // resolved to absolute paths
     bool clock_seeding = false;           // model generators seeded from the processor clock
+    // Statistics window: the kernel's scalars and statistics restart at
+    // `warmup` and the counters' windowed values are taken from it to the
+    // end. 0: no window (the whole run, as without the setting).
+    double warmup = 0.0;
+    bool warmup_auto = false;             // "auto": the detected transient, found after the run
+    double series_interval = 0.0;         // > 0: sample the counters every this many seconds
+    SourcePos pos;
+
+    bool windowed() const { return warmup > 0 || warmup_auto; }
+};
+
+// A numeric state variable of a module that the kernel reads by name
+// through the process model's svar entry point: at the warm-up, at the
+// end, and at every sample of a series.
+struct CounterDecl {
+    std::string module;                   // "node.module"
+    std::string name;                     // the state variable
+    FieldType type = FieldType::Int;      // C int or double in the state block
     SourcePos pos;
 };
 
@@ -144,7 +162,15 @@ struct Scenario {
     std::optional<Campaign> campaign;
     std::vector<DerivedMetric> metrics;
     std::vector<NamedParam> params;   // the named numbers, in declared order
+    // [counters]; when the table is absent, every module whose process model
+    // answers the well-known names (default_counter_names) has those read.
+    std::vector<CounterDecl> counters;
+    bool counters_declared = false;
 };
+
+// newcall_total, newcall_drop, handover_total, handover_drop: the cell
+// controllers' counters (C ints).
+const std::vector<std::string>& default_counter_names();
 
 // A bad scenario file or override: the message names file, line, column
 // and what was expected. Maps to exit status 2.

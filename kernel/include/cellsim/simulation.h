@@ -13,9 +13,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cellsim/sampled_series.h"
 #include "cellsim/scenario.h"
 
 namespace cellsim {
@@ -104,6 +107,10 @@ struct RunResults {
     uint64_t packets_created = 0, packets_destroyed = 0;
     std::vector<std::string> packets_alive;   // "where: count" lines for packets alive at the end
     std::vector<std::pair<std::string, std::string>> library_versions;  // deliverable, file path
+    // The statistics window's start (the warm-up), NaN without a window; and
+    // the sampled series, null without [simulation] series_interval.
+    double window_start = std::numeric_limits<double>::quiet_NaN();
+    std::shared_ptr<const SampledSeries> series;
 };
 
 // Loads the scenario's model libraries (once per process), builds the

@@ -1,0 +1,149 @@
+// The statistics window and the sampled series: the models' counters read
+// by name through each process model's svar entry point, the warm-up at
+// which the kernel's scalars and statistics restart, and the samples taken
+// every series interval.
+//
+// Timing: a mark at time t (the warm-up, a sample) sees the state after
+// every event before t and before any event at t, so the window holds the
+// events at times >= warm-up; the last row of a series is the state at the
+// end of the run (every event up to the duration). The loop checks one
+// time per event against the next mark; without a window or a series that
+// mark is infinite and nothing here runs.
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "core/run.h"
+
+namespace cellsim::core {
+
+namespace {
+std::string where(const SourcePos& pos) {
+    std::string s = pos.str();
+    return s.empty() ? std::string() : s + ": ";
+}
+}  // namespace
+
+double Run::counter_value(const StateCounter& c) const {
+    if (c.type == FieldType::Double) return *static_cast<const double*>(c.where);
+    return static_cast<double>(*static_cast<const int*>(c.where));
+}
+
+void Run::setup_window() {
+    const Settings& sim = sc_.sim;
+    // Declared counters are checked even when nothing reads them.
+    if (!sc_.counters_declared && !sim.windowed() && !(sim.series_interval > 0)) return;
+    if (!(sim.warmup < sim.duration))
+        throw ScenarioError(fmt::format("{}the warm-up ({} s) must be shorter than the duration ({} s)",
+                                        where(sim.pos), sim.warmup, sim.duration));
+    // The process's own block, as its process model resolves the name.
+    auto resolve = [&](Process& p, const std::string& name) -> void* {
+        if (!p.created || p.entry.svar == nullptr) return nullptr;
+        current_ = &p;
+        SimI_Mod_State_Ptr = p.block;
+        void* ptr = nullptr;
+        p.entry.svar(p.block, name.c_str(), &ptr);
+        current_ = nullptr;
+        SimI_Mod_State_Ptr = nullptr;
+        return ptr;
+    };
+    if (sc_.counters_declared) {
+        for (const CounterDecl& c : sc_.counters) {
+            Process* found = nullptr;
+            for (Process& p : procs_) found = p.path == c.module ? &p : found;
+            void* ptr = found != nullptr ? resolve(*found, c.name) : nullptr;
+            if (ptr == nullptr)
+                throw ScenarioError(fmt::format("{}[counters]: process model \"{}\" of {} has no state variable \"{}\"",
+                                                where(c.pos), found != nullptr ? found->model : "?", c.module, c.name));
+            counters_.push_back({found->index, c.name, c.type, ptr});
+        }
+    } else {
+        for (Process& p : procs_)
+            for (const std::string& name : default_counter_names())
+                if (void* ptr = resolve(p, name)) counters_.push_back({p.index, name, FieldType::Int, ptr});
+    }
+
+    if (sim.warmup > 0) warmup_at_ = sim.warmup;
+    if (sim.series_interval > 0) {
+        std::vector<SampledSeries::Column> cols;
+        for (const StateCounter& c : counters_) cols.push_back({procs_[c.process].path, c.name});
+        for (const Process& p : procs_) {
+            for (size_t i = 0; i < p.inputs.size(); ++i)
+                if (p.inputs[i].connected)
+                    cols.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i)});
+            if (!p.subqueues.empty()) cols.push_back({p.path, "Total Occupancy (packets)"});
+        }
+        series_ = std::make_shared<SampledSeries>(std::move(cols));
+    }
+    next_mark_ = std::min(warmup_at_, series_ ? 0.0 : warmup_at_);
+}
+
+void Run::take_sample(double time) {
+    double row[512];
+    std::vector<double> big;
+    double* v = row;
+    if (series_->columns().size() > 512) {
+        big.resize(series_->columns().size());
+        v = big.data();
+    }
+    size_t k = 0;
+    for (const StateCounter& c : counters_) v[k++] = counter_value(c);
+    for (const Process& p : procs_) {
+        for (const InputPort& in : p.inputs)
+            if (in.connected) v[k++] = static_cast<double>(in.received);
+        if (!p.subqueues.empty()) {
+            size_t total = 0;
+            for (const Subqueue& q : p.subqueues) total += q.size();
+            v[k++] = static_cast<double>(total);
+        }
+    }
+    series_->append(time, v);
+}
+
+void Run::open_window(double time) {
+    window_open_ = true;
+    for (StateCounter& c : counters_) c.at_warmup = counter_value(c);
+    stats_.restart(time);
+    for (Process& p : procs_) {
+        for (Subqueue& q : p.subqueues) q.restart(time);
+        for (InputPort& in : p.inputs) in.received_before_window = in.received;
+        for (OutputPort& out : p.outputs) out.sent_before_window = out.sent;
+    }
+}
+
+void Run::pass_marks(double time) {
+    const double interval = sc_.sim.series_interval;
+    while (next_mark_ <= time) {
+        const double mark = next_mark_;
+        if (series_ && mark == static_cast<double>(next_sample_) * interval) {
+            take_sample(mark);
+            ++next_sample_;
+        }
+        if (mark == warmup_at_) {
+            open_window(mark);
+            warmup_at_ = std::numeric_limits<double>::infinity();
+        }
+        // A sample due at the duration is the end row, taken after the loop.
+        const double sample = static_cast<double>(next_sample_) * interval;
+        next_mark_ = std::min(series_ && sample < sc_.sim.duration ? sample : std::numeric_limits<double>::infinity(),
+                              warmup_at_);
+    }
+}
+
+// The windowed values of the counters and of the calls delivered, as
+// scalars "<name> (window)" beside the whole-run ones.
+void Run::window_scalars(RunResults& r) const {
+    r.window_start = window_open_ ? sc_.sim.warmup : std::numeric_limits<double>::quiet_NaN();
+    if (!window_open_) return;
+    r.scalars.push_back({"simulation", "warm-up (s)", sc_.sim.warmup, true});
+    for (const StateCounter& c : counters_)
+        r.scalars.push_back({procs_[c.process].path, c.name + " (window)", counter_value(c) - c.at_warmup, true});
+    for (const Process& p : procs_)
+        for (size_t i = 0; i < p.inputs.size(); ++i)
+            if (p.inputs[i].connected)
+                r.scalars.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets) (window)", i),
+                                     static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window),
+                                     true});
+}
+
+}  // namespace cellsim::core
