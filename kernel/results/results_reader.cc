@@ -1,5 +1,6 @@
 // Reading runs back, for the campaign tools and the tests.
 #include "results/db_impl.h"
+#include "results/results_schema.h"
 #include "results/sqlite_statement.h"
 
 namespace cellsim {
@@ -8,98 +9,94 @@ using namespace results_detail;
 
 namespace {
 
-constexpr const char* run_columns =
-    "SELECT runId, runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command FROM run";
-
 // The (name, value) rows of runAttr or runParam for one run, as written.
-std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path, const char* sql,
+std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path, const Table& t,
                                                              int64_t run_id) {
-    Statement s(db, path, sql);
-    s.bind(1, run_id);
+    Statement s(db, path, select_sql(t) + " WHERE runId = :runId ORDER BY rowid");
+    s.bind(":runId", run_id);
     std::vector<std::pair<std::string, std::string>> out;
-    while (s.step()) out.emplace_back(s.text(0), s.text(1));
+    while (s.step()) out.emplace_back(s.text("name"), s.text("value"));
     return out;
 }
 
 RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
     RunRow r;
-    r.run_id = s.int64(0);
+    r.run_id = s.int64("runId");
     RunRecord& rec = r.record;
-    rec.run_number = s.int64(1);
-    rec.scenario = s.text(2);
-    rec.seed = static_cast<uint64_t>(s.int64(3));
-    rec.start_time = s.text(4);
-    rec.end_time = s.text(5);
-    rec.status = s.text(6);
-    rec.complete = s.int64(7) != 0;
-    rec.stderr_text = s.text(8);
-    rec.command = s.text(9);
-    rec.attrs = name_values(db, path, "SELECT name, value FROM runAttr WHERE runId = ? ORDER BY rowid", r.run_id);
-    rec.params = name_values(db, path, "SELECT name, value FROM runParam WHERE runId = ? ORDER BY rowid", r.run_id);
+    rec.run_number = s.int64("runNumber");
+    rec.scenario = s.text("scenario");
+    rec.seed = static_cast<uint64_t>(s.int64("seed"));
+    rec.start_time = s.text("startTime");
+    rec.end_time = s.text("endTime");
+    rec.status = s.text("status");
+    rec.complete = s.int64("complete") != 0;
+    rec.stderr_text = s.text("stderr");
+    rec.command = s.text("command");
+    rec.attrs = name_values(db, path, run_attr_table, r.run_id);
+    rec.params = name_values(db, path, run_param_table, r.run_id);
     return r;
 }
 
 }  // namespace
 
 std::vector<RunRow> ResultsDb::list_runs() const {
-    Statement s(impl_->db, impl_->path, (std::string(run_columns) + " ORDER BY runId").c_str());
+    Statement s(impl_->db, impl_->path, select_sql(run_table) + " ORDER BY runId");
     std::vector<RunRow> out;
     while (s.step()) out.push_back(run_row(impl_->db, impl_->path, s));
     return out;
 }
 
 std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, (std::string(run_columns) + " WHERE runId = ?").c_str());
-    s.bind(1, run_id);
+    Statement s(impl_->db, impl_->path, select_sql(run_table) + " WHERE runId = :runId");
+    s.bind(":runId", run_id);
     if (!s.step()) return std::nullopt;
     return run_row(impl_->db, impl_->path, s);
 }
 
 std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path,
-                "SELECT moduleName, scalarName, scalarValue, derived, kernel FROM scalar WHERE runId = ? ORDER BY rowid");
-    s.bind(1, run_id);
+    Statement s(impl_->db, impl_->path, select_sql(scalar_table) + " WHERE runId = :runId ORDER BY rowid");
+    s.bind(":runId", run_id);
     std::vector<ScalarRow> out;
-    while (s.step()) out.push_back(ScalarRow{s.text(0), s.text(1), s.real(2), s.int64(3) != 0, s.int64(4) != 0});
+    while (s.step())
+        out.push_back(ScalarRow{s.text("moduleName"), s.text("scalarName"), s.real("scalarValue"),
+                                s.int64("derived") != 0, s.int64("kernel") != 0});
     return out;
 }
 
 std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path,
-                "SELECT moduleName, statName, count, mean, stddev, min, max, sum, timeWeightedMean"
-                " FROM statistic WHERE runId = ? ORDER BY rowid");
-    s.bind(1, run_id);
+    Statement s(impl_->db, impl_->path, select_sql(statistic_table) + " WHERE runId = :runId ORDER BY rowid");
+    s.bind(":runId", run_id);
     std::vector<StatisticRecord> out;
     while (s.step()) {
         StatisticRecord r;
-        r.module = s.text(0);
-        r.name = s.text(1);
-        r.count = static_cast<uint64_t>(s.int64(2));
-        r.mean = s.real(3);
-        r.stddev = s.real(4);
-        r.min = s.real(5);
-        r.max = s.real(6);
-        r.sum = s.real(7);
-        r.time_weighted_mean = s.real(8);
+        r.module = s.text("moduleName");
+        r.name = s.text("statName");
+        r.count = static_cast<uint64_t>(s.int64("count"));
+        r.mean = s.real("mean");
+        r.stddev = s.real("stddev");
+        r.min = s.real("min");
+        r.max = s.real("max");
+        r.sum = s.real("sum");
+        r.time_weighted_mean = s.real("timeWeightedMean");
         out.push_back(std::move(r));
     }
     return out;
 }
 
 std::vector<VectorRecord> ResultsDb::read_vectors(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path,
-                "SELECT vectorId, moduleName, vectorName FROM vector WHERE runId = ? ORDER BY vectorId");
-    Statement data(impl_->db, impl_->path, "SELECT simTime, value FROM vectorData WHERE vectorId = ? ORDER BY rowid");
-    s.bind(1, run_id);
+    Statement s(impl_->db, impl_->path, select_sql(vector_table) + " WHERE runId = :runId ORDER BY vectorId");
+    Statement data(impl_->db, impl_->path,
+                   select_sql(vector_data_table) + " WHERE vectorId = :vectorId ORDER BY rowid");
+    s.bind(":runId", run_id);
     std::vector<VectorRecord> out;
     while (s.step()) {
         VectorRecord v;
-        v.module = s.text(1);
-        v.name = s.text(2);
-        data.bind(1, s.int64(0));
+        v.module = s.text("moduleName");
+        v.name = s.text("vectorName");
+        data.bind(":vectorId", s.int64("vectorId"));
         while (data.step()) {
-            v.times.push_back(data.real(0));
-            v.values.push_back(data.real(1));
+            v.times.push_back(data.real("simTime"));
+            v.values.push_back(data.real("value"));
         }
         data.reset();
         out.push_back(std::move(v));

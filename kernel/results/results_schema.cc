@@ -1,89 +1,206 @@
-// Opening a results database and creating its schema.
+// The results schema: its tables as column lists, the upgrade of older
+// files, and opening a database.
 //
-// The layout is frozen: plotting scripts and other tools read these tables.
-// Add columns or tables only, and raise schema_version when doing so.
+// Plotting scripts and other tools read these tables: add columns or tables
+// only, never rename, retype or drop one.
+//
+// Each file carries its schema version in PRAGMA user_version. A file of
+// version 0 is new (or older than versioning, with version 1's layout);
+// opening a file of an older version upgrades it one version at a time, in
+// one transaction, so every release reads and extends every older file.
+//
+// Adding a column (the one place to change besides the code that writes and
+// reads its value):
+//   1. raise schema_version to N = old + 1 (once per release, however many
+//      columns it adds);
+//   2. append {"name", "DECL", N} to its table's column list below. Older
+//      files get it from ALTER TABLE ... ADD COLUMN, so DECL follows that
+//      statement's rules: no PRIMARY KEY or UNIQUE, and NOT NULL only with
+//      a DEFAULT (rows of older runs hold the default, or NULL);
+//   3. when older rows need more than the default (a backfill, an index),
+//      add an {N, "SQL"} step to upgrade_sql;
+//   4. bind it in results_writer.cc (`.bind(":name", value)`: a statement
+//      refuses to run with a parameter left unbound) and read it by name in
+//      results_reader.cc.
+// A new table: define its column list, give it `since = N` and add it to
+// all_tables. results_db_test's fixture of an older release checks the
+// upgrade.
+#include "results/results_schema.h"
+
 #include <stdexcept>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "results/db_impl.h"
 #include "results/sqlite_statement.h"
 
-namespace cellsim {
+namespace cellsim::results_detail {
 
-using namespace results_detail;
+const int schema_version = 1;
 
 namespace {
 
-constexpr int schema_version = 1;
+constexpr Column run_columns[] = {
+    {"runId", "INTEGER PRIMARY KEY AUTOINCREMENT", 1, true},
+    {"runNumber", "INTEGER NOT NULL"},
+    {"scenario", "TEXT NOT NULL"},
+    {"seed", "INTEGER NOT NULL"},
+    {"startTime", "TEXT"},
+    {"endTime", "TEXT"},
+    {"status", "TEXT NOT NULL"},
+    {"complete", "INTEGER NOT NULL"},
+    {"stderr", "TEXT"},
+    {"command", "TEXT"},
+};
 
-constexpr const char* schema_sql = R"sql(
-CREATE TABLE IF NOT EXISTS run (
-    runId      INTEGER PRIMARY KEY AUTOINCREMENT,
-    runNumber  INTEGER NOT NULL,
-    scenario   TEXT NOT NULL,
-    seed       INTEGER NOT NULL,
-    startTime  TEXT,
-    endTime    TEXT,
-    status     TEXT NOT NULL,
-    complete   INTEGER NOT NULL,
-    stderr     TEXT,
-    command    TEXT
-);
-CREATE TABLE IF NOT EXISTS runAttr (
-    runId  INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE,
-    name   TEXT NOT NULL,
-    value  TEXT
-);
-CREATE TABLE IF NOT EXISTS runParam (
-    runId  INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE,
-    name   TEXT NOT NULL,
-    value  TEXT
-);
-CREATE TABLE IF NOT EXISTS scalar (
-    runId        INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE,
-    moduleName   TEXT NOT NULL,
-    scalarName   TEXT NOT NULL,
-    scalarValue  REAL,
-    derived      INTEGER NOT NULL DEFAULT 0,
-    kernel       INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS statistic (
-    runId             INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE,
-    moduleName        TEXT NOT NULL,
-    statName          TEXT NOT NULL,
-    count             INTEGER NOT NULL,
-    mean              REAL,
-    stddev            REAL,
-    min               REAL,
-    max               REAL,
-    sum               REAL,
-    timeWeightedMean  REAL
-);
-CREATE TABLE IF NOT EXISTS vector (
-    vectorId    INTEGER PRIMARY KEY AUTOINCREMENT,
-    runId       INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE,
-    moduleName  TEXT NOT NULL,
-    vectorName  TEXT NOT NULL,
-    count       INTEGER NOT NULL,
-    min         REAL,
-    max         REAL,
-    sum         REAL
-);
-CREATE TABLE IF NOT EXISTS vectorData (
-    vectorId  INTEGER NOT NULL REFERENCES vector(vectorId) ON DELETE CASCADE,
-    simTime   REAL NOT NULL,
-    value     REAL
-);
-CREATE INDEX IF NOT EXISTS runAttr_runId ON runAttr(runId);
-CREATE INDEX IF NOT EXISTS runParam_runId ON runParam(runId);
-CREATE INDEX IF NOT EXISTS scalar_runId ON scalar(runId);
-CREATE INDEX IF NOT EXISTS statistic_runId ON statistic(runId);
-CREATE INDEX IF NOT EXISTS vector_runId ON vector(runId);
-CREATE INDEX IF NOT EXISTS vectorData_vectorId ON vectorData(vectorId);
-)sql";
+constexpr Column name_value_columns[] = {
+    {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
+    {"name", "TEXT NOT NULL"},
+    {"value", "TEXT"},
+};
+
+constexpr Column scalar_columns[] = {
+    {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
+    {"moduleName", "TEXT NOT NULL"},
+    {"scalarName", "TEXT NOT NULL"},
+    {"scalarValue", "REAL"},
+    {"derived", "INTEGER NOT NULL DEFAULT 0"},
+    {"kernel", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+constexpr Column statistic_columns[] = {
+    {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
+    {"moduleName", "TEXT NOT NULL"},
+    {"statName", "TEXT NOT NULL"},
+    {"count", "INTEGER NOT NULL"},
+    {"mean", "REAL"},
+    {"stddev", "REAL"},
+    {"min", "REAL"},
+    {"max", "REAL"},
+    {"sum", "REAL"},
+    {"timeWeightedMean", "REAL"},
+};
+
+constexpr Column vector_columns[] = {
+    {"vectorId", "INTEGER PRIMARY KEY AUTOINCREMENT", 1, true},
+    {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
+    {"moduleName", "TEXT NOT NULL"},
+    {"vectorName", "TEXT NOT NULL"},
+    {"count", "INTEGER NOT NULL"},
+    {"min", "REAL"},
+    {"max", "REAL"},
+    {"sum", "REAL"},
+};
+
+constexpr Column vector_data_columns[] = {
+    {"vectorId", "INTEGER NOT NULL REFERENCES vector(vectorId) ON DELETE CASCADE"},
+    {"simTime", "REAL NOT NULL"},
+    {"value", "REAL"},
+};
 
 }  // namespace
+
+const Table run_table{"run", run_columns};
+const Table run_attr_table{"runAttr", name_value_columns, "runId"};
+const Table run_param_table{"runParam", name_value_columns, "runId"};
+const Table scalar_table{"scalar", scalar_columns, "runId"};
+const Table statistic_table{"statistic", statistic_columns, "runId"};
+const Table vector_table{"vector", vector_columns, "runId"};
+const Table vector_data_table{"vectorData", vector_data_columns, "vectorId"};
+
+namespace {
+
+// In creation order (a table after the tables it references).
+const Table* const all_tables[] = {&run_table,    &run_attr_table, &run_param_table,  &scalar_table,
+                                   &statistic_table, &vector_table, &vector_data_table};
+
+struct UpgradeSql {
+    int to;           // runs in the step to this version, after its new tables and columns
+    const char* sql;
+};
+// Extra work of an upgrade step beyond its new tables and columns.
+const std::vector<UpgradeSql> upgrade_sql = {};
+
+std::string create_sql(const Table& t, int version) {
+    std::string sql = fmt::format("CREATE TABLE IF NOT EXISTS {} (", t.name);
+    const char* sep = "";
+    for (const Column& c : t.columns) {
+        if (c.since > version) continue;
+        sql += fmt::format("{}\n    {} {}", sep, c.name, c.decl);
+        sep = ",";
+    }
+    sql += "\n);\n";
+    if (t.indexed) sql += fmt::format("CREATE INDEX IF NOT EXISTS {0}_{1} ON {0}({1});\n", t.name, t.indexed);
+    return sql;
+}
+
+// The step from version - 1 to version: new tables, new columns, extra SQL.
+void upgrade_to(sqlite3* db, const std::string& path, int version) {
+    for (const Table* t : all_tables) {
+        if (t->since == version) {
+            exec(db, path, create_sql(*t, version));
+            continue;
+        }
+        if (t->since > version) continue;
+        for (const Column& c : t->columns)
+            if (c.since == version) exec(db, path, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", t->name, c.name, c.decl));
+    }
+    for (const UpgradeSql& u : upgrade_sql)
+        if (u.to == version) exec(db, path, u.sql);
+}
+
+int user_version(sqlite3* db, const std::string& path) {
+    Statement version(db, path, "PRAGMA user_version");
+    version.step();
+    return static_cast<int>(version.int64(0));
+}
+
+}  // namespace
+
+std::string insert_sql(const Table& t) {
+    std::string names, binds;
+    for (const Column& c : t.columns) {
+        if (c.generated) continue;
+        if (!names.empty()) names += ", ", binds += ", ";
+        names += c.name;
+        binds += fmt::format(":{}", c.name);
+    }
+    return fmt::format("INSERT INTO {} ({}) VALUES ({})", t.name, names, binds);
+}
+
+std::string select_sql(const Table& t) {
+    std::string names;
+    for (const Column& c : t.columns) {
+        if (!names.empty()) names += ", ";
+        names += c.name;
+    }
+    return fmt::format("SELECT {} FROM {}", names, t.name);
+}
+
+void upgrade_schema(sqlite3* db, const std::string& path) {
+    if (user_version(db, path) == schema_version) return;
+    // Inside the write lock: another process may be upgrading the same file.
+    exec(db, path, "BEGIN IMMEDIATE");
+    try {
+        int found = user_version(db, path);
+        if (found > schema_version)
+            throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this "
+                                                 "cellsim's ({})", path, found, schema_version));
+        for (int v = found + 1; v <= schema_version; ++v) upgrade_to(db, path, v);
+        if (found != schema_version) exec(db, path, fmt::format("PRAGMA user_version = {}", schema_version));
+        exec(db, path, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace cellsim::results_detail
+
+namespace cellsim {
+
+using namespace results_detail;
 
 ResultsDb::ResultsDb(const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
@@ -102,22 +219,7 @@ ResultsDb::ResultsDb(const std::string& path) : impl_(std::make_unique<Impl>()) 
         sqlite3_busy_timeout(db, 30000);
         exec(db, path, "PRAGMA foreign_keys = ON");
         exec(db, path, "PRAGMA journal_mode = WAL");
-        Statement version(db, path, "PRAGMA user_version");
-        version.step();
-        int64_t found = version.int64(0);
-        version.reset();
-        if (found > schema_version)
-            throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this "
-                                                 "cellsim's ({})", path, found, schema_version));
-        exec(db, path, "BEGIN IMMEDIATE");
-        try {
-            exec(db, path, schema_sql);
-            exec(db, path, fmt::format("PRAGMA user_version = {}", schema_version).c_str());
-            exec(db, path, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        upgrade_schema(db, path);
     } catch (...) {
         sqlite3_close(db);
         impl_->db = nullptr;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "results/db_impl.h"
+#include "results/results_schema.h"
 #include "results/sqlite_statement.h"
 
 namespace cellsim {
@@ -30,9 +31,9 @@ private:
 };
 
 // An empty text is stored as NULL (no time, no stderr).
-void bind_text_or_null(Statement& s, int i, const std::string& v) {
-    if (v.empty()) s.bind_null(i);
-    else s.bind(i, v);
+void bind_text_or_null(Statement& s, const char* name, const std::string& v) {
+    if (v.empty()) s.bind_null(name);
+    else s.bind(name, v);
 }
 
 }  // namespace
@@ -43,46 +44,44 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
     const std::string& path = impl_->path;
     Transaction tx(db, path);
 
-    Statement ins_run(db, path,
-                      "INSERT INTO run (runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    ins_run.bind(1, run.run_number).bind(2, run.scenario).bind(3, static_cast<int64_t>(run.seed));
-    bind_text_or_null(ins_run, 4, run.start_time);
-    bind_text_or_null(ins_run, 5, run.end_time);
-    ins_run.bind(6, run.status);
-    ins_run.bind(7, int64_t{run.complete && run.status == "completed"});
-    bind_text_or_null(ins_run, 8, run.stderr_text);
-    bind_text_or_null(ins_run, 9, run.command);
+    Statement ins_run(db, path, insert_sql(run_table));
+    ins_run.bind(":runNumber", run.run_number).bind(":scenario", run.scenario)
+        .bind(":seed", static_cast<int64_t>(run.seed));
+    bind_text_or_null(ins_run, ":startTime", run.start_time);
+    bind_text_or_null(ins_run, ":endTime", run.end_time);
+    ins_run.bind(":status", run.status);
+    ins_run.bind(":complete", int64_t{run.complete && run.status == "completed"});
+    bind_text_or_null(ins_run, ":stderr", run.stderr_text);
+    bind_text_or_null(ins_run, ":command", run.command);
     ins_run.run();
     int64_t run_id = sqlite3_last_insert_rowid(db);
 
-    Statement ins_attr(db, path, "INSERT INTO runAttr (runId, name, value) VALUES (?, ?, ?)");
-    for (const auto& [name, value] : run.attrs) ins_attr.bind(1, run_id).bind(2, name).bind(3, value).run();
-    Statement ins_param(db, path, "INSERT INTO runParam (runId, name, value) VALUES (?, ?, ?)");
-    for (const auto& [name, value] : run.params) ins_param.bind(1, run_id).bind(2, name).bind(3, value).run();
+    Statement ins_attr(db, path, insert_sql(run_attr_table));
+    for (const auto& [name, value] : run.attrs)
+        ins_attr.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
+    Statement ins_param(db, path, insert_sql(run_param_table));
+    for (const auto& [name, value] : run.params)
+        ins_param.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
 
-    Statement ins_scalar(db, path,
-                         "INSERT INTO scalar (runId, moduleName, scalarName, scalarValue, derived, kernel)"
-                         " VALUES (?, ?, ?, ?, ?, ?)");
-    for (const ScalarRecord& s : results.scalars)
-        ins_scalar.bind(1, run_id).bind(2, s.module).bind(3, s.name).bind(4, s.value).bind(5, int64_t{0})
-            .bind(6, int64_t{s.kernel}).run();
-    for (const DerivedScalar& s : derived)
-        ins_scalar.bind(1, run_id).bind(2, s.module).bind(3, s.name).bind(4, s.value).bind(5, int64_t{1})
-            .bind(6, int64_t{0}).run();
+    Statement ins_scalar(db, path, insert_sql(scalar_table));
+    auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived,
+                      bool kernel) {
+        ins_scalar.bind(":runId", run_id).bind(":moduleName", module).bind(":scalarName", name)
+            .bind(":scalarValue", value).bind(":derived", int64_t{is_derived}).bind(":kernel", int64_t{kernel})
+            .run();
+    };
+    for (const ScalarRecord& s : results.scalars) scalar(s.module, s.name, s.value, false, s.kernel);
+    for (const DerivedScalar& s : derived) scalar(s.module, s.name, s.value, true, false);
 
-    Statement ins_stat(db, path,
-                       "INSERT INTO statistic (runId, moduleName, statName, count, mean, stddev, min, max, sum,"
-                       " timeWeightedMean) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement ins_stat(db, path, insert_sql(statistic_table));
     for (const StatisticRecord& s : results.statistics)
-        ins_stat.bind(1, run_id).bind(2, s.module).bind(3, s.name).bind(4, static_cast<int64_t>(s.count))
-            .bind(5, s.mean).bind(6, s.stddev).bind(7, s.min).bind(8, s.max).bind(9, s.sum)
-            .bind(10, s.time_weighted_mean).run();
+        ins_stat.bind(":runId", run_id).bind(":moduleName", s.module).bind(":statName", s.name)
+            .bind(":count", static_cast<int64_t>(s.count)).bind(":mean", s.mean).bind(":stddev", s.stddev)
+            .bind(":min", s.min).bind(":max", s.max).bind(":sum", s.sum)
+            .bind(":timeWeightedMean", s.time_weighted_mean).run();
 
-    Statement ins_vec(db, path,
-                      "INSERT INTO vector (runId, moduleName, vectorName, count, min, max, sum)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?)");
-    Statement ins_data(db, path, "INSERT INTO vectorData (vectorId, simTime, value) VALUES (?, ?, ?)");
+    Statement ins_vec(db, path, insert_sql(vector_table));
+    Statement ins_data(db, path, insert_sql(vector_data_table));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const VectorRecord& v : results.vectors) {
         // min and max over the values that are numbers; none: NULL.
@@ -93,11 +92,13 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
             hi = std::isnan(hi) ? x : std::max(hi, x);
             sum += x;
         }
-        ins_vec.bind(1, run_id).bind(2, v.module).bind(3, v.name).bind(4, static_cast<int64_t>(v.values.size()))
-            .bind(5, lo).bind(6, hi).bind(7, sum).run();
+        ins_vec.bind(":runId", run_id).bind(":moduleName", v.module).bind(":vectorName", v.name)
+            .bind(":count", static_cast<int64_t>(v.values.size())).bind(":min", lo).bind(":max", hi)
+            .bind(":sum", sum).run();
         int64_t vector_id = sqlite3_last_insert_rowid(db);
         size_t n = std::min(v.times.size(), v.values.size());
-        for (size_t i = 0; i < n; ++i) ins_data.bind(1, vector_id).bind(2, v.times[i]).bind(3, v.values[i]).run();
+        for (size_t i = 0; i < n; ++i)
+            ins_data.bind(":vectorId", vector_id).bind(":simTime", v.times[i]).bind(":value", v.values[i]).run();
     }
 
     // The sampled series: one vector per column, read back from its spool
@@ -120,8 +121,8 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
 }
 
 void ResultsDb::delete_run(int64_t run_id) {
-    Statement del(impl_->db, impl_->path, "DELETE FROM run WHERE runId = ?");
-    del.bind(1, run_id).run();
+    Statement del(impl_->db, impl_->path, "DELETE FROM run WHERE runId = :runId");
+    del.bind(":runId", run_id).run();
 }
 
 }  // namespace cellsim

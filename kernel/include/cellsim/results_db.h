@@ -13,7 +13,9 @@
 // complete as recorded; complete = 1 only for status "completed" (an
 // interrupted or failed run has complete = 0 whatever RunRecord says).
 // Foreign keys are on, the journal is WAL and writers wait up to 30 s for
-// each other, so several processes may write one file.
+// each other, so several processes may write one file. The file carries its
+// schema version (PRAGMA user_version): opening an older file upgrades it in
+// place, a newer one is refused (kernel/results/results_schema.cc).
 #ifndef CELLSIM_RESULTS_DB_H
 #define CELLSIM_RESULTS_DB_H
 
@@ -66,8 +68,9 @@ struct DerivedScalar {
 
 class ResultsDb {
 public:
-    // Opens (creating the schema if needed). Throws std::runtime_error with
-    // the path and SQLite's message on failure.
+    // Opens (creating the schema, or upgrading an older file's). Throws
+    // std::runtime_error with the path and SQLite's message on failure, and
+    // on a file of a later schema version.
     explicit ResultsDb(const std::string& path);
     ~ResultsDb();
     ResultsDb(const ResultsDb&) = delete;
