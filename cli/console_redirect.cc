@@ -27,6 +27,9 @@ ConsoleRedirect::ConsoleRedirect(const std::string& target) {
         throw std::runtime_error(fmt::format("console file {}: {}", path, std::strerror(err)));
     }
     ::close(fd);
+    // A console file is written in large blocks, whatever standard output
+    // was before (a terminal would make it line by line).
+    if (target != "none") std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 }
 
 void ConsoleRedirect::restore() {
@@ -35,6 +38,7 @@ void ConsoleRedirect::restore() {
     ::dup2(saved_, STDOUT_FILENO);
     ::close(saved_);
     saved_ = -1;
+    if (::isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
 ConsoleRedirect::~ConsoleRedirect() { restore(); }

@@ -125,6 +125,7 @@ int run() {
 
     std::string start = utc_now_iso();
     RunOptions ro = opt.run;
+    ro.console_off = console == "none";
     // A model library that ends the program (a broken function stack)
     // never returns here: record what the run had, marked incomplete.
     ro.on_program_end = [&](const RunResults& partial) {

@@ -127,6 +127,7 @@ extern void* SimI_Mod_State_Ptr;        /* state block of the running process */
 extern int SimI_Fsm_Transit_Counter;    /* livelock budget, set before each invocation */
 extern int SimS_Anim_Active;
 extern int SimE_Debug;
+extern int SimE_Console_Off;             /* 1: the run has no console (runtime/console.cc) */
 extern int SimI_Debug_Global_Trace;
 extern int SimI_Event_Mod_Trace;
 extern int SimI_Debug_Pro_Trace;

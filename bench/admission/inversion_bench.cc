@@ -19,6 +19,7 @@
 // The kernel's debugger is not attached: no trace point fires.
 extern "C" {
 int SimE_Debug = 0;
+int SimE_Console_Off = 0;
 void prim_prg_odb_bkpt(const char*) {}
 int prim_prg_odb_ltrace_active(const char*) { return 0; }
 }

@@ -11,6 +11,7 @@ __attribute__((visibility("default"))) void* SimI_Mod_State_Ptr = nullptr;
 __attribute__((visibility("default"))) int SimI_Fsm_Transit_Counter = 0;
 __attribute__((visibility("default"))) int SimS_Anim_Active = 0;
 __attribute__((visibility("default"))) int SimE_Debug = 0;
+__attribute__((visibility("default"))) int SimE_Console_Off = 0;
 __attribute__((visibility("default"))) int SimI_Debug_Global_Trace = 0;
 __attribute__((visibility("default"))) int SimI_Event_Mod_Trace = 0;
 __attribute__((visibility("default"))) int SimI_Debug_Pro_Trace = 0;

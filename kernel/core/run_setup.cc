@@ -24,6 +24,7 @@ void Run::begin_support() {
 
     const bool tracing = opt_.trace || !opt_.trace_modules.empty();
     SimE_Debug = tracing ? 1 : 0;
+    SimE_Console_Off = opt_.console_off ? 1 : 0;
     SimI_Debug_Global_Trace = tracing ? 1 : 0;
     SimI_Event_Mod_Trace = 0;
     SimI_Debug_Pro_Trace = 0;
@@ -33,6 +34,7 @@ void Run::begin_support() {
 void Run::end_support() {
     support::end_run();
     SimE_Debug = 0;
+    SimE_Console_Off = 0;
     SimI_Debug_Global_Trace = 0;
     SimS_Anim_Active = 0;
     SimI_Mod_State_Ptr = nullptr;

@@ -21,6 +21,7 @@ static std::vector<std::string> breakpoints;
 static int ltrace_on = 0;
 extern "C" {
 int SimE_Debug = 0;
+int SimE_Console_Off = 0;
 void prim_prg_odb_bkpt(const char* label) { breakpoints.push_back(label); }
 int prim_prg_odb_ltrace_active(const char*) { return ltrace_on; }
 }

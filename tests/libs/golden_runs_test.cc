@@ -132,9 +132,9 @@ cellsim::Scenario golden_scenario(const GoldenCase& c) {
     return sc;
 }
 
-std::string run_described(const cellsim::Scenario& sc) {
+std::string run_described(const cellsim::Scenario& sc, const cellsim::RunOptions& opt = {}) {
     testing::internal::CaptureStdout();
-    const cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
+    const cellsim::RunResults r = cellsim::run_simulation(sc, opt);
     const std::string console = testing::internal::GetCapturedStdout();
     return describe(r, console);
 }
@@ -178,6 +178,28 @@ TEST_P(GoldenRun, KeptCellCallsEqualTheSubqueueAtEveryDecision) {
     // Every new call and handover is decided and most timers search.
     EXPECT_GT(sw.cell_calls_checks() - before, 1000) << c.name;
     EXPECT_EQ(got, want) << c.name;
+}
+
+// The description without its console line.
+std::string without_console(const std::string& d) {
+    std::istringstream in(d);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("console ", 0) != 0) out += line + "\n";
+    return out;
+}
+
+// With no console the models format nothing, print nothing, and every
+// result is the same.
+TEST_P(GoldenRun, NoConsoleGivesTheSameResultsAndPrintsNothing) {
+    const GoldenCase& c = GetParam();
+    cellsim::RunOptions opt;
+    opt.console_off = true;
+    const std::string got = run_described(golden_scenario(c), opt);
+    const std::string want = expected_for(c);
+    ASSERT_FALSE(want.empty());
+    EXPECT_NE(got.find("\nconsole 0 bytes,"), std::string::npos) << c.name;
+    EXPECT_EQ(without_console(got), without_console(want)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedScenarios, GoldenRun, testing::ValuesIn(cases),

@@ -36,6 +36,9 @@ struct RunOptions {
     bool strict = false;                  // any process error ends the run with status 1
     bool record_vectors = false;          // keep every prim_stat_write value
     int transit_budget = 1000000;         // SimI_Fsm_Transit_Counter before each invocation
+    // No console: the models' printf lines are not formatted or written
+    // (SimE_Console_Off). Results are the same either way.
+    bool console_off = false;
 
     // Set asynchronously (SIGINT): the run stops at the next event and is
     // reported as interrupted.

@@ -1,0 +1,41 @@
+// The models' console when nobody reads it.
+//
+// Model code writes its console lines with plain printf. A run with no
+// console (`cellsim run --console none`, what every campaign worker runs)
+// has SimE_Console_Off set by the kernel; then these definitions, which
+// every printf, puts and putchar call of the plug-in binds to (they are
+// hidden, so calls inside the plug-in resolve here and nothing outside
+// sees them), return at once: the line is neither formatted nor written.
+// With a console they hand over to the C library unchanged, so the
+// console's bytes are the same. The compiler may turn a printf call into
+// puts or putchar, hence those two.
+//
+// Arguments are still evaluated (they are a call's arguments); what is
+// saved is the formatting and the writing.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "runtime/kernel_api.h"
+
+extern "C" {
+
+int printf(const char* format, ...) {
+    if (SimE_Console_Off) return 0;
+    va_list args;
+    va_start(args, format);
+    const int written = vprintf(format, args);
+    va_end(args);
+    return written;
+}
+
+int puts(const char* line) {
+    if (SimE_Console_Off) return 0;
+    return fputs(line, stdout) < 0 || fputc('\n', stdout) == EOF ? EOF : 1;
+}
+
+int putchar(int c) {
+    if (SimE_Console_Off) return c;
+    return fputc(c, stdout);
+}
+
+}  // extern "C"
