@@ -1,8 +1,10 @@
 // cellsim run [SCENARIO]: one simulation run, its results written to a
 // results database whatever its outcome, a results table on standard
 // error (or JSON on standard output), and the exit status of the outcome.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include <fmt/core.h>
@@ -28,7 +30,7 @@ namespace {
 struct {
     std::string scenario;
     std::vector<std::string> sets;
-    std::optional<int64_t> seed;  // signed: CLI11 would wrap "-3" into an unsigned
+    std::optional<std::string> seed;  // read by parse_seed: CLI11 would wrap "-3" or clamp 2^64 silently
     std::optional<double> duration;
     std::string warmup;
     std::string out;
@@ -79,6 +81,18 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
+// A seed is a whole number of 0 to 2^64 - 1, written in full.
+uint64_t parse_seed(const std::string& text) {
+    uint64_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, seed);
+    if (!text.empty() && text[0] == '-') throw UsageError(fmt::format("--seed must be 0 or more, got {}", text));
+    if (text.empty() || ec != std::errc() || at != end)
+        throw UsageError(fmt::format("--seed must be a whole number from 0 to {}, got {}",
+                                     std::numeric_limits<uint64_t>::max(), text));
+    return seed;
+}
+
 int exit_status_of(RunStatus s) {
     switch (s) {
         case RunStatus::Completed: return exit_ok;
@@ -90,10 +104,7 @@ int exit_status_of(RunStatus s) {
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     resolve_expressions(sc);
-    if (opt.seed) {
-        if (*opt.seed < 0) throw UsageError(fmt::format("--seed must be 0 or more, got {}", *opt.seed));
-        sc.sim.seed = static_cast<uint64_t>(*opt.seed);
-    }
+    if (opt.seed) sc.sim.seed = parse_seed(*opt.seed);
     if (opt.duration) {
         if (!(*opt.duration > 0) || std::isinf(*opt.duration))
             throw UsageError(fmt::format("--duration must be a positive number of seconds, got {}", *opt.duration));

@@ -60,7 +60,7 @@ constexpr bool conditions_well_formed(const PmModel<Block>& m) {
     for (const auto& s : m.states)
         for (const auto& t : s.transitions) {
             if (t.condition == nullptr || t.executive == nullptr) return false;
-            if (is_default(t) != (t.predicate == nullptr)) return false;
+            if (is_default(t) == t.predicate.present) return false;
         }
     return true;
 }

@@ -81,13 +81,26 @@ using PmExec = void (*)(Block* sv);
 template <class Block>
 using PmCond = bool (*)(Block* sv);
 
+// A transition's predicate, written as a function or as nullptr. Whether
+// there is one is kept apart from the pointer: with -fsanitize=null the
+// compiler may no longer fold "function address == nullptr" in the
+// compile-time checks of model_check.h, but it reads this flag.
+template <class Block>
+struct PmPredicate {
+    PmCond<Block> function = nullptr;
+    bool present = false;
+    constexpr PmPredicate(std::nullptr_t) {}
+    constexpr PmPredicate(PmCond<Block> f) : function(f), present(true) {}
+    bool operator()(Block* sv) const { return function(sv); }
+};
+
 // One transition. The condition name "default" marks the fallback: it has
 // no predicate, stands last, and is taken exactly when no other condition
 // of the state is true.
 template <class Block>
 struct PmTransition {
-    const char* condition;   // name shown in the trace ("" for none)
-    PmCond<Block> predicate; // null only for "default"
+    const char* condition;       // name shown in the trace ("" for none)
+    PmPredicate<Block> predicate; // none (nullptr) only for "default"
     const char* executive;   // executive text shown in the trace, often ""
     PmExec<Block> action;    // run when the transition is taken; may be null
     int destination;         // state number

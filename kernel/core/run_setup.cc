@@ -23,7 +23,10 @@ void Run::begin_support() {
     });
 
     const bool tracing = opt_.trace || !opt_.trace_modules.empty();
-    SimE_Debug = tracing ? 1 : 0;
+    // Trace-point labels and breakpoints need the debugger on, not the
+    // kernel's trace lines.
+    const bool debugger = tracing || !opt_.ltrace_labels.empty() || !opt_.break_labels.empty();
+    SimE_Debug = debugger ? 1 : 0;
     SimE_Console_Off = opt_.console_off ? 1 : 0;
     SimI_Debug_Global_Trace = tracing ? 1 : 0;
     SimI_Event_Mod_Trace = 0;

@@ -89,6 +89,19 @@ const std::vector<FaultCase>& cases() {
          "--alpha: -0.5 is not an interference factor (a finite number, 0 or more)"},
         {"capacity_alpha_empty", {"capacity", "--test", "umts", "--alpha", ""}, 2,
          "--alpha: a number is needed, not an empty text"},
+        // Flags that did nothing or changed their value silently.
+        {"seed_beyond_64_bits", {"run", tiny, "--out", "{db}", "--seed", "18446744073709551616"}, 2,
+         "--seed must be a whole number from 0 to 18446744073709551615, got 18446744073709551616"},
+        {"seed_largest", {"run", tiny, "--out", "{db}", "--console", "none", "--seed", "18446744073709551615"}, 0,
+         "completed:"},
+        {"ltrace_without_trace", {"run", tiny, "--out", "{db}", "--console", "-", "--ltrace", "inva"}, 0,
+         "the adress of a="},
+        {"break_without_trace", {"run", tiny, "--out", "{db}", "--console", "none", "--break", "start_program"}, 0,
+         "breakpoint \"start_program\""},
+        {"attribute_text_too_long",
+         tiny_run({"net.source.Packet Format=" + std::string(300, 'x')}), 1,
+         "attribute \"Packet Format\" of net.source: its text of 300 characters is longer than the 63 the model "
+         "reads"},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };

@@ -14,7 +14,7 @@ struct AttrCase {
     Value value;
     const char* action;   // probe action reading attribute "v"
     double expected;      // value read (0 on error)
-    const char* error;    // nullptr: no error; else part of the message
+    const char* error;    // nullptr: no error; else the message after "attribute "v" of n.m"
 };
 
 }  // namespace
@@ -26,14 +26,16 @@ TEST(CoreObjects, AttributeConversions) {
         {int64_t{3}, "attrf", 3, nullptr},
         {2.5, "attrd", 2.5, nullptr},
         {0.25, "attrf", 0.25, nullptr},
-        {std::string("hello world"), "attrs", 7, nullptr},  // bounded by the 8-byte buffer, terminated
+        // Bounded by the 8-byte buffer and terminated; the cut is an error.
+        {std::string("hello world"), "attrs", 7, ": its text of 11 characters is longer than the 7 the model reads"},
+        {std::string("hello w"), "attrs", 7, nullptr},
         {std::string("abc"), "attrs", 3, nullptr},
-        {4.0, "attri", 0, "is the float 4.0, an integer is wanted"},
-        {int64_t{1} << 40, "attri", 0, "is the integer 1099511627776, outside the range of an int"},
-        {std::string("four"), "attri", 0, "is the string \"four\", an integer is wanted"},
-        {std::string("exponential (1)"), "attrd", 0, "is the string \"exponential (1)\", a number is wanted"},
-        {int64_t{5}, "attrs", 0, "is the integer 5, text is wanted"},
-        {true, "attrd", 0, "is the boolean true"},
+        {4.0, "attri", 0, " is the float 4.0, an integer is wanted"},
+        {int64_t{1} << 40, "attri", 0, " is the integer 1099511627776, outside the range of an int"},
+        {std::string("four"), "attri", 0, " is the string \"four\", an integer is wanted"},
+        {std::string("exponential (1)"), "attrd", 0, " is the string \"exponential (1)\", a number is wanted"},
+        {int64_t{5}, "attrs", 0, " is the integer 5, text is wanted"},
+        {true, "attrd", 0, " is the boolean true"},
     };
     for (const AttrCase& c : cases) {
         ScenarioBuilder b(1.0);
@@ -46,7 +48,7 @@ TEST(CoreObjects, AttributeConversions) {
             EXPECT_EQ(r.status, RunStatus::Completed) << what;
         } else {
             EXPECT_EQ(r.status, RunStatus::Error) << what;
-            EXPECT_TRUE(any_error_mentions(r, std::string("attribute \"v\" of n.m ") + c.error))
+            EXPECT_TRUE(any_error_mentions(r, std::string("attribute \"v\" of n.m") + c.error))
                 << what << ": " << (r.error_lines.empty() ? "" : r.error_lines[0]);
         }
     }
@@ -56,8 +58,9 @@ TEST(CoreObjects, TextIsCopiedWithinTheBound) {
     ScenarioBuilder b(1.0);
     b.probe("n", "m", "begin: attrs v").attributes.push_back(Attribute{"v", std::string("hello world"), {}});
     RunResults r = run_simulation(b.sc, RunOptions{});
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].lines, (Seq{"attrs", "hello w"}));
+    ASSERT_EQ(r.messages.size(), 2u);  // the error, then the probe's message
+    EXPECT_EQ(r.messages[1].lines, (Seq{"attrs", "hello w"}));
+    EXPECT_EQ(r.status, RunStatus::Error);
 }
 
 TEST(CoreObjects, MissingAttributeNamesObjectAndAttribute) {
