@@ -24,6 +24,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     Scenario sc = load_scenario(spec.scenario_path);
     for (const std::string& o : args.overrides) apply_override(sc, o);
     spec.overrides = args.overrides;
+    spec.strict = args.strict;
 
     if (sc.campaign) {
         spec.params = sc.campaign->params;
@@ -68,6 +69,16 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
         }
     }
     spec.metrics = sc.metrics;
+    std::set<std::string> varied{"simulation.seed"};
+    for (const CampaignParam& p : spec.params) varied.insert(p.path);
+    for (const auto& [key, value] : scenario_entries(sc)) {
+        if (varied.count(key) || key.starts_with("metric ")) continue;
+        spec.scenario_identity += value.empty() ? key + "\n" : key + " = " + value + "\n";
+    }
+    if (sc.campaign) {
+        spec.campaign_name = sc.campaign->name;
+        spec.campaign_notes = sc.campaign->notes;
+    }
     return spec;
 }
 

@@ -31,6 +31,14 @@ struct CampaignSpec {
     int64_t replications = 1;
     uint64_t base_seed = 1;
     std::vector<DerivedMetric> metrics;
+    // The scenario as every run of the campaign shares it: its canonical
+    // text (after the fixed overrides) less the varied paths, the named
+    // parameters' values, the seed and the derived metrics (computed anew
+    // when read). Runs whose identity differs are another experiment.
+    std::string scenario_identity;
+    bool strict = false;                  // every run with --strict: a model message or warning fails it
+    std::string campaign_name;            // [campaign] name, "" when none
+    std::string campaign_notes;
 
     // The overrides as runAttr "overrides" stores them, one per line.
     std::string overrides_text() const;
@@ -42,6 +50,7 @@ struct CampaignArgs {
     std::vector<std::string> vary;         // --vary PATH=v1,v2,...
     std::optional<int64_t> reps;
     std::optional<uint64_t> base_seed;
+    bool strict = false;                   // --strict
 };
 
 // Loads the scenario and checks every override and every value of every

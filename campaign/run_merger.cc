@@ -7,12 +7,49 @@
 #include <fmt/format.h>
 
 #include "campaign/campaign_db.h"
+#include "campaign/content_hash.h"
 #include "campaign/run_file.h"
 
 namespace cellsim::campaign {
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>> identity_entries(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        size_t eq = line.find(" = ");
+        if (eq == std::string::npos) out.emplace_back(line, "");
+        else out.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string identity_difference(const std::string& stored, const std::string& now, size_t max_items) {
+    auto a = identity_entries(stored), b = identity_entries(now);
+    std::map<std::string, std::string> in_a(a.begin(), a.end()), in_b(b.begin(), b.end());
+    std::vector<std::string> items;
+    for (const auto& [key, value] : a) {
+        auto it = in_b.find(key);
+        if (it == in_b.end()) items.push_back(fmt::format("{} is gone (it was {})", key, value.empty() ? "there" : value));
+        else if (it->second != value) items.push_back(fmt::format("{} is {} there, {} now", key, value, it->second));
+    }
+    for (const auto& [key, value] : b)
+        if (!in_a.count(key)) items.push_back(fmt::format("{} is new{}", key, value.empty() ? "" : " (" + value + ")"));
+    if (items.empty()) return "the order of its entries changed";
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < max_items; ++i) out += (i ? "; " : "") + items[i];
+    if (items.size() > max_items) out += fmt::format("; and {} more", items.size() - max_items);
+    return out;
+}
+
 RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
-    : db_(db_path), id_(std::move(id)), metrics_(id_.metrics) {
+    : db_(db_path), id_(std::move(id)), metrics_(id_.metrics), identity_hash_(sha256_hex(id_.scenario_identity)) {
     std::vector<RunRow> rows = db_.list_runs();
     for (const RunRow& row : rows) {
         StoredRun run = stored_run(row);
@@ -23,6 +60,12 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
                 "{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
                 "or another --out",
                 db_path, run.base_seed, id_.base_seed));
+        const std::string stored_hash = run.attr(attr_campaign_scenario_hash);
+        if (!id_.scenario_identity.empty() && !stored_hash.empty() && stored_hash != identity_hash_)
+            throw CampaignError(fmt::format(
+                "{}: holds runs of another scenario than {} is now: {}. Extending it would pool different "
+                "experiments: give --new to start a fresh campaign file, or another --out",
+                db_path, id_.scenario_path, identity_difference(run.attr(attr_campaign_scenario), id_.scenario_identity)));
         if (run.overrides != id_.overrides)
             throw CampaignError(fmt::format(
                 "{}: holds runs made with other fixed overrides ({}): give the same --set options to extend it, "
@@ -78,11 +121,16 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     rec.params.clear();
     for (const ParamValue& p : run.params) rec.params.emplace_back(p.path, p.value);
     std::erase_if(rec.attrs, [](const auto& a) {
-        return a.first == attr_replication || a.first == attr_base_seed || a.first == attr_overrides;
+        return a.first == attr_replication || a.first == attr_base_seed || a.first == attr_overrides ||
+               a.first == attr_campaign_scenario || a.first == attr_campaign_scenario_hash;
     });
     rec.attrs.emplace_back(attr_replication, std::to_string(run.replication));
     rec.attrs.emplace_back(attr_base_seed, std::to_string(id_.base_seed));
     rec.attrs.emplace_back(attr_overrides, id_.overrides);
+    if (!id_.scenario_identity.empty()) {
+        rec.attrs.emplace_back(attr_campaign_scenario, id_.scenario_identity);
+        rec.attrs.emplace_back(attr_campaign_scenario_hash, identity_hash_);
+    }
     int64_t run_id = db_.write_run(rec, results, derived);
 
     KnownRun& k = known_[run.key()];

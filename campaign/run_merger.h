@@ -34,7 +34,17 @@ struct CampaignIdentity {
     uint64_t base_seed = 1;
     std::string overrides;          // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
+    std::string scenario_identity;  // CampaignSpec::scenario_identity; "" : not checked
 };
+
+// The runAttr names a campaign run carries its identity under.
+inline constexpr const char* attr_campaign_scenario = "campaign scenario";
+inline constexpr const char* attr_campaign_scenario_hash = "campaign scenario hash";
+
+// What differs between two scenario identities, in words
+// ("simulation.duration is 10800.0 there, 600.0 now; ..."), at most
+// `max_items` differences.
+std::string identity_difference(const std::string& stored, const std::string& now, size_t max_items = 8);
 
 class RunMerger {
 public:
@@ -80,6 +90,7 @@ private:
     ResultsDb db_;
     CampaignIdentity id_;
     DerivedMetrics metrics_;
+    std::string identity_hash_;
     std::map<std::string, KnownRun> known_;
     int64_t max_number_ = 0;
     std::vector<std::string> problems_;

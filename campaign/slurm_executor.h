@@ -36,6 +36,7 @@ struct SlurmManifest {
     uint64_t base_seed = 1;
     std::string overrides;               // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
+    std::string scenario_identity;       // CampaignSpec::scenario_identity
     double timeout_s = 0;
     int tasks = 1;
     struct Entry {

@@ -31,7 +31,8 @@ class Sweep {
 public:
     Sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt)
         : spec_(spec), opt_(opt), db_path_(db_path), dir_(campaign_dir(db_path)), lock_(dir_),
-          merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics}),
+          merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics,
+                                            spec.scenario_identity}),
           program_(opt.worker_program.empty() ? self_executable() : opt.worker_program),
           progress_(opt.progress) {
         points_ = expand_grid(spec.params);
@@ -203,6 +204,7 @@ private:
         m.base_seed = spec_.base_seed;
         m.overrides = spec_.overrides_text();
         m.metrics = spec_.metrics;
+        m.scenario_identity = spec_.scenario_identity;
         m.timeout_s = opt_.run_timeout_s;
         // The tasks add the output options: they know where their files go.
         for (const RunSpec& r : todo)

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "cellsim/scenario.h"
+#include "source_revision.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     g_command_line.assign(argv, argv + argc);
 
     CLI::App app{"cellsim: discrete-event simulation of a hexagonal cellular radio network"};
-    app.set_version_flag("--version", std::string("cellsim ") + CELLSIM_VERSION);
+    app.set_version_flag("--version", fmt::format("cellsim {} (source revision {})", CELLSIM_VERSION, source_revision()));
     app.require_subcommand(1);
     app.footer(exit_status_help);
 

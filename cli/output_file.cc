@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "campaign/worker_command.h"
 #include "subcommand.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +21,24 @@ void create_output_dir(const std::string& out) {
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
+}
+
+}  // namespace cellsim::cli
+
+namespace cellsim::cli {
+
+std::string fresh_file_beside(const std::string& path) {
+    namespace fs = std::filesystem;
+    auto taken = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p, ec) || fs::exists(campaign::campaign_dir(p.string()), ec);
+    };
+    fs::path p(path);
+    if (!taken(p)) return path;
+    for (int n = 2;; ++n) {
+        fs::path candidate = p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string());
+        if (!taken(candidate)) return candidate.string();
+    }
 }
 
 }  // namespace cellsim::cli

@@ -17,4 +17,12 @@ void create_output_dir(const std::string& out);
 
 }  // namespace cellsim::cli
 
+namespace cellsim::cli {
+
+// `path` when nothing is there, else the first free "<stem>-<n><ext>"
+// (n = 2, 3, ...) beside it whose campaign directory is free too.
+std::string fresh_file_beside(const std::string& path);
+
+}  // namespace cellsim::cli
+
 #endif

@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "campaign/content_hash.h"
 #include "campaign/derived_metrics.h"
 #include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
@@ -35,7 +36,7 @@ struct {
     std::string warmup;
     std::string out;
     std::string console;
-    bool json = false, quiet = false, all = false;
+    bool json = false, quiet = false, all = false, replace = false;
     RunOptions run;
 } opt;
 
@@ -59,11 +60,15 @@ void setup(CLI::App& app) {
                    "where the models' printf console goes: a file, '-' (standard output) or 'none' "
                    "(default: <out>.console)")
         ->type_name("FILE|-|none");
+    app.add_flag("--replace", opt.replace,
+                 "run again a run the database already holds (same scenario and seed) and keep only the new one");
     app.add_flag("--json", opt.json, "print the run summary and scalars as JSON on standard output");
     app.add_flag("--quiet", opt.quiet, "no progress line and no results table on standard error");
     app.add_flag("--all", opt.all, "show the kernel's own scalars in the results table too");
     app.add_flag("--record-vectors", opt.run.record_vectors, "keep every value written to a statistic");
-    app.add_flag("--strict", opt.run.strict, "end the run with status 1 at the first process error");
+    app.add_flag("--strict", opt.run.strict,
+                 "end the run with status 1 at the first model message, warning or process error (a distribution "
+                 "replaced by a constant among them)");
     app.add_flag("--trace", opt.run.trace, "kernel trace lines (and the models' debugger trace)");
     app.add_option("--trace-file", opt.run.trace_file, "trace lines to FILE instead of standard error")
         ->type_name("FILE");
@@ -131,6 +136,21 @@ int run() {
         throw UsageError(e.what());
     }
 
+    // The same scenario and seed give the same results: a second copy would
+    // be counted as another replication. Refused unless --replace.
+    const std::string hash = campaign::sha256_hex(scenario_text(sc));
+    // (Runs seeded from the clock differ: each is a replication of its own.)
+    std::vector<int64_t> same;
+    if (!sc.sim.clock_seeding)
+        for (const RunRow& row : db->list_runs())
+            for (const auto& [name, value] : row.record.attrs)
+                if (name == "scenario hash" && value == hash) same.push_back(row.run_id);
+    if (!same.empty() && !opt.replace)
+        throw UsageError(fmt::format("{} already holds this run (run id {}: the same scenario and seed {}, which give "
+                                     "the same results); a second copy would count twice. Give another --seed or "
+                                     "--out, or --replace to run it again in its place",
+                                     out, same.front(), sc.sim.seed));
+
     // Checked before the run: a bad expression is a scenario error.
     const campaign::DerivedMetrics metrics(sc.metrics);
 
@@ -174,6 +194,8 @@ int run() {
     std::vector<std::string> metric_problems;
     if (res.status == RunStatus::Completed) derived = metrics.evaluate(res.scalars, &metric_problems);
     int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived);
+    for (int64_t old : same) db->delete_run(old);
+    if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
         std::string js = run_json(sc, res, out, derived);

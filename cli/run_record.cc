@@ -6,8 +6,10 @@
 
 #include <fmt/core.h>
 
+#include "campaign/content_hash.h"
 #include "campaign/shell_quote.h"
 #include "results_table.h"
+#include "source_revision.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -52,11 +54,20 @@ RunRecord make_run_record(const Scenario& sc, const std::vector<std::string>& se
     }
     rec.attrs.emplace_back("command line", shell_join(command_line()));
     rec.attrs.emplace_back("cellsim version", CELLSIM_VERSION);
+    rec.attrs.emplace_back("source revision", source_revision());
+    // Provenance: the scenario as run (after --set, the campaign's values
+    // and the expressions), its hash, and the model libraries' file hashes.
+    std::string text = scenario_text(sc);
+    rec.attrs.emplace_back("scenario", text);
+    rec.attrs.emplace_back("scenario hash", campaign::sha256_hex(text));
     rec.attrs.emplace_back("host", host_name());
     rec.attrs.emplace_back("duration", format_value(sc.sim.duration));
     rec.attrs.emplace_back("neighbour seeding", sc.sim.clock_seeding ? "clock" : "run");
     for (const auto& lib : sc.sim.libraries) rec.attrs.emplace_back("library", lib);
-    for (const auto& [deliverable, path] : r.library_versions) rec.attrs.emplace_back("library " + deliverable, path);
+    for (const auto& [deliverable, path] : r.library_versions) {
+        rec.attrs.emplace_back("library " + deliverable, path);
+        rec.attrs.emplace_back("library hash " + deliverable, campaign::file_sha256(path));
+    }
     return rec;
 }
 

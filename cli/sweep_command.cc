@@ -32,6 +32,7 @@ struct {
     campaign::SlurmOptions slurm;
     bool no_wait = false;
     bool quiet = false;
+    bool fresh = false;
     std::string slurm_task;  // hidden: the body of one array task
     std::string warmup;
 } opt;
@@ -60,6 +61,9 @@ void setup(CLI::App& app) {
     app.add_option("--run-timeout", opt.run_timeout, "stop a run after SECONDS of wall-clock time; it counts as failed")
         ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    app.add_flag("--strict", opt.args.strict,
+                 "fail every run on a model message, warning or process error (a misspelt distribution among "
+                 "them): the safe way to start a study");
     app.add_flag("--stop-on-error", opt.stop_on_error, "start no further runs once one has failed");
     app.add_option("--until", opt.until,
                    "add replications per point until the 95% half-width of METRIC is at most X "
@@ -74,6 +78,8 @@ void setup(CLI::App& app) {
                                                          "(default: one per run, at most 1000)")
         ->check(CLI::PositiveNumber);
     app.add_flag("--no-wait", opt.no_wait, "with Slurm: return once submitted; `cellsim collect` merges later");
+    app.add_flag("--new", opt.fresh,
+                 "start a fresh campaign file beside an existing one (<name>-2.db, -3, ...) instead of extending it");
     app.add_flag("--quiet", opt.quiet, "no progress line and no summary on standard error");
     app.add_option("--slurm-task", opt.slurm_task, "run one Slurm array task of a submission directory")
         ->group("");
@@ -114,6 +120,11 @@ int run() {
     try {
         campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
         std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
+        if (opt.fresh) {
+            std::string fresh = fresh_file_beside(out);
+            if (fresh != out && !opt.quiet) fmt::print(stderr, "sweep: {} exists; a fresh campaign file: {}\n", out, fresh);
+            out = fresh;
+        }
         create_output_dir(out);
         InterruptFlag interrupt;
         so.interrupt = interrupt.flag();

@@ -3,6 +3,7 @@
 // are recorded in the results.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include <fmt/core.h>
 
@@ -25,6 +26,17 @@ void Run::message(const char* kind, std::vector<std::string> lines) {
     for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? " " : "\n    ") + lines[i];
     if (lines.empty()) text += " (no text)";
     std::fprintf(stderr, "%s\n", text.c_str());
+    // Under --strict a model's message or warning ends the run: every one
+    // the models send tells of something put in the place of what the
+    // scenario asked for (a distribution replaced by a constant, an unknown
+    // packet format, a disabled source), so the results would not be the
+    // scenario's.
+    const std::string_view k(kind);
+    if (opt_.strict && (k == "message" || k == "warning")) {
+        error_lines_.push_back(fmt::format("t={:.6f} {}: --strict: {}: {}", now_, module, kind,
+                                           lines.empty() ? std::string("(no text)") : lines[0]));
+        stop(RunStatus::Error);
+    }
     messages_.push_back(MessageRecord{now_, module, kind, std::move(lines)});
 }
 

@@ -159,3 +159,97 @@ TEST(CampaignIntegrity, TheWideExportReadsBackAsTheLongOne) {
               std::string::npos)
         << points.out;
 }
+
+TEST(CampaignIntegrity, ExtendingAfterEditingTheScenarioIsRefusedNamingTheChange) {
+    std::string dir = fresh_dir("edited");
+    std::string scenario = copy_load_campaign(dir), db = dir + "/c.db";
+    std::vector<std::string> sweep{"sweep", scenario, "--out", db, "--vary", "load=56.25", "--reps", "2", "--quiet"};
+    auto first = run_cellsim(sweep);
+    ASSERT_EQ(first.status, 0) << first.err;
+    // Another value of the varied parameter and more replications are no
+    // edit: they extend the campaign.
+    auto grown = run_cellsim({"sweep", scenario, "--out", db, "--vary", "load=56.25,65.625", "--reps", "2", "--quiet"});
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    ASSERT_EQ(cellsim::campaign::CampaignView(db).runs().size(), 4u);
+
+    // The duration edited in the file, then more replications asked for.
+    std::string text = read_file(scenario);
+    size_t at = text.find("duration  = 3600.0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "duration  = 600.0");
+    std::ofstream(scenario) << text;
+    sweep[7] = "4";
+    auto refused = run_cellsim(sweep);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("holds runs of another scenario than " + scenario +
+                               " is now: simulation.duration is 3600.0 there, 600.0 now. Extending it would pool "
+                               "different experiments: give --new"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(cellsim::campaign::CampaignView(db).runs().size(), 4u) << "nothing added";
+
+    // Another file altogether (here with another formula for the load).
+    std::string other = dir + "/other.toml";
+    std::string o = text;
+    o.replace(o.find("${load * 16}"), 12, "${load * 8}");
+    std::ofstream(other) << o;
+    std::vector<std::string> other_sweep = sweep;
+    other_sweep[1] = other;
+    auto refused_other = run_cellsim(other_sweep);
+    EXPECT_EQ(refused_other.status, 2);
+    EXPECT_NE(refused_other.err.find("net.source.Call Duration is \"exponential (${load * 16})\" there, "
+                                     "\"exponential (${load * 8})\" now"),
+              std::string::npos)
+        << refused_other.err;
+
+    // --new: a fresh file beside the old one, which is left as it was.
+    sweep.push_back("--new");
+    sweep.erase(std::find(sweep.begin(), sweep.end(), "--quiet"));
+    auto fresh = run_cellsim(sweep);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_NE(fresh.err.find("a fresh campaign file: " + dir + "/c-2.db"), std::string::npos) << fresh.err;
+    EXPECT_EQ(cellsim::campaign::CampaignView(dir + "/c-2.db").runs().size(), 4u);
+    EXPECT_EQ(cellsim::campaign::CampaignView(db).runs().size(), 4u);
+}
+
+TEST(CampaignIntegrity, TheSameSeedIsNotStoredTwice) {
+    std::string dir = fresh_dir("same_seed");
+    std::string db = dir + "/r.db";
+    std::vector<std::string> run{"run", "--duration", "200", "--quiet", "--console", "none", "--out", db};
+    auto first = run_cellsim(run);
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (int again = 0; again < 2; ++again) {
+        auto twice = run_cellsim(run);
+        EXPECT_EQ(twice.status, 2);
+        EXPECT_NE(twice.err.find("already holds this run (run id 1: the same scenario and seed 1"), std::string::npos)
+            << twice.err;
+    }
+    // Another seed is another replication; --replace runs one again in place.
+    std::vector<std::string> seed2 = run;
+    seed2.insert(seed2.end(), {"--seed", "2"});
+    ASSERT_EQ(run_cellsim(seed2).status, 0);
+    run.push_back("--replace");
+    ASSERT_EQ(run_cellsim(run).status, 0);
+    auto r = run_cellsim({"results", db, "--metric", "Erlangs"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 runs at 1 parameter points (2 completed, 0 failed)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Erlangs  2  62.5"), std::string::npos) << r.out;
+}
+
+TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
+    std::string dir = fresh_dir("misspelt");
+    std::string db = dir + "/c.db", strict_db = dir + "/strict.db";
+    std::vector<std::string> sweep{"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml",
+                                   "--vary", "load=56.25", "--reps", "2", "--set", "simulation.duration=100",
+                                   "--set", "net.queue.Handover Time=exponental (300)"};
+    std::vector<std::string> strict = sweep;
+    strict.insert(strict.end(), {"--strict", "--out", strict_db});
+    auto s = run_cellsim(strict);
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("2 runs: 0 completed, 2 failed"), std::string::npos) << s.err;
+    auto r = run_cellsim({"results", strict_db, "--failed"});
+    EXPECT_NE(r.out.find("--strict: message: Unable to load specified distribution \"exponental (300.00, 0.00)\"."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("--strict"), std::string::npos) << "the reproducing command keeps --strict: " << r.out;
+}

@@ -120,7 +120,7 @@ TEST(CommandLineErrors, ExitTwo) {
 TEST(CommandLine, VersionAndHelp) {
     Outcome v = run_cellsim({"--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "cellsim " CELLSIM_VERSION_TEXT "\n");
+    EXPECT_EQ(v.out.rfind("cellsim " CELLSIM_VERSION_TEXT " (source revision ", 0), 0u) << v.out;
     Outcome h = run_cellsim({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("130  interrupted"), std::string::npos) << h.out;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -198,6 +199,14 @@ void set_path(Scenario& sc, const std::string& path, const Value& value);
 // their shortest exact form). Throws ScenarioError when a parameter the
 // expressions use has no value. load_scenario has checked the syntax.
 void resolve_expressions(Scenario& sc);
+
+// The scenario as canonical "key = value" entries, in scenario order: the
+// simulation settings, packet formats, named parameters, nodes with their
+// modules and attributes (keyed by their --set paths), streams, links and
+// derived metrics. Strings are quoted, so "8" and 8 differ.
+std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario& sc);
+// The entries as text, one "key = value" line each.
+std::string scenario_text(const Scenario& sc);
 
 // Whether any attribute value holds a ${...} expression.
 bool has_expressions(const Scenario& sc);
