@@ -36,7 +36,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+# CELLSIM_CMAKE_ARGS: more configure options (CI: -DCELLSIM_WERROR=ON).
+if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CELLSIM_CMAKE_ARGS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CELLSIM_CMAKE_ARGS:-} >&2
 fi
 cmake --build "$build" -j "$jobs" >&2

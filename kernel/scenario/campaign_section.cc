@@ -28,8 +28,10 @@ std::vector<Value> read_range(const toml::table& t, const std::string& file, con
     std::vector<Value> out;
     for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
         double v = *from + static_cast<double>(i) * *step;
-        if (integers) out.push_back(Value{static_cast<int64_t>(std::llround(v))});
-        else out.push_back(Value{v});
+        // Built in place: moving a temporary variant in trips GCC 12's
+        // -Wmaybe-uninitialized.
+        if (integers) out.emplace_back(std::in_place_type<int64_t>, std::llround(v));
+        else out.emplace_back(std::in_place_type<double>, v);
     }
     return out;
 }
