@@ -102,6 +102,22 @@ DerivedMetrics::DerivedMetrics(const std::vector<DerivedMetric>& metrics) {
     }
 }
 
+std::vector<std::string> DerivedMetrics::windowed_names() const {
+    std::vector<std::string> out;
+    auto windowed = [&](const std::string& ref) {
+        if (ref.size() >= 8 && ref.compare(ref.size() - 8, 8, "(window)") == 0) return true;
+        for (const std::string& n : out)
+            if (ref == n || ref == std::string(derived_module) + ":" + n) return true;
+        return false;
+    };
+    for (const Compiled& c : metrics_) {
+        bool any = false;
+        for (const std::string& r : c.refs) any = any || windowed(r);
+        if (any) out.push_back(c.name);
+    }
+    return out;
+}
+
 std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
                                                     std::vector<std::string>* problems) const {
     ScalarIndex index;

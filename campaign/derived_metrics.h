@@ -40,6 +40,10 @@ public:
     std::vector<DerivedScalar> evaluate(const std::vector<ScalarRecord>& scalars,
                                         std::vector<std::string>* problems = nullptr) const;
 
+    // The metrics that use windowed values ("... (window)" scalars, or a
+    // metric that does), in declaration order: those batch means can split.
+    std::vector<std::string> windowed_names() const;
+
 private:
     struct Compiled {
         std::string name;

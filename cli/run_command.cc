@@ -3,6 +3,7 @@
 // error (or JSON on standard output), and the exit status of the outcome.
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "run_json.h"
 #include "run_record.h"
 #include "scenario_locator.h"
+#include "steady/run_analysis.h"
 #include "subcommand.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +98,21 @@ uint64_t parse_seed(const std::string& text) {
         throw UsageError(fmt::format("--seed must be a whole number from 0 to {}, got {}",
                                      std::numeric_limits<uint64_t>::max(), text));
     return seed;
+}
+
+// The interval of one run by batch means, for each windowed metric.
+void print_batch_means(std::FILE* to, const RunResults& res) {
+    for (const VectorRecord& v : res.vectors) {
+        if (v.module != campaign::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
+        const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
+        const steady::BatchInterval b = steady::batch_interval(v.values, 0.95);
+        fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
+                   b.mean, b.halfwidth, b.batches, b.lag1);
+        if (b.correlated)
+            fmt::print(to, "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
+                           "narrow; make the run longer\n",
+                       metric, b.lag1, steady::lag1_limit(b.batches));
+    }
 }
 
 int exit_status_of(RunStatus s) {
@@ -192,7 +209,12 @@ int run() {
 
     std::vector<DerivedScalar> derived;
     std::vector<std::string> metric_problems;
-    if (res.status == RunStatus::Completed) derived = metrics.evaluate(res.scalars, &metric_problems);
+    std::vector<std::string> window_warnings;
+    if (res.status == RunStatus::Completed) {
+        window_warnings = steady::analyse_run(sc, res);
+        derived = metrics.evaluate(res.scalars, &metric_problems);
+        steady::add_batch_means(res, metrics);
+    }
     int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived);
     for (int64_t old : same) db->delete_run(old);
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
@@ -204,6 +226,8 @@ int run() {
     }
     if (!opt.quiet) {
         print_run_report(stderr, res, opt.all, derived);
+        print_batch_means(stderr, res);
+        for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
         fmt::print(stderr, "results: {} (run {}), console: {}\n", out, run_id, console);
     } else if (res.status != RunStatus::Completed) {
         fmt::print(stderr, "{}\n", summary_line(res));

@@ -33,6 +33,10 @@ void Run::setup_window() {
     const Settings& sim = sc_.sim;
     // Declared counters are checked even when nothing reads them.
     if (!sc_.counters_declared && !sim.windowed() && !(sim.series_interval > 0)) return;
+    if (sim.warmup_auto && !(sim.series_interval > 0))
+        throw ScenarioError(fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
+                                        "series_interval too",
+                                        where(sim.pos)));
     if (!(sim.warmup < sim.duration))
         throw ScenarioError(fmt::format("{}the warm-up ({} s) must be shorter than the duration ({} s)",
                                         where(sim.pos), sim.warmup, sim.duration));

@@ -89,9 +89,22 @@ std::vector<DerivedMetric> read_metrics(const TableReader& r) {
     std::vector<DerivedMetric> out;
     for (auto& [k, v] : r.in_file_order()) {
         std::string name(k->str());
+        const SourcePos pos = pos_at(r.file(), k->source().begin);
+        if (const toml::table* t = v->as_table()) {
+            // A probability: { events = "...", trials = "..." }.
+            TableReader pr(*t, r.file(), fmt::format("[metrics]: '{}'", name));
+            pr.allow_only({"events", "trials"});
+            const std::string events = pr.string("events"), trials = pr.string("trials");
+            out.push_back(DerivedMetric{name + " (events)", events, pos});
+            out.push_back(DerivedMetric{name + " (trials)", trials, pos});
+            out.push_back(DerivedMetric{name, fmt::format("{{metrics:{} (events)}} / {{metrics:{} (trials)}}", name, name),
+                                        pos});
+            continue;
+        }
         auto expr = v->as_string();
-        if (!expr || expr->get().empty()) r.fail_value(name, "an expression (a non-empty string)");
-        out.push_back(DerivedMetric{name, expr->get(), pos_at(r.file(), k->source().begin)});
+        if (!expr || expr->get().empty())
+            r.fail_value(name, "an expression (a non-empty string), or a probability { events = \"...\", trials = \"...\" }");
+        out.push_back(DerivedMetric{name, expr->get(), pos});
     }
     return out;
 }

@@ -61,7 +61,7 @@ const BadFile bad_files[] = {
     {"counters_unknown_module", "bad/counters_unknown_module.toml:24:1: [counters]: 'net.cell' is not a module of the scenario"},
     {"counters_bad_type", "bad/counters_bad_type.toml:24:32: [counters]: 'net.queue': \"next_handover_time:float\": the type after ':' must be int or double"},
     {"counters_unknown_variable", "bad/counters_unknown_variable.toml:24:16: [counters]: process model \"TARQ_queue\" of net.queue has no state variable \"newcall_dropped\""},
-    {"metric_not_string", "bad/metric_not_string.toml:23:1: [metrics]: 'drop rate' must be an expression (a non-empty string), got float 0.5"},
+    {"metric_not_string", "bad/metric_not_string.toml:23:1: [metrics]: 'drop rate' must be an expression (a non-empty string), or a probability { events = \"...\", trials = \"...\" }, got float 0.5"},
 };
 
 void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }

@@ -127,6 +127,9 @@ struct CampaignParam {
 };
 
 // A derived metric: a named expression over a run's scalars.
+// A probability written { events = "E", trials = "T" } in [metrics] comes
+// as three: "NAME (events)" = E, "NAME (trials)" = T, and NAME = their
+// ratio, so the pooled counts are stored beside it for exact bounds.
 struct DerivedMetric {
     std::string name;
     std::string expression;

@@ -1,0 +1,148 @@
+#include "steady/run_analysis.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "steady/mser.h"
+
+namespace cellsim::steady {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* occupancy_name = "Total Occupancy (packets)";
+constexpr const char* window_suffix = " (window)";
+
+// The series columns that count (the counters and the calls delivered), as
+// opposed to levels (occupancy): their windowed values are differences.
+bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name; }
+
+double scalar_of(const RunResults& r, const std::string& module, const std::string& name) {
+    for (const ScalarRecord& s : r.scalars)
+        if (s.module == module && s.name == name) return s.value;
+    return nan;
+}
+
+}  // namespace
+
+std::vector<std::string> window_warnings(double warmup, double transient, double share) {
+    std::vector<std::string> out;
+    if (std::isnan(transient)) return out;
+    if (share > 0.5)
+        out.push_back(fmt::format("the start-up transient (MSER-5: {:g} s) takes more than half the run: the run is too "
+                                  "short to give steady-state values; make it longer",
+                                  transient));
+    else if (warmup < transient)
+        out.push_back(fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
+                                  "the windowed values still hold part of it",
+                                  warmup, transient));
+    return out;
+}
+
+std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
+    std::vector<std::string> warnings;
+    if (!r.series) return warnings;
+    const SampledSeries& s = *r.series;
+    const std::vector<double> times = s.column(-1);
+
+    // The latest point over the occupancy columns.
+    bool any = false, found = false;
+    size_t cut = 0;
+    for (size_t c = 0; c < s.columns().size(); ++c) {
+        if (s.columns()[c].name != occupancy_name) continue;
+        any = true;
+        MserResult m = mser(s.column(static_cast<int>(c)));
+        if (!m.found) continue;
+        found = true;
+        cut = std::max(cut, m.cut);
+    }
+    double transient = nan;
+    if (found) {
+        transient = times[cut];
+        r.scalars.push_back({window_module, transient_name, transient, true});
+        r.scalars.push_back({window_module, transient_share_name, r.end_time > 0 ? transient / r.end_time : nan, true});
+    } else if (any) {
+        warnings.push_back(fmt::format("the series has {} samples, too few for MSER-5 ({} needed): no transient detected; "
+                                       "sample more often or run longer",
+                                       s.rows(), 2 * mser_min_left * mser_batch_size));
+    } else {
+        warnings.push_back("no queue module's occupancy is sampled: no transient detected");
+    }
+
+    if (sc.sim.warmup_auto && !times.empty()) {
+        // The window from the detected point (the whole run when none).
+        const size_t first = found ? cut : 0;
+        r.window_start = times[first];
+        r.scalars.push_back({window_module, warmup_name, r.window_start, true});
+        if (!found) warnings.push_back("warmup = \"auto\": no transient detected, so the window is the whole run");
+        std::vector<double> at(s.columns().size()), end(s.columns().size());
+        uint64_t row = 0;
+        s.for_each([&](double, const double* v) {
+            for (size_t c = 0; c < at.size(); ++c) {
+                if (row == first) at[c] = v[c];
+                end[c] = v[c];
+            }
+            ++row;
+        });
+        for (size_t c = 0; c < at.size(); ++c)
+            if (is_count(s.columns()[c]))
+                r.scalars.push_back({s.columns()[c].module, s.columns()[c].name + window_suffix, end[c] - at[c], true});
+    }
+    const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
+    for (std::string& w : window_warnings(warmup, transient, found && r.end_time > 0 ? transient / r.end_time : nan))
+        warnings.push_back(std::move(w));
+    return warnings;
+}
+
+void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches) {
+    if (!r.series || std::isnan(r.window_start)) return;
+    const std::vector<std::string> names = metrics.windowed_names();
+    if (names.empty()) return;
+    const SampledSeries& s = *r.series;
+    const std::vector<double> times = s.column(-1);
+    size_t first = 0;
+    while (first < times.size() && times[first] < r.window_start) ++first;
+    if (times.empty()) return;
+    const std::vector<size_t> bounds = batch_boundaries(first, times.size() - 1, batches);
+    if (bounds.empty()) return;
+
+    // The count columns at every boundary row.
+    std::vector<std::vector<double>> at(bounds.size(), std::vector<double>(s.columns().size()));
+    uint64_t row = 0;
+    size_t next = 0;
+    s.for_each([&](double, const double* v) {
+        if (next < bounds.size() && row == bounds[next]) {
+            at[next].assign(v, v + s.columns().size());
+            ++next;
+        }
+        ++row;
+    });
+
+    // Each batch: the run's scalars with the windowed values of the batch.
+    std::vector<size_t> index(s.columns().size(), SIZE_MAX);
+    std::vector<ScalarRecord> scalars = r.scalars;
+    for (size_t c = 0; c < s.columns().size(); ++c) {
+        if (!is_count(s.columns()[c])) continue;
+        const std::string name = s.columns()[c].name + window_suffix;
+        for (size_t i = 0; i < scalars.size(); ++i)
+            if (scalars[i].module == s.columns()[c].module && scalars[i].name == name) index[c] = i;
+    }
+    std::vector<VectorRecord> out;
+    for (const std::string& n : names) out.push_back({campaign::derived_module, n + batch_suffix, {}, {}});
+    for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+        for (size_t c = 0; c < index.size(); ++c)
+            if (index[c] != SIZE_MAX) scalars[index[c]].value = at[b + 1][c] - at[b][c];
+        const std::vector<DerivedScalar> values = metrics.evaluate(scalars);
+        for (size_t k = 0; k < names.size(); ++k)
+            for (const DerivedScalar& d : values)
+                if (d.name == names[k]) {
+                    out[k].times.push_back(times[bounds[b + 1]]);
+                    out[k].values.push_back(d.value);
+                }
+    }
+    for (VectorRecord& v : out) r.vectors.push_back(std::move(v));
+}
+
+}  // namespace cellsim::steady

@@ -1,0 +1,47 @@
+// The steady-state analysis of one finished run, from its sampled series:
+//
+// - the transient: MSER-5 over the cells' occupancy (each queue module's
+//   "Total Occupancy (packets)"; the latest point of them), recorded as the
+//   scalar "transient (s)" of module "simulation", with "transient share"
+//   (its fraction of the run);
+// - warmup = "auto": the window starts at that point, and the counters'
+//   windowed values ("<name> (window)") come from the series;
+// - batch means: the metrics that use windowed values, computed over each
+//   of `batches` batches of the window, kept as vectors of module
+//   "metrics" named "<metric> (batch means)" for the interval of one run;
+// - warnings: a warm-up shorter than the transient, a transient in the
+//   second half of the run, a series too short to tell.
+#ifndef CELLSIM_STEADY_RUN_ANALYSIS_H
+#define CELLSIM_STEADY_RUN_ANALYSIS_H
+
+#include <string>
+#include <vector>
+
+#include "campaign/derived_metrics.h"
+#include "cellsim/scenario.h"
+#include "cellsim/simulation.h"
+#include "steady/batch_means.h"
+
+namespace cellsim::steady {
+
+inline constexpr const char* window_module = "simulation";
+inline constexpr const char* transient_name = "transient (s)";
+inline constexpr const char* transient_share_name = "transient share";
+inline constexpr const char* warmup_name = "warm-up (s)";
+inline constexpr const char* batch_suffix = " (batch means)";
+
+// Detection and the auto window; returns the warnings (also for the run's
+// table). Nothing happens without a series.
+std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r);
+
+// The batch values of the windowed metrics, appended to r.vectors.
+void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches = default_batches);
+
+// The warnings a run's stored scalars call for (the run's table and the
+// campaign summary say the same): warm-up shorter than the transient, the
+// transient beyond half the run.
+std::vector<std::string> window_warnings(double warmup, double transient, double share);
+
+}  // namespace cellsim::steady
+
+#endif
