@@ -51,7 +51,7 @@ std::vector<StoredScalar> CampaignView::scalars() const {
     for (const StoredRun& r : runs_) {
         if (!r.complete) continue;
         for (const ScalarRow& s : db_->read_scalars(r.run_id))
-            out.push_back({r.run_id, s.module, s.name, s.value, s.derived});
+            out.push_back({r.run_id, s.module, s.name, s.value, s.derived, s.kernel});
     }
     return out;
 }

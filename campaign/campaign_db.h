@@ -52,6 +52,7 @@ struct StoredScalar {
     std::string name;
     double value;
     bool derived;
+    bool kernel = false;  // one of the kernel's own scalars (streams, subqueues)
 };
 
 class CampaignView {

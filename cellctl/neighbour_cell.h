@@ -1,20 +1,8 @@
-// The hexagonal neighbours of a cell on the wrapped square grid.
-//
-// Cell index = row * G + column. Odd rows sit half a cell to the left of
-// even rows; direction d = 0 .. 5 is: 0 left, 1 upper-left, 2 upper-right,
-// 3 right, 4 lower-right, 5 lower-left. Both axes wrap modulo G (with G odd
-// the wrap between the last and first row joins rows of the same parity).
+// The random hexagonal neighbour a call hands over to.
 #ifndef CELLSIM_CELLCTL_NEIGHBOUR_CELL_H
 #define CELLSIM_CELLCTL_NEIGHBOUR_CELL_H
 
-struct GridMove {
-    int column, row;          // of the cell
-    int new_column, new_row;  // of its neighbour
-    int new_cell;
-};
-
-// The neighbour of `cell` in direction d (0 .. 5) on a grid of side G.
-GridMove neighbour_in_direction(int cell, int grid_size, int d);
+#include "cellctl/neighbour_direction.h"
 
 // A random neighbour of `cell` on the running cell controller's grid: the
 // direction comes from the library's own generator (neighbour_rng.h).

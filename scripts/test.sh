@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_BUILD_DIR:-$root/build}
 # slurm-wlm and munge: a single-node Slurm cluster on localhost for the
 # campaign tests of the Slurm executor (they skip when it cannot start).
-CELLSIM_EXTRA_PACKAGES="slurm-wlm munge" "$root/scripts/setup.sh"
+# chromium: the browser the report tests open their pages in (they skip
+# when it cannot start).
+CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium" "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

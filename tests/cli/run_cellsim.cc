@@ -19,6 +19,10 @@ namespace cellsim_test {
 namespace fs = std::filesystem;
 
 Outcome run_cellsim(const std::vector<std::string>& args, const RunSpec& spec) {
+    return run_program(CELLSIM_EXE, args, spec);
+}
+
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const RunSpec& spec) {
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
@@ -33,9 +37,10 @@ Outcome run_cellsim(const std::vector<std::string>& args, const RunSpec& spec) {
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         signal(SIGINT, SIG_DFL);
+        setpgid(0, 0);  // its own group, so a timeout ends its children too
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
-        std::string exe = CELLSIM_EXE;
+        std::string exe = program;
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
@@ -43,6 +48,7 @@ Outcome run_cellsim(const std::vector<std::string>& args, const RunSpec& spec) {
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
+    setpgid(pid, pid);  // as the child does: whichever runs first
     close(out_pipe[1]);
     close(err_pipe[1]);
 
@@ -60,9 +66,9 @@ Outcome run_cellsim(const std::vector<std::string>& args, const RunSpec& spec) {
             interrupted = true;
         }
         if (!killed && elapsed > spec.timeout_s) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             killed = true;
-            ADD_FAILURE() << "cellsim timed out after " << spec.timeout_s << " s";
+            ADD_FAILURE() << program << " timed out after " << spec.timeout_s << " s";
         }
         if (poll(fds, 2, 20) <= 0) continue;
         for (int i = 0; i < 2; ++i) {

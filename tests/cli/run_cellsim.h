@@ -29,6 +29,9 @@ inline RunSpec in_dir(const std::string& cwd) {
 
 Outcome run_cellsim(const std::vector<std::string>& args, const RunSpec& spec = {});
 
+// Any program (a path), the same way.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const RunSpec& spec = {});
+
 std::string read_file(const std::string& path);
 
 // A fresh empty directory under the test temporary directory.

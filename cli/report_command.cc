@@ -1,0 +1,88 @@
+// cellsim report DB [--out FILE] [--run N]: one self-contained HTML page
+// of a campaign (metrics against the varied parameters, with confidence
+// intervals and the loss-formula curve) or of a single run (scalars, the
+// hexagonal grid map, statistics). Opens offline: the charting library is
+// inlined.
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/core.h>
+
+#include "campaign/campaign_db.h"
+#include "output_file.h"
+#include "report/campaign_report.h"
+#include "subcommand.h"
+
+namespace cellsim::cli {
+namespace {
+
+struct {
+    std::string db;
+    std::string out;
+    int64_t run = 0;
+    bool no_theory = false;
+} opt;
+
+void setup(CLI::App& app) {
+    app.add_option("DB", opt.db, "campaign or single-run results database")->required();
+    app.add_option("--out", opt.out, "the page to write (default: DB with .html instead of .db)");
+    app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
+    app.footer(exit_status_help);
+}
+
+std::string default_page(const std::string& db) {
+    const size_t slash = db.find_last_of('/');
+    const size_t dot = db.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return db.substr(0, dot) + ".html";
+    return db + ".html";
+}
+
+int run() {
+    if (!std::ifstream(opt.db)) throw UsageError(fmt::format("{}: no such results database", opt.db));
+    const std::string out = opt.out.empty() ? default_page(opt.db) : opt.out;
+    if (out == opt.db) throw UsageError(fmt::format("--out: {} is the results database itself", out));
+    create_output_dir(out);
+    report::ReportOptions options;
+    options.plugin_dir = CELLSIM_PLUGIN_DIR;
+    options.theory = !opt.no_theory;
+
+    std::string html;
+    try {
+        const campaign::CampaignView view(opt.db);
+        const auto& runs = view.runs();
+        if (runs.empty()) throw UsageError(fmt::format("{}: no runs to report", opt.db));
+        if (opt.run > 0) {
+            const campaign::StoredRun* chosen = nullptr;
+            for (const auto& r : runs)
+                if (r.run_number == opt.run) chosen = &r;
+            if (!chosen) throw UsageError(fmt::format("--run: {} has no run number {}", opt.db, opt.run));
+            html = report::run_report(opt.db, chosen->run_id, options);
+        } else if (runs.size() == 1 && runs.front().replication < 0) {
+            html = report::run_report(opt.db, runs.front().run_id, options);
+        } else {
+            html = report::campaign_report(opt.db, options);
+        }
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    // Written whole to a temporary file, then renamed: a reader never sees half a page.
+    const std::string tmp = out + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << html;
+        if (!f.flush()) throw std::runtime_error(fmt::format("cannot write {}", tmp));
+    }
+    if (std::rename(tmp.c_str(), out.c_str()) != 0) throw std::runtime_error(fmt::format("cannot write {}", out));
+    fmt::print(stderr, "report: wrote {}\n", out);
+    return exit_ok;
+}
+
+const Registrar reg{{"report", "An HTML page of a campaign's or a run's results, with charts", setup, run}};
+
+}  // namespace
+}  // namespace cellsim::cli

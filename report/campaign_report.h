@@ -1,0 +1,24 @@
+// The report pages: a campaign's metrics against its parameters (with the
+// loss-formula curve where the scenario determines it), and one run's
+// scalars, statistics and grid map.
+#ifndef CELLSIM_REPORT_CAMPAIGN_REPORT_H
+#define CELLSIM_REPORT_CAMPAIGN_REPORT_H
+
+#include <cstdint>
+#include <string>
+
+namespace cellsim::report {
+
+struct ReportOptions {
+    std::string plugin_dir;  // where the model libraries (and their admission tests) are
+    bool theory = true;      // compute the loss-formula curve where the scenario determines it
+};
+
+// The HTML of the page. Throw std::runtime_error for a database that
+// cannot be read.
+std::string campaign_report(const std::string& db_path, const ReportOptions& options);
+std::string run_report(const std::string& db_path, int64_t run_id, const ReportOptions& options);
+
+}  // namespace cellsim::report
+
+#endif

@@ -1,0 +1,235 @@
+#include "report/chart_specs.h"
+
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "campaign/json_text.h"
+
+namespace cellsim::report {
+
+using campaign::json_string;
+
+std::string json_number(double v) { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
+
+namespace {
+
+const char* const look = R"("background": "white", "padding": 8,
+  "config": {"axis": {"labelFont": "sans-serif", "titleFont": "sans-serif", "labelFontSize": 11, "titleFontSize": 12,
+                      "titleFontWeight": 600, "gridColor": "#e8eaed", "domainColor": "#888", "tickColor": "#888"},
+             "legend": {"labelFont": "sans-serif", "titleFont": "sans-serif", "labelFontSize": 11, "titleFontSize": 12},
+             "title": {"font": "sans-serif", "fontSize": 14, "fontWeight": 600, "anchor": "start", "offset": 10}})";
+
+std::string x_channel(bool numeric) {
+    return numeric ? R"("x": {"scale": "x", "field": "x"})" : R"("x": {"scale": "x", "field": "xt"})";
+}
+
+}  // namespace
+
+std::string metric_chart_spec(const MetricChart& c) {
+    std::string points, intervals, theory;
+    for (const MetricPoint& p : c.points) {
+        if (!std::isfinite(p.mean)) continue;
+        const std::string row = fmt::format(R"("x": {}, "xt": {}, "series": {}, "mean": {}, "lo": {}, "hi": {})",
+                                            json_number(p.x), json_string(p.x_text), json_string(p.series),
+                                            json_number(p.mean), json_number(p.lo), json_number(p.hi));
+        points += (points.empty() ? "{" : ", {") + row + "}";
+        if (std::isfinite(p.lo) && std::isfinite(p.hi)) intervals += (intervals.empty() ? "{" : ", {") + row + "}";
+    }
+    for (const TheoryPoint& t : c.theory) {
+        if (!std::isfinite(t.y)) continue;
+        theory += fmt::format(R"({}{{"x": {}, "xt": {}, "series": {}, "y": {}}})", theory.empty() ? "" : ", ",
+                              json_number(t.x), json_string(t.x_text), json_string(t.series), json_number(t.y));
+    }
+    const bool several = [&] {
+        for (const MetricPoint& p : c.points)
+            if (p.series != c.points.front().series) return true;
+        return false;
+    }();
+    const std::string x_scale =
+        c.x_numeric
+            ? R"({"name": "x", "type": "linear", "zero": false, "nice": true, "range": "width",
+                 "domain": {"fields": [{"data": "point_data", "field": "x"}, {"data": "theory_data", "field": "x"}]}})"
+            : R"({"name": "x", "type": "point", "padding": 0.5, "range": "width",
+                 "domain": {"data": "point_data", "field": "xt"}})";
+    const std::string x = x_channel(c.x_numeric);
+    std::string legends;
+    if (several)
+        legends = fmt::format(R"(, "legends": [{{"stroke": "color", "fill": "color", "title": {}, "orient": "top-left",
+                                                  "symbolType": "circle", "fillColor": "white"}}])",
+                              json_string(c.series_title));
+    std::string theory_marks;
+    if (!theory.empty())
+        theory_marks = fmt::format(R"(,
+    {{"type": "group", "from": {{"facet": {{"name": "theory_series", "data": "theory_data", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "theory", "from": {{"data": "theory_series"}},
+                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "stroke": {{"value": "#333"}},
+                                     "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}}]}},
+    {{"type": "text", "name": "theory_label", "from": {{"data": "theory_end"}},
+     "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "dx": {{"value": -4}}, "dy": {{"value": -8}},
+                         "align": {{"value": "right"}}, "text": {{"value": {label}}}, "fill": {{"value": "#333"}},
+                         "font": {{"value": "sans-serif"}}, "fontSize": {{"value": 11}}}}}}}})",
+                                   fmt::arg("x", x), fmt::arg("label", json_string(c.theory_label)));
+    return fmt::format(R"({{
+  "$schema": "https://vega.github.io/schema/vega/v5.json",
+  "width": 500, "height": 300, {look},
+  "title": {{"text": {title}}},
+  "data": [
+    {{"name": "point_data", "values": [{points}]}},
+    {{"name": "interval_data", "values": [{intervals}]}},
+    {{"name": "theory_data", "values": [{theory}]}},
+    {{"name": "theory_end", "source": "theory_data", "transform": [
+      {{"type": "window", "ops": ["row_number"], "as": ["k"], "sort": {{"field": "x", "order": "descending"}}}},
+      {{"type": "filter", "expr": "datum.k === 1"}}]}}
+  ],
+  "scales": [
+    {x_scale},
+    {{"name": "y", "type": "linear", "zero": true, "nice": true, "range": "height",
+     "domain": {{"fields": [{{"data": "point_data", "field": "mean"}}, {{"data": "interval_data", "field": "lo"}},
+                           {{"data": "interval_data", "field": "hi"}}, {{"data": "theory_data", "field": "y"}}]}}}},
+    {{"name": "color", "type": "ordinal", "range": "category", "domain": {{"data": "point_data", "field": "series"}}}}
+  ],
+  "axes": [
+    {{"orient": "bottom", "scale": "x", "title": {x_title}, "grid": false}},
+    {{"orient": "left", "scale": "y", "title": {y_title}, "grid": true}}
+  ]{legends},
+  "marks": [
+    {{"type": "group", "from": {{"facet": {{"name": "series_points", "data": "point_data", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "lines", "from": {{"data": "series_points"}},
+                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}},
+                                     "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 2}}}}}}}}]}},
+    {{"type": "rule", "name": "intervals", "from": {{"data": "interval_data"}},
+     "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "lo"}}, "y2": {{"scale": "y", "field": "hi"}},
+                         "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 1.5}}}}}}}},
+    {{"type": "rule", "name": "caps_lo", "from": {{"data": "interval_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "{xfield}", "offset": -4}}, "x2": {{"scale": "x", "field": "{xfield}", "offset": 4}},
+                         "y": {{"scale": "y", "field": "lo"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
+    {{"type": "rule", "name": "caps_hi", "from": {{"data": "interval_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "{xfield}", "offset": -4}}, "x2": {{"scale": "x", "field": "{xfield}", "offset": 4}},
+                         "y": {{"scale": "y", "field": "hi"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
+    {{"type": "symbol", "name": "points", "from": {{"data": "point_data"}},
+     "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}}, "size": {{"value": 46}},
+                         "fill": {{"scale": "color", "field": "series"}}, "stroke": {{"value": "white"}}, "strokeWidth": {{"value": 1}},
+                         "tooltip": {{"signal": "{{'mean': format(datum.mean, '.4~g'), '95% CI': isValid(datum.lo) ? format(datum.lo, '.4~g') + ' .. ' + format(datum.hi, '.4~g') : 'n < 2', 'at': datum.xt}}"}}}}}}}}{theory_marks}
+  ]
+}})",
+                       fmt::arg("look", look), fmt::arg("title", json_string(c.title)), fmt::arg("points", points),
+                       fmt::arg("intervals", intervals), fmt::arg("theory", theory), fmt::arg("x_scale", x_scale),
+                       fmt::arg("x_title", json_string(c.x_title)), fmt::arg("y_title", json_string(c.y_title)),
+                       fmt::arg("legends", legends), fmt::arg("x", x),
+                       fmt::arg("xfield", c.x_numeric ? "x" : "xt"), fmt::arg("theory_marks", theory_marks));
+}
+
+std::string hex_map_spec(const HexMap& m) {
+    double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    std::string cells, wrapped;
+    bool first = true;
+    for (const HexCell& h : m.cells) {
+        if (first || h.x < min_x) min_x = h.x;
+        if (first || h.x > max_x) max_x = h.x;
+        if (first || h.y < min_y) min_y = h.y;
+        if (first || h.y > max_y) max_y = h.y;
+        first = false;
+        const std::string row = fmt::format(R"({{"x": {}, "y": {}, "cell": {}, "value": {}, "tip": {}}})",
+                                            json_number(h.x), json_number(h.y), h.cell, json_number(h.value),
+                                            json_string(h.tooltip));
+        std::string& list = h.wrapped ? wrapped : cells;
+        list += (list.empty() ? "" : ", ") + row;
+    }
+    // Pointy-top hexagons: neighbours one unit apart side by side, rows
+    // sqrt(3)/2 apart. The pixel size keeps big grids within the page.
+    const double span_x = max_x - min_x + 1.2, span_y = max_y - min_y + 1.3;
+    const double unit = std::fmin(520.0 / span_x, 460.0 / span_y);
+    const double width = span_x * unit, height = span_y * unit;
+    const double radius = unit / std::sqrt(3.0);  // centre to corner
+    const double size = 4 * radius * radius * 0.97;  // Vega sizes a custom shape by its [-1, 1] box
+    const double font = std::fmin(12.0, unit * 0.34);
+    std::string labels;
+    if (m.labels)
+        labels = fmt::format(R"(,
+    {{"type": "text", "name": "cell_labels", "from": {{"data": "cell_data"}}, "interactive": false,
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "x"}}, "y": {{"scale": "y", "field": "y"}}, "text": {{"field": "cell"}},
+                         "align": {{"value": "center"}}, "baseline": {{"value": "middle"}}, "fontSize": {{"value": {font}}},
+                         "font": {{"value": "sans-serif"}},
+                         "fill": {{"signal": "datum.value > (domain('color')[0] + domain('color')[1]) / 2 ? 'white' : '#1d2329'"}}}}}}}},
+    {{"type": "text", "name": "wrapped_labels", "from": {{"data": "wrapped_data"}}, "interactive": false,
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "x"}}, "y": {{"scale": "y", "field": "y"}}, "text": {{"field": "cell"}},
+                         "align": {{"value": "center"}}, "baseline": {{"value": "middle"}}, "fontSize": {{"value": {font}}},
+                         "font": {{"value": "sans-serif"}}, "fill": {{"value": "#8a949c"}}, "fontStyle": {{"value": "italic"}}}}}}}})",
+                             fmt::arg("font", json_number(font)));
+    return fmt::format(R"({{
+  "$schema": "https://vega.github.io/schema/vega/v5.json",
+  "width": {width}, "height": {height}, {look},
+  "title": {{"text": {title}}},
+  "data": [{{"name": "cell_data", "values": [{cells}]}}, {{"name": "wrapped_data", "values": [{wrapped}]}}],
+  "scales": [
+    {{"name": "x", "type": "linear", "domain": [{x0}, {x1}], "range": [0, {width}], "zero": false, "nice": false}},
+    {{"name": "y", "type": "linear", "domain": [{y0}, {y1}], "range": [0, {height}], "zero": false, "nice": false}},
+    {{"name": "color", "type": "linear", "scheme": {scheme}, "zero": false, "nice": false,
+     "domain": {{"data": "cell_data", "field": "value"}}}}
+  ],
+  "legends": [{{"fill": "color", "title": {value_title}, "orient": "right", "gradientLength": {legend_length}}}],
+  "marks": [
+    {{"type": "symbol", "name": "wrapped", "from": {{"data": "wrapped_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "x"}}, "y": {{"scale": "y", "field": "y"}}, "shape": {{"value": "{hexagon}"}},
+                         "size": {{"value": {size}}}, "fill": {{"value": "#f3f4f5"}}, "stroke": {{"value": "#b9c0c6"}},
+                         "strokeDash": {{"value": [3, 2]}}, "strokeWidth": {{"value": 1}},
+                         "tooltip": {{"field": "tip"}}}}}}}},
+    {{"type": "symbol", "name": "cells", "from": {{"data": "cell_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "x"}}, "y": {{"scale": "y", "field": "y"}}, "shape": {{"value": "{hexagon}"}},
+                         "size": {{"value": {size}}}, "stroke": {{"value": "white"}}, "strokeWidth": {{"value": 1}},
+                         "fill": {{"signal": "isValid(datum.value) ? scale('color', datum.value) : '#dddddd'"}},
+                         "tooltip": {{"field": "tip"}}}}}}}}{labels}
+  ]
+}})",
+                       fmt::arg("width", json_number(width)), fmt::arg("height", json_number(height)),
+                       fmt::arg("look", look), fmt::arg("title", json_string(m.title)), fmt::arg("cells", cells),
+                       fmt::arg("wrapped", wrapped), fmt::arg("x0", json_number(min_x - 0.6)),
+                       fmt::arg("x1", json_number(max_x + 0.6)), fmt::arg("y0", json_number(min_y - 0.65)),
+                       fmt::arg("y1", json_number(max_y + 0.65)), fmt::arg("scheme", json_string(m.scheme)),
+                       fmt::arg("value_title", json_string(m.value_title)),
+                       fmt::arg("legend_length", json_number(std::fmin(height, 260.0))),
+                       fmt::arg("hexagon", "M0,-1L0.866,-0.5L0.866,0.5L0,1L-0.866,0.5L-0.866,-0.5Z"),
+                       fmt::arg("size", json_number(size)), fmt::arg("labels", labels));
+}
+
+std::string region_chart_spec(const std::string& title, const std::vector<RegionSeries>& series, bool power) {
+    std::string rows;
+    for (const RegionSeries& s : series)
+        for (size_t i = 0; i < s.other.size(); ++i)
+            rows += fmt::format(R"({}{{"series": {}, "other": {}, "class0": {}, "pmax": {}}})", rows.empty() ? "" : ", ",
+                                json_string(s.name), s.other[i], s.class0[i], json_number(s.pmax[i]));
+    const char* y_field = power ? "pmax" : "class0";
+    const char* y_title = power ? "largest transmit power at the region's edge" : "class-0 calls (largest admitted)";
+    const char* name = power ? "power" : "boundary";
+    std::string legends;
+    if (series.size() > 1)
+        legends = R"(, "legends": [{"stroke": "color", "title": "setting", "orient": "top-right", "symbolType": "stroke"}])";
+    return fmt::format(R"({{
+  "$schema": "https://vega.github.io/schema/vega/v5.json",
+  "width": 500, "height": 300, {look},
+  "title": {{"text": {title}}},
+  "data": [{{"name": "region", "values": [{rows}]}}],
+  "scales": [
+    {{"name": "x", "type": "linear", "zero": true, "nice": true, "range": "width", "domain": {{"data": "region", "field": "other"}}}},
+    {{"name": "y", "type": "linear", "zero": true, "nice": true, "range": "height", "domain": {{"data": "region", "field": "{y}"}}}},
+    {{"name": "color", "type": "ordinal", "range": "category", "domain": {{"data": "region", "field": "series"}}}}
+  ],
+  "axes": [
+    {{"orient": "bottom", "scale": "x", "title": "other-class calls"}},
+    {{"orient": "left", "scale": "y", "title": "{y_title}", "grid": true}}
+  ]{legends},
+  "marks": [
+    {{"type": "group", "from": {{"facet": {{"name": "one", "data": "region", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "{name}", "from": {{"data": "one"}},
+                 "encode": {{"enter": {{"x": {{"scale": "x", "field": "other"}}, "y": {{"scale": "y", "field": "{y}"}},
+                                     "interpolate": {{"value": "{interpolate}"}}, "strokeWidth": {{"value": 2}},
+                                     "stroke": {{"scale": "color", "field": "series"}}}}}}}}]}}
+  ]
+}})",
+                       fmt::arg("look", look), fmt::arg("title", json_string(title)), fmt::arg("rows", rows),
+                       fmt::arg("y", y_field), fmt::arg("y_title", y_title), fmt::arg("legends", legends),
+                       fmt::arg("name", name), fmt::arg("interpolate", power ? "linear" : "step-after"));
+}
+
+}  // namespace cellsim::report

@@ -1,0 +1,70 @@
+#include "report/report_inputs.h"
+
+#include <cmath>
+#include <exception>
+
+#include <fmt/core.h>
+
+namespace cellsim::report {
+
+std::vector<std::string> shell_words(const std::string& command) {
+    std::vector<std::string> words;
+    std::string w;
+    bool in_word = false;
+    for (size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\'') {
+            in_word = true;
+            for (++i; i < command.size() && command[i] != '\''; ++i) w += command[i];
+        } else if (c == '"') {
+            in_word = true;
+            for (++i; i < command.size() && command[i] != '"'; ++i) {
+                if (command[i] == '\\' && i + 1 < command.size()) ++i;
+                w += command[i];
+            }
+        } else if (c == '\\' && i + 1 < command.size()) {
+            in_word = true;
+            w += command[++i];
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word) words.push_back(w);
+            w.clear();
+            in_word = false;
+        } else {
+            in_word = true;
+            w += c;
+        }
+    }
+    if (in_word) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> command_overrides(const std::string& command) {
+    const std::vector<std::string> words = shell_words(command);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--set" && i + 1 < words.size()) out.push_back(words[++i]);
+        else if (words[i].rfind("--set=", 0) == 0) out.push_back(words[i].substr(6));
+    }
+    return out;
+}
+
+std::optional<Scenario> rebuilt_scenario(const std::string& path, const std::vector<std::string>& assignments,
+                                         std::string& why) {
+    try {
+        Scenario sc = load_scenario(path);
+        for (const std::string& a : assignments) apply_override(sc, a);
+        resolve_expressions(sc);
+        return sc;
+    } catch (const std::exception& e) {
+        why = fmt::format("the scenario {} cannot be rebuilt: {}", path, e.what());
+        return std::nullopt;
+    }
+}
+
+std::string number_text(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return fmt::format("{:.6g}", v);
+}
+
+}  // namespace cellsim::report

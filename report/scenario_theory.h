@@ -1,0 +1,35 @@
+// The teletraffic theory a scenario's parameters determine: which
+// admission region, which offered loads per cell, and whether the product
+// form is exact or the handover fixed point approximates.
+#ifndef CELLSIM_REPORT_SCENARIO_THEORY_H
+#define CELLSIM_REPORT_SCENARIO_THEORY_H
+
+#include <string>
+
+#include "cellsim/scenario.h"
+#include "theory/loss_formula.h"
+
+namespace cellsim::report {
+
+struct ScenarioTheory {
+    bool determined = false;
+    std::string why_not;          // when not determined: what stands in the way
+    std::string test;             // the admission test ("tarq")
+    std::string queue_module;     // "net.queue"
+    int grid_size = 0;
+    theory::ClassLoads loads;     // new-call Erlangs per cell
+    bool handovers = false;       // false: product form, exact
+    theory::HandoverTimes times;  // with handovers
+    std::string method() const;   // how the blocking is computed, for people
+};
+
+// Reads the resolved scenario (overrides and named parameters applied).
+ScenarioTheory scenario_theory(const Scenario& sc);
+
+// The new-call blocking (both classes) of `t` over the region given by
+// its limits (theory::region_limits).
+double theory_blocking(const ScenarioTheory& t, const std::vector<int>& limits);
+
+}  // namespace cellsim::report
+
+#endif

@@ -1,0 +1,190 @@
+// The report pages in a real browser: headless Chromium opens them from
+// disk (nothing may come from the network), every chart must render
+// without a console message, and the marks in each chart's SVG must match
+// the numbers: one point and one interval per parameter point, the theory
+// line, one hexagon per cell and one per wrapped neighbour position.
+// Screenshots go to artefacts/ in the build directory.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chromium.h"
+#include "run_cellsim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cellsim_test::Chromium;
+using cellsim_test::Page;
+using cellsim_test::read_file;
+using cellsim_test::run_cellsim;
+
+Chromium& browser() {
+    static Chromium c;
+    return c;
+}
+
+std::string artefact(const std::string& name) {
+    fs::create_directories(CELLSIM_ARTEFACTS);
+    return std::string(CELLSIM_ARTEFACTS) + "/" + name;
+}
+
+std::string attr(const std::string& dom, const std::string& element_id, const std::string& name) {
+    const std::regex re("<[a-z]+ id=\"" + element_id + "\"[^>]*" + name + "=\"([^\"]*)\"");
+    std::smatch m;
+    return std::regex_search(dom, m, re) ? m[1].str() : "";
+}
+
+// The <figure> of the chart named `name`, up to the end of its <div class="pair">
+// or figure (the table beside it included).
+std::string figure(const std::string& dom, const std::string& name) {
+    const size_t at = dom.find("data-name=\"" + name + "\"");
+    if (at == std::string::npos) return "";
+    const size_t end = dom.find("</figure>", at);
+    return dom.substr(at, end - at);
+}
+
+std::vector<std::string> figure_names(const std::string& dom) {
+    std::vector<std::string> names;
+    const std::regex re("<figure id=\"chart-[0-9]+\" data-name=\"([^\"]*)\"");
+    for (std::sregex_iterator it(dom.begin(), dom.end(), re), end; it != end; ++it) names.push_back((*it)[1].str());
+    return names;
+}
+
+// The items Vega drew for mark `mark`: the children of every container
+// <g class="mark-TYPE role-mark MARK">.
+std::vector<std::string> items(const std::string& fig, const std::string& mark) {
+    std::vector<std::string> out;
+    const std::regex container("<g class=\"mark-[a-z]+ role-mark " + mark + "\"[^>]*>");
+    const std::regex item("<(path|line|text)\\b[^>]*>([^<]*)");
+    for (std::sregex_iterator it(fig.begin(), fig.end(), container), end; it != end; ++it) {
+        const size_t from = it->position() + it->length();
+        const size_t to = fig.find("</g>", from);
+        const std::string inside = fig.substr(from, to - from);
+        for (std::sregex_iterator i(inside.begin(), inside.end(), item), e; i != e; ++i) out.push_back((*i)[0].str());
+    }
+    return out;
+}
+
+// The rows of the table that follows the chart: its cells as text.
+std::vector<std::vector<std::string>> table_after(const std::string& dom, const std::string& name) {
+    std::vector<std::vector<std::string>> rows;
+    size_t at = dom.find("data-name=\"" + name + "\"");
+    at = dom.find("<tbody>", at);
+    const std::string body = dom.substr(at, dom.find("</tbody>", at) - at);
+    const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>([^<]*)</td>");
+    for (std::sregex_iterator r(body.begin(), body.end(), row), e; r != e; ++r) {
+        const std::string tr = (*r)[1].str();
+        std::vector<std::string> cells;
+        for (std::sregex_iterator c(tr.begin(), tr.end(), cell), ce; c != ce; ++c) cells.push_back((*c)[1].str());
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+bool finite_text(const std::string& s) { return s != "nan" && s != "inf" && s != "-inf" && !s.empty(); }
+
+// Every chart rendered, no script error, not a single console message.
+void expect_rendered(const Page& page, const std::string& html) {
+    const std::string charts = attr(page.dom, "render-status", "data-charts");
+    EXPECT_NE(charts, "0");
+    EXPECT_EQ(attr(page.dom, "render-status", "data-rendered"), charts);
+    EXPECT_EQ(attr(page.dom, "render-status", "data-errors"), "0");
+    EXPECT_EQ(std::to_string(figure_names(page.dom).size()), charts);
+    EXPECT_TRUE(page.console.empty()) << page.console.front();
+    // Offline: nothing is fetched, the library is inlined.
+    EXPECT_EQ(html.find("<script src"), std::string::npos);
+    EXPECT_EQ(html.find("<link"), std::string::npos);
+}
+
+TEST(ReportPage, ShippedLoadCampaignHasEveryChartWithItsPointsIntervalsAndTheory) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_campaign");
+    // The shipped campaign, shortened: 5 loads x 3 replications of 1800 s.
+    const auto sweep = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--reps",
+                                    "3", "--set", "simulation.duration=1800", "--out", dir + "/load.db", "--quiet"});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const auto report = run_cellsim({"report", dir + "/load.db"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/load.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+
+    const std::vector<std::string> names = figure_names(page.dom);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "blocking-probability");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string fig = figure(page.dom, name);
+        const auto rows = table_after(page.dom, name);
+        EXPECT_EQ(rows.size(), 5u);  // one row per load
+        size_t means = 0, intervals = 0;
+        for (const auto& r : rows) {  // load, n, mean, CI low, CI high[, theory]
+            ASSERT_GE(r.size(), 5u);
+            means += finite_text(r[2]);
+            intervals += finite_text(r[3]) && finite_text(r[4]);
+        }
+        EXPECT_EQ(items(fig, "points").size(), means);
+        EXPECT_EQ(items(fig, "intervals").size(), intervals);
+        EXPECT_EQ(items(fig, "caps_lo").size(), intervals);
+        EXPECT_EQ(items(fig, "caps_hi").size(), intervals);
+        EXPECT_EQ(items(fig, "lines").size(), 1u);
+    }
+    // The blocking probability has its theory line through all five loads.
+    const std::string blocking = figure(page.dom, "blocking-probability");
+    EXPECT_EQ(items(blocking, "points").size(), 5u);
+    EXPECT_EQ(items(blocking, "intervals").size(), 5u);
+    const auto theory = items(blocking, "theory");
+    ASSERT_EQ(theory.size(), 1u);
+    EXPECT_EQ(std::count(theory[0].begin(), theory[0].end(), 'L'), 4) << theory[0];  // M + 4 L: five vertices
+    EXPECT_NE(page.dom.find("handover fixed-point approximation"), std::string::npos);
+    for (const auto& r : table_after(page.dom, "blocking-probability")) {
+        ASSERT_EQ(r.size(), 6u);
+        EXPECT_TRUE(finite_text(r[5])) << "theory column";
+    }
+    c.screenshot(html_path, artefact("campaign-report.png"), 1280, 1600);
+}
+
+TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_runs");
+    for (int g : {1, 4, 16}) {
+        SCOPED_TRACE("grid " + std::to_string(g));
+        const std::string db = dir + "/grid" + std::to_string(g) + ".db";
+        const auto run = run_cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--set",
+                                      "net.queue.Network Grid Size=" + std::to_string(g), "--set",
+                                      "net.source.number of cells=" + std::to_string(g * g), "--set",
+                                      "simulation.duration=300", "--out", db, "--console", "none", "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto report = run_cellsim({"report", db, "--no-theory"});
+        ASSERT_EQ(report.status, 0) << report.err;
+        const std::string html_path = dir + "/grid" + std::to_string(g) + ".html";
+        const Page page = c.open(html_path);
+        expect_rendered(page, read_file(html_path));
+        const size_t wrapped = g == 1 ? 6 : 4 * g + 2;
+        for (const char* name : {"Mean-occupancy-per-cell", "Peak-occupancy-per-cell"}) {
+            const std::string fig = figure(page.dom, name);
+            ASSERT_FALSE(fig.empty()) << name;
+            EXPECT_EQ(items(fig, "cells").size(), (size_t)(g * g)) << name;
+            EXPECT_EQ(items(fig, "wrapped").size(), wrapped) << name;
+        }
+        if (g == 4) {
+            // The wrapped copies carry the numbers of the cells across the edges:
+            // above 12 13 14 15 12, below 3 0 1 2 3, left 3 7 11 15, right 0 4 8 12.
+            std::vector<int> labels;
+            for (const std::string& t : items(figure(page.dom, "Mean-occupancy-per-cell"), "wrapped_labels"))
+                labels.push_back(std::stoi(t.substr(t.find('>') + 1)));
+            std::sort(labels.begin(), labels.end());
+            EXPECT_EQ(labels, (std::vector<int>{0, 0, 1, 2, 3, 3, 3, 4, 7, 8, 11, 12, 12, 12, 13, 14, 15, 15}));
+            c.screenshot(html_path, artefact("run-report-grid4.png"), 1280, 1500);
+        }
+    }
+}
+
+}  // namespace
