@@ -37,7 +37,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         signal(SIGINT, SIG_DFL);
-        setpgid(0, 0);  // its own group, so a timeout ends its children too
+        if (spec.own_group) setpgid(0, 0);  // so that a timeout ends its children too
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         std::string exe = program;
@@ -48,7 +48,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
-    setpgid(pid, pid);  // as the child does: whichever runs first
+    if (spec.own_group) setpgid(pid, pid);  // as the child does: whichever runs first
     close(out_pipe[1]);
     close(err_pipe[1]);
 
@@ -66,7 +66,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
             interrupted = true;
         }
         if (!killed && elapsed > spec.timeout_s) {
-            kill(-pid, SIGKILL);
+            kill(spec.own_group ? -pid : pid, SIGKILL);
             killed = true;
             ADD_FAILURE() << program << " timed out after " << spec.timeout_s << " s";
         }

@@ -48,10 +48,12 @@ Chromium::Chromium() {
         why_ = "no chromium on PATH and CELLSIM_CHROMIUM unset (scripts/test.sh installs Debian's chromium)";
         return;
     }
-    const fs::path blank = fs::path(testing::TempDir()) / "cellsim_report_blank.html";
+    const fs::path blank =
+        fs::path(testing::TempDir()) / ("cellsim_report_blank_" + std::to_string(getpid()) + ".html");
     std::ofstream(blank) << "<!DOCTYPE html><html><body>ready</body></html>";
     RunSpec spec;
     spec.timeout_s = 60;
+    spec.own_group = true;  // the browser's helper processes go with it
     std::vector<std::string> args = flags("probe");
     args.push_back("--dump-dom");
     args.push_back("file://" + blank.string());
@@ -61,7 +63,9 @@ Chromium::Chromium() {
 }
 
 std::vector<std::string> Chromium::flags(const std::string& profile) const {
-    const fs::path dir = fs::path(testing::TempDir()) / ("cellsim_chromium_" + profile);
+    // Per test process: ctest runs the tests side by side.
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("cellsim_chromium_" + std::to_string(getpid()) + "_" + profile);
     fs::remove_all(dir);
     std::vector<std::string> f = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -78,6 +82,7 @@ Page Chromium::open(const std::string& html_path) {
     args.push_back("file://" + fs::absolute(html_path).string());
     RunSpec spec;
     spec.timeout_s = 120;
+    spec.own_group = true;
     const Outcome o = run_program(exe_, args, spec);
     EXPECT_EQ(o.status, 0) << o.err;
     return {o.out, console_lines(o.err)};
@@ -91,6 +96,7 @@ void Chromium::screenshot(const std::string& html_path, const std::string& png_p
     args.push_back("file://" + fs::absolute(html_path).string());
     RunSpec spec;
     spec.timeout_s = 120;
+    spec.own_group = true;
     const Outcome o = run_program(exe_, args, spec);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::exists(png_path)) << o.err;
