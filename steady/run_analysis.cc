@@ -19,12 +19,6 @@ constexpr const char* window_suffix = " (window)";
 // opposed to levels (occupancy): their windowed values are differences.
 bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name; }
 
-double scalar_of(const RunResults& r, const std::string& module, const std::string& name) {
-    for (const ScalarRecord& s : r.scalars)
-        if (s.module == module && s.name == name) return s.value;
-    return nan;
-}
-
 }  // namespace
 
 std::vector<std::string> window_warnings(double warmup, double transient, double share) {
