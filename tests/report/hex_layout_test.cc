@@ -50,8 +50,12 @@ TEST(HexLayout, EveryNeighbourIsOneStepAwayWrappedRight) {
         }
         // Even grids: two rows and two columns of wrapped cells, the rows one
         // longer; a single cell is ringed by six copies of itself.
-        if (g % 2 == 0) EXPECT_EQ(wrapped, 4 * g + 2) << g;
-        if (g == 1) EXPECT_EQ(wrapped, 6);
+        if (g % 2 == 0) {
+            EXPECT_EQ(wrapped, 4 * g + 2) << g;
+        }
+        if (g == 1) {
+            EXPECT_EQ(wrapped, 6);
+        }
     }
 }
 
