@@ -40,7 +40,7 @@ CampaignView::CampaignView(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw std::runtime_error(fmt::format("{}: no such campaign database", path));
-    db_ = std::make_unique<ResultsDb>(path);
+    db_ = std::make_unique<ResultsDb>(path, ResultsDb::Access::ReadOnly);
     for (const RunRow& row : db_->list_runs()) runs_.push_back(stored_run(row));
     std::stable_sort(runs_.begin(), runs_.end(),
                      [](const StoredRun& a, const StoredRun& b) { return a.run_number < b.run_number; });

@@ -57,7 +57,8 @@ struct StoredScalar {
 
 class CampaignView {
 public:
-    // Opens an existing database; a missing file throws std::runtime_error.
+    // Opens an existing database for reading only; a missing file, or one
+    // that is not a cellsim database, throws std::runtime_error.
     explicit CampaignView(const std::string& path);
 
     // Every run, ordered by run number.

@@ -27,6 +27,7 @@
 // upgrade.
 #include "results/results_schema.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -202,11 +203,34 @@ namespace cellsim {
 
 using namespace results_detail;
 
-ResultsDb::ResultsDb(const std::string& path) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// A reader's checks: the file holds this program's tables, in a version it
+// knows.
+void check_readable(sqlite3* db, const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw std::runtime_error(fmt::format("results database {}: the file is empty (0 bytes), not a cellsim "
+                                             "results database", path));
+    const int found = user_version(db, path);
+    if (found > schema_version)
+        throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this cellsim's ({})",
+                                             path, found, schema_version));
+    Statement tables(db, path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('run', 'scalar')");
+    tables.step();
+    if (tables.int64(0) != 2)
+        throw std::runtime_error(fmt::format("results database {}: not a cellsim results database (it has no run "
+                                             "and scalar tables)", path));
+}
+
+}  // namespace
+
+ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
+                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     impl_->db = db;
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -217,6 +241,10 @@ ResultsDb::ResultsDb(const std::string& path) : impl_(std::make_unique<Impl>()) 
     try {
         // Campaign workers write one file at once: wait for each other.
         sqlite3_busy_timeout(db, 30000);
+        if (access == Access::ReadOnly) {
+            check_readable(db, path);
+            return;
+        }
         exec(db, path, "PRAGMA foreign_keys = ON");
         exec(db, path, "PRAGMA journal_mode = WAL");
         upgrade_schema(db, path);

@@ -3,7 +3,9 @@
 // exit status and message it must give. None may end in a signal, a hang
 // (each case has a time limit) or a silent status 0 with nonsense results.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,29 @@ struct FaultCase {
     std::vector<std::string> args;  // "{db}" and "{console}" become files of the case's own directory
     int status;
     const char* message;            // a fragment of standard error (or of standard output when status is 0)
+    void (*prepare)(const std::string& db) = nullptr;  // makes "{db}" before the command runs
 };
+
+void empty_file(const std::string& path) { std::ofstream{path}; }
+
+// Another program's SQLite file: one table of its own.
+void foreign_database(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE readings (t REAL, v REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+int table_count(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
 
 // A run of the tiny fixture with these overrides and a long enough duration
 // for every fault to show.
@@ -102,6 +126,13 @@ const std::vector<FaultCase>& cases() {
          tiny_run({"net.source.Packet Format=" + std::string(300, 'x')}), 1,
          "attribute \"Packet Format\" of net.source: its text of 300 characters is longer than the 63 the model "
          "reads"},
+        // Readers open read-only and refuse what is not a cellsim database.
+        {"results_of_empty_file", {"results", "{db}"}, 2,
+         "the file is empty (0 bytes), not a cellsim results database", empty_file},
+        {"export_of_empty_file", {"export", "{db}"}, 2, "the file is empty (0 bytes)", empty_file},
+        {"results_of_foreign_database", {"results", "{db}"}, 2,
+         "not a cellsim results database (it has no run and scalar tables)", foreign_database},
+        {"export_of_foreign_database", {"export", "{db}"}, 2, "not a cellsim results database", foreign_database},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };
@@ -125,6 +156,7 @@ TEST_P(Fault, GivesItsStatusAndMessage) {
     const std::string dir = fresh_dir(std::string("fault_") + c.name);
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(replaced(a, dir));
+    if (c.prepare) c.prepare(dir + "/r.db");
     RunSpec spec = in_dir(dir);
     spec.timeout_s = 60;
     const Outcome o = run_cellsim(args, spec);
@@ -135,3 +167,12 @@ TEST_P(Fault, GivesItsStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Fault, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+// A reader leaves another program's file as it was: no cellsim tables.
+TEST(FaultReaders, LeaveAForeignDatabaseUnchanged) {
+    const std::string db = fresh_dir("fault_foreign_unchanged") + "/other.db";
+    foreign_database(db);
+    EXPECT_EQ(run_cellsim({"results", db}).status, 2);
+    EXPECT_EQ(run_cellsim({"export", db}).status, 2);
+    EXPECT_EQ(table_count(db), 1);
+}

@@ -68,10 +68,15 @@ struct DerivedScalar {
 
 class ResultsDb {
 public:
-    // Opens (creating the schema, or upgrading an older file's). Throws
-    // std::runtime_error with the path and SQLite's message on failure, and
-    // on a file of a later schema version.
-    explicit ResultsDb(const std::string& path);
+    // Opens for writing (creating the schema, or upgrading an older
+    // file's), or for reading only: then the file must exist and be a
+    // cellsim database (a 0-byte file or another program's SQLite file is
+    // refused), and nothing in it or beside it is changed, so a read-only
+    // or shared file can be read. Throws std::runtime_error with the path
+    // and what is wrong (SQLite's message), and on a file of a later schema
+    // version.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit ResultsDb(const std::string& path, Access access = Access::ReadWrite);
     ~ResultsDb();
     ResultsDb(const ResultsDb&) = delete;
     ResultsDb& operator=(const ResultsDb&) = delete;
