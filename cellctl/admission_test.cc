@@ -80,20 +80,8 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
     float* noise = w + (size_t)n * n;
     float* p = noise + n;
 
-    for (int r = 0; r < n; r++) {
-        const int r_other = r < sys->n_other;
-        for (int c = 0; c < n; c++) {
-            const double gain = sys->gain[c];
-            float entry;
-            if (r == c)
-                entry = (float)(gain / (double)sys->gamma[c]);
-            else if (r_other == (c < sys->n_other))
-                entry = (float)(-(gain * ADMIT_SAME_COUPLING));
-            else
-                entry = (float)(gain * sys->cross_weight);
-            w[(size_t)r * n + c] = entry;
-        }
-    }
+    for (int r = 0; r < n; r++)
+        for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);
     for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
 
     if (traced(trace, "matrix")) {

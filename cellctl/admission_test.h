@@ -44,6 +44,16 @@ struct PowerSystem {
                             // -Alpha in the dual-mode TARQ-type test
 };
 
+// Entry (r, c) of the system: within a class -(GAIN[c] * 0.1), across
+// classes GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c], each
+// formed in double and stored as float.
+static inline float power_system_entry(const PowerSystem* sys, int r, int c) {
+    const double gain = sys->gain[c];
+    if (r == c) return (float)(gain / (double)sys->gamma[c]);
+    if ((r < sys->n_other) == (c < sys->n_other)) return (float)(-(gain * ADMIT_SAME_COUPLING));
+    return (float)(gain * sys->cross_weight);
+}
+
 // Trace points (debugger only) of the single-mode test; `cell` is the cell
 // number the trace lines show, and traces = 0 (or a null trace) switches
 // them off.

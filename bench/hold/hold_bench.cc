@@ -17,6 +17,7 @@
 //
 // Pin it to one core (taskset -c 3 bench_hold) and compare medians of
 // several invocations: on a shared machine one run's figure moves by 20 %.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     std::vector<int> ks{10, 1000, 100000};
     if (argc > a + 2) ks.clear();
     for (int i = a + 2; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
-    std::printf("%10s %8s %12s %16s %12s %14s\n", "K", "work", "events/run", "events/s (mean)", "spread (sd)",
-                "allocs/event");
+    std::printf("%10s %8s %12s %16s %12s %14s %16s %16s\n", "K", "work", "events/run", "events/s (mean)",
+                "spread (sd)", "allocs/event", "events/s median", "events/s best");
     for (int k : ks)
         for (bool packets : works) {
             const cellsim::Scenario sc = hold_scenario(k, events, packets);
@@ -132,9 +133,12 @@ int main(int argc, char** argv) {
             double mean = 0, var = 0;
             for (double r : rates) mean += r / reps;
             for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
-            std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e\n", k, packets ? "packets" : "events",
+            std::vector<double> sorted = rates;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e %16.3e %16.3e\n", k, packets ? "packets" : "events",
                         static_cast<unsigned long long>(n), mean, 100.0 * std::sqrt(var) / mean,
-                        static_cast<double>(allocs) / static_cast<double>(n));
+                        static_cast<double>(allocs) / static_cast<double>(n), sorted[sorted.size() / 2],
+                        sorted.back());
         }
     return 0;
 }

@@ -6,6 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cellctl/admission_test.h"
+#include "cellctl/inverse_append.h"
+#include "cellctl/matrix_inverse_scratch.h"
+#include "cellctl/power_product.h"
 #include "cellctl/tarq/tarq_admission_test.h"
 
 namespace {
@@ -56,18 +60,97 @@ unsigned char* memo_entry(int n_other, int n_class0) {
     return &row->decision[n_class0];
 }
 
+// The inverse last computed for each n_other, kept for appended class-0
+// calls (cellctl/inverse_append.h): the system of (n_other, n_class0 + 1)
+// is that of (n_other, n_class0) with one more row and column at the end,
+// since class-0 calls come last. A cell filling up asks for n_class0, then
+// n_class0 + 1, ...: each new pair then costs O(n^2) instead of an O(n^3)
+// inversion, with the same inverse, bit for bit.
+struct Chain {
+    InverseRecord rec;  // rec.n == n_other + n_class0, or 0: nothing kept
+    int n_class0;
+};
+
+Chain* chains;  // indexed by n_other
+int chain_count;
+int appends_enabled = 1;
+
+// At most this many appends per decision; a longer gap inverts afresh.
+const int max_appends = 4;
+
+InvaScratch system_storage;  // GAMMA, GAIN, W, the new row and column, noise, powers
+
+Chain* chain_for(int n_other) {
+    if (n_other >= chain_count) {
+        const int count = grown_size(chain_count, n_other);
+        chains = (Chain*)grow_or_die(chains, sizeof(Chain) * (size_t)count);
+        memset(chains + chain_count, 0, sizeof(Chain) * (size_t)(count - chain_count));
+        chain_count = count;
+    }
+    return &chains[n_other];
+}
+
+// tarq_admit_counts(n_other, n_class0), through the kept inverse.
+int decide_by_chain(int n_other, int n_class0) {
+    const int n = n_other + n_class0;
+    if (n == 0) return tarq_admit_counts(0, 0, nullptr);
+    const size_t floats = 2 * (size_t)n + (size_t)n * n + 2 * ((size_t)n + 1) + 2 * (size_t)n;
+    float* gamma = (float*)inva_scratch_reserve(&system_storage, sizeof(float) * floats);
+    float* gain = gamma + n;
+    float* w = gain + n;
+    float* row = w + (size_t)n * n;
+    float* col = row + n + 1;
+    float* noise = col + n + 1;
+    float* p = noise + n;
+    const float call_gain = admit_path_gain(ADMIT_DISTANCE);
+    for (int k = 0; k < n; k++) {
+        gamma[k] = k < n_other ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0;
+        gain[k] = call_gain;
+    }
+    // Entry (r, c) depends on r, c and call c alone, so this system's
+    // entries are also those of every smaller pair with the same n_other.
+    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
+
+    Chain* ch = chain_for(n_other);
+    int kept = ch->rec.n > 0 && ch->rec.n == n_other + ch->n_class0 && ch->n_class0 <= n_class0 &&
+               n_class0 - ch->n_class0 <= max_appends;
+    while (kept && ch->n_class0 < n_class0) {
+        const int m = ch->rec.n;  // the new call's row and column
+        for (int c = 0; c <= m; c++) row[c] = power_system_entry(&sys, m, c);
+        for (int r = 0; r < m; r++) col[r] = power_system_entry(&sys, r, m);
+        kept = inverse_append(&ch->rec, row, col);
+        if (kept) ch->n_class0++;
+    }
+    if (!kept) {
+        for (int r = 0; r < n; r++)
+            for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(&sys, r, c);
+        if (!inverse_record_full(&ch->rec, w, n)) return tarq_admit_counts(n_other, n_class0, nullptr);
+        ch->n_class0 = n_class0;
+    }
+    // admission_solve's steps after the inversion.
+    inverse_copy(&ch->rec, w);
+    for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
+    power_product(w, noise, p, n);
+    return admission_accepts(p, n);
+}
+
 }  // namespace
 
 int admission_memo_decide(int n_other, int n_class0) {
     unsigned char* entry = memo_entry(n_other, n_class0);
     if (*entry == MEMO_UNKNOWN) {
-        *entry = tarq_admit_counts(n_other, n_class0, nullptr) ? MEMO_ACCEPT : MEMO_REJECT;
+        const int accept = appends_enabled ? decide_by_chain(n_other, n_class0)
+                                           : tarq_admit_counts(n_other, n_class0, nullptr);
+        *entry = accept ? MEMO_ACCEPT : MEMO_REJECT;
         memo_computed++;
     }
     return *entry == MEMO_ACCEPT;
 }
 
+void admission_memo_set_appends(int on) { appends_enabled = on ? 1 : 0; }
+
 void admission_memo_reset(void) {
+    for (int k = 0; k < chain_count; k++) inverse_clear(&chains[k].rec);
     for (int r = 0; r < memo_row_count; r++)
         if (memo_rows[r].size > 0) memset(memo_rows[r].decision, MEMO_UNKNOWN, (size_t)memo_rows[r].size);
     memo_computed = 0;

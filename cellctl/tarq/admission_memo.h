@@ -23,6 +23,11 @@
 // or computed by tarq_admit_counts and remembered. Counts are >= 0.
 int admission_memo_decide(int n_other, int n_class0);
 
+// Whether a missing decision is computed through the inverse kept for its
+// n_other, extended by appended class-0 calls (1, the default), or by a
+// full inversion (0). The same decisions either way; benchmarks compare.
+void admission_memo_set_appends(int on);
+
 // Forgets every decision (the storage is kept for the next run).
 void admission_memo_reset(void);
 

@@ -13,3 +13,10 @@ extern "C" __attribute__((visibility("default"))) void cellsim_admission_options
     admission_memo_set_enabled(memo);
     admission_use_reference_arithmetic(reference_arithmetic);
 }
+
+// appends: 1 (the default) computes a decision missing from the memo
+// through the inverse kept for its count of other-class calls, extended
+// call by call; 0 inverts afresh. Both give the same decisions.
+extern "C" __attribute__((visibility("default"))) void cellsim_admission_memo_appends(int appends) {
+    admission_memo_set_appends(appends);
+}
