@@ -1,7 +1,9 @@
-// The event heap against a sorted reference (an ordered set): 100 000
-// events with many equal times, interleaved cancellations and pops; with
-// the real sequence range and with small ones that force renumbering
-// (the limit must stay above the events pending at once, here < 40 000).
+// The future-event sets: one typed suite of the contract over every
+// implementation (the heap and the ordered reference), each checked
+// against a sorted map: 100 000 events with many equal times, interleaved
+// cancellations and pops. Then the heap's own mechanics: small sequence
+// ranges that force renumbering (the limit must stay above the events
+// pending at once, here < 40 000), and compaction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,19 +11,25 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "core/event_set.h"
+#include "core/ordered_event_set.h"
 
 using cellsim::core::EventPayload;
-using cellsim::core::EventSet;
+using cellsim::core::HeapEventSet;
+using cellsim::core::OrderedEventSet;
 
-class CoreEventSetChurn : public ::testing::TestWithParam<uint64_t> {};
+namespace {
 
-TEST_P(CoreEventSetChurn, MatchesASortedReference) {
+// Schedules, cancels and pops at random against a sorted map of
+// (time, scheduling order): the order every set must follow.
+template <class Set>
+void churn_against_a_sorted_map(Set& set) {
     std::mt19937_64 gen(12345);
-    EventSet set(GetParam());
     // (time, scheduling order) -> handle: the order the heap must follow.
     std::map<std::pair<double, int>, EventHandle> ref;
     std::vector<std::pair<double, int>> keys;  // for picking one to cancel
@@ -72,11 +80,28 @@ TEST_P(CoreEventSetChurn, MatchesASortedReference) {
     EXPECT_FALSE(set.pop(1e300, t, p));
 }
 
-INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreEventSetChurn,
-                         ::testing::Values(EventSet::max_sequence, uint64_t{40000}, uint64_t{65537}));
+}  // namespace
 
-// Slots keep a payload packed by kind: every field a kind uses comes back.
-TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
+template <class Set>
+class CoreEventSet : public ::testing::Test {};
+using EventSets = ::testing::Types<HeapEventSet, OrderedEventSet>;
+struct EventSetName {
+    template <class Set>
+    static std::string GetName(int) {
+        return std::is_same_v<Set, HeapEventSet> ? "Heap" : "Ordered";
+    }
+};
+TYPED_TEST_SUITE(CoreEventSet, EventSets, EventSetName);
+
+static_assert(cellsim::core::FutureEventSet<OrderedEventSet>);
+
+TYPED_TEST(CoreEventSet, MatchesASortedReference) {
+    TypeParam set;
+    churn_against_a_sorted_map(set);
+}
+
+// Every field a kind uses comes back (the heap packs a payload by kind).
+TYPED_TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
     static int packet_stand_in;
     auto procedure = [](void*, int) {};
     std::vector<EventPayload> in(3);
@@ -92,7 +117,7 @@ TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
     in[2].process = 65535;
     in[2].stream = 4095;
     in[2].packet = reinterpret_cast<cellsim::core::KernelPacket*>(&packet_stand_in);
-    EventSet set;
+    TypeParam set;
     for (int round = 0; round < 2; ++round) {  // fresh slots, then reused ones
         for (size_t i = 0; i < in.size(); ++i) set.schedule(static_cast<double>(i), in[i]);
         for (const EventPayload& want : in) {
@@ -112,8 +137,8 @@ TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
 
 // Ties through a renumbering: equal times keep their scheduling order even
 // when the later event gets a smaller sequence number than the earlier.
-TEST(CoreEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
-    EventSet set(8);
+TEST(CoreHeapEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
+    HeapEventSet set(8);
     EventPayload p;
     for (int i = 0; i < 40; ++i) {
         p.code = i;
@@ -128,13 +153,13 @@ TEST(CoreEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
     EXPECT_EQ(order, expected);
 }
 
-// Every time that is not NaN keeps its numeric order through the heap's
-// integer keys, -0.0 and 0.0 being one time (so scheduling order decides).
-TEST(CoreEventSet, TimesOfEveryKindPopInNumericThenSchedulingOrder) {
+// Every time that is not NaN keeps its numeric order (through the heap's
+// integer keys), -0.0 and 0.0 being one time (so scheduling order decides).
+TYPED_TEST(CoreEventSet, TimesOfEveryKindPopInNumericThenSchedulingOrder) {
     const double inf = std::numeric_limits<double>::infinity();
     const double tiny = std::numeric_limits<double>::denorm_min();
     const std::vector<double> times{3.5, -0.0, inf, -2.0, 0.0, tiny, -tiny, 1e300, -inf, 0.0, -0.0, 3.5, -1e-300};
-    EventSet set;
+    TypeParam set;
     EventPayload p;
     std::vector<std::pair<double, int>> expected;
     for (size_t i = 0; i < times.size(); ++i) {
@@ -150,10 +175,10 @@ TEST(CoreEventSet, TimesOfEveryKindPopInNumericThenSchedulingOrder) {
     EXPECT_EQ(got, expected);
 }
 
-// Many cancellations of far events: compaction rebuilds the heap without
-// losing or reordering a live event.
-TEST(CoreEventSet, CompactionAfterMassCancellationKeepsOrder) {
-    EventSet set;
+// Many cancellations of far events (the heap compacts): no live event is
+// lost or reordered, and none of the cancelled is visited.
+TYPED_TEST(CoreEventSet, MassCancellationKeepsOrder) {
+    TypeParam set;
     EventPayload p;
     std::vector<EventHandle> far;
     for (int i = 0; i < 5000; ++i) {
@@ -174,8 +199,8 @@ TEST(CoreEventSet, CompactionAfterMassCancellationKeepsOrder) {
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
 }
 
-TEST(CoreEventSet, PopHonoursTheLimitAndHandlesNeverRepeat) {
-    EventSet set;
+TYPED_TEST(CoreEventSet, PopHonoursTheLimitAndHandlesNeverRepeat) {
+    TypeParam set;
     EventPayload p;
     EventHandle a = set.schedule(1.0, p);
     double t;
@@ -190,4 +215,47 @@ TEST(CoreEventSet, PopHonoursTheLimitAndHandlesNeverRepeat) {
     EXPECT_TRUE(set.valid(b));
     EXPECT_FALSE(set.valid(EventHandle{-1, 0}));
     EXPECT_FALSE(set.valid(EventHandle{12345, 1}));
+}
+
+class CoreHeapEventSetChurn : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(CoreHeapEventSetChurn, MatchesASortedReferenceThroughRenumbering) {
+    HeapEventSet set(GetParam());
+    churn_against_a_sorted_map(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreHeapEventSetChurn,
+                         ::testing::Values(uint64_t{40000}, uint64_t{65537}));
+
+// Both sets hand out the same handles for the same calls (slots reused
+// last-freed-first), so the run's results do not depend on the choice.
+TEST(CoreEventSets, GiveTheSameHandlesAndOrder) {
+    HeapEventSet heap;
+    OrderedEventSet ordered;
+    std::mt19937_64 gen(7);
+    std::vector<EventHandle> handles;
+    for (int i = 0; i < 20000; ++i) {
+        EventPayload p;
+        p.code = i;
+        const double t = static_cast<double>(gen() % 1000);
+        EventHandle a = heap.schedule(t, p), b = ordered.schedule(t, p);
+        ASSERT_EQ(a.slot, b.slot);
+        ASSERT_EQ(a.generation, b.generation);
+        handles.push_back(a);
+        if (gen() % 3 == 0) {
+            EventHandle h = handles[gen() % handles.size()];
+            ASSERT_EQ(heap.cancel(h), ordered.cancel(h));
+        }
+        if (gen() % 2 == 0) {
+            double ta = 0, tb = 0;
+            EventPayload pa, pb;
+            ASSERT_EQ(heap.pop(t, ta, pa), ordered.pop(t, tb, pb));
+            ASSERT_EQ(pa.code, pb.code);
+            ASSERT_EQ(ta, tb);
+        }
+    }
+    std::vector<int> seen_heap, seen_ordered;
+    heap.for_each_pending([&](const EventPayload& e) { seen_heap.push_back(e.code); });
+    ordered.for_each_pending([&](const EventPayload& e) { seen_ordered.push_back(e.code); });
+    EXPECT_EQ(seen_heap, seen_ordered);
 }

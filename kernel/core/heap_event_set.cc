@@ -1,16 +1,16 @@
-#include "core/event_set.h"
+#include "core/heap_event_set.h"
 
 #include <algorithm>
 
 namespace cellsim::core {
 
-EventSet::EventSet(uint64_t sequence_limit) : sequence_limit_(std::min(sequence_limit, max_sequence)) {
+HeapEventSet::HeapEventSet(uint64_t sequence_limit) : sequence_limit_(std::min(sequence_limit, max_sequence)) {
     heap_.reserve(1024 + pad);
     heap_.resize(pad);
     slots_.reserve(1024);
 }
 
-EventHandle EventSet::schedule(double time, const EventPayload& payload) {
+EventHandle HeapEventSet::schedule(double time, const EventPayload& payload) {
     if (next_seq_ >= sequence_limit_) [[unlikely]]
         renumber();
     uint32_t slot;
@@ -30,7 +30,7 @@ EventHandle EventSet::schedule(double time, const EventPayload& payload) {
     return EventHandle{static_cast<int32_t>(slot), s.generation};
 }
 
-bool EventSet::cancel(EventHandle h) {
+bool HeapEventSet::cancel(EventHandle h) {
     if (!valid(h)) return false;
     release(static_cast<uint32_t>(h.slot));
     // The heap entry stays as a tombstone; compact when they dominate.
@@ -38,7 +38,7 @@ bool EventSet::cancel(EventHandle h) {
     return true;
 }
 
-bool EventSet::pop(double limit, double& time, EventPayload& payload) {
+bool HeapEventSet::pop(double limit, double& time, EventPayload& payload) {
     while (size() > 0) {
         const Entry top = entries()[0];
         if (!live(top)) {  // a cancelled event's tombstone
@@ -61,14 +61,14 @@ bool EventSet::pop(double limit, double& time, EventPayload& payload) {
 // them while the caller runs this one. The next event is the root; the one
 // after it is most often among the root's children, whose entries are in
 // one line already read by the pop.
-void EventSet::prefetch_next() const {
+void HeapEventSet::prefetch_next() const {
     const Entry* h = heap_.data() + pad;
     const size_t n = size();
     const size_t last = std::min<size_t>(n, 5);
     for (size_t i = 0; i < last; ++i) __builtin_prefetch(&slots_[h[i].slot()]);
 }
 
-void EventSet::release(uint32_t slot) {
+void HeapEventSet::release(uint32_t slot) {
     Slot& s = slots_[slot];
     ++s.generation;  // even: free (and wraps from odd to 0, still even)
     s.process = free_head_;
@@ -78,7 +78,7 @@ void EventSet::release(uint32_t slot) {
 
 // Sift with a hole rather than swaps: one entry copy per level. A new
 // event is usually later than most pending ones, so this rarely climbs.
-void EventSet::push_entry(const Entry& e) {
+void HeapEventSet::push_entry(const Entry& e) {
     heap_.push_back(e);
     Entry* h = entries();
     size_t i = size() - 1;
@@ -91,7 +91,7 @@ void EventSet::push_entry(const Entry& e) {
     h[i] = e;
 }
 
-void EventSet::pop_entry() {
+void HeapEventSet::pop_entry() {
     const Entry last = heap_.back();
     heap_.pop_back();
     if (size() > 0) sift_down(0, last);
@@ -100,7 +100,7 @@ void EventSet::pop_entry() {
 // Moves the hole at i down to where e belongs. A full child group (all but
 // the last) gives its smallest in two rounds of pairs; the selects compile
 // to conditional moves.
-void EventSet::sift_down(size_t i, Entry e) {
+void HeapEventSet::sift_down(size_t i, Entry e) {
     Entry* h = entries();
     const size_t n = size();
     for (;;) {
@@ -126,7 +126,7 @@ void EventSet::sift_down(size_t i, Entry e) {
 
 // Drops the tombstones and rebuilds the heap bottom-up. (time, seq) is a
 // total order, so any valid heap of the same entries pops in the same order.
-void EventSet::compact() {
+void HeapEventSet::compact() {
     heap_.erase(std::remove_if(heap_.begin() + pad, heap_.end(), [this](const Entry& e) { return !live(e); }),
                 heap_.end());
     const size_t n = size();
@@ -136,7 +136,7 @@ void EventSet::compact() {
 
 // The pending events in their order get the sequence numbers 0, 1, 2, ...;
 // a sorted array is a valid heap.
-void EventSet::renumber() {
+void HeapEventSet::renumber() {
     heap_.erase(std::remove_if(heap_.begin() + pad, heap_.end(), [this](const Entry& e) { return !live(e); }),
                 heap_.end());
     std::sort(heap_.begin() + pad, heap_.end(), before);
