@@ -20,6 +20,7 @@ StoredRun stored_run(const RunRow& row) {
     s.stderr_text = rec.stderr_text;
     s.command = rec.command;
     s.scenario = rec.scenario;
+    s.warnings = rec.warnings;
     s.attrs = rec.attrs;
     for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
     for (const auto& [name, value] : rec.attrs) {
@@ -44,6 +45,18 @@ CampaignView::CampaignView(const std::string& path) {
     for (const RunRow& row : db_->list_runs()) runs_.push_back(stored_run(row));
     std::stable_sort(runs_.begin(), runs_.end(),
                      [](const StoredRun& a, const StoredRun& b) { return a.run_number < b.run_number; });
+}
+
+std::vector<RunMessages> CampaignView::messages() const {
+    std::vector<RunMessages> out;
+    for (const StoredRun& r : runs_) {
+        if (r.warnings == 0) continue;
+        RunMessages m{r.run_number, {}};
+        for (MessageRecord& rec : db_->read_messages(r.run_id))
+            if (rec.kind != "breakpoint") m.messages.push_back(std::move(rec));
+        out.push_back(std::move(m));
+    }
+    return out;
 }
 
 std::vector<StoredScalar> CampaignView::scalars() const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "campaign/grid.h"
+#include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
 
 namespace cellsim::campaign {
@@ -36,6 +37,7 @@ struct StoredRun {
     std::string stderr_text;
     std::string command;
     std::string scenario;       // the scenario file's path
+    int64_t warnings = 0;       // messages and warnings the run reported
     std::vector<std::pair<std::string, std::string>> attrs;  // every runAttr, as stored
     ParamPoint params;          // in the order stored
     // The value of a runAttr, "" when absent.
@@ -66,6 +68,10 @@ public:
 
     // The scalars of every completed run, ordered by run, then as written.
     std::vector<StoredScalar> scalars() const;
+
+    // The messages of every run that reported some (breakpoints left out),
+    // by run number.
+    std::vector<RunMessages> messages() const;
 
 private:
     std::unique_ptr<ResultsDb> db_;

@@ -61,6 +61,7 @@ CampaignTable load_campaign_table(const std::string& db_path) {
     CampaignTable t;
     t.runs = view.runs();
     t.scalars = view.scalars();
+    t.warnings = view.messages();
     std::map<std::string, size_t> point_index;
     for (const StoredRun& r : t.runs) {
         for (const ParamValue& p : r.params)

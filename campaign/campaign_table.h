@@ -33,6 +33,7 @@ struct CampaignTable {
     std::vector<StoredRun> runs;           // by run number
     std::vector<size_t> point_of_run;      // parallel to runs
     std::vector<StoredScalar> scalars;     // of complete runs, by run
+    std::vector<RunMessages> warnings;     // of the runs that reported messages, by run number
 
     // The value of a parameter at a point, "" when the point lacks it.
     std::string param(size_t point, const std::string& name) const;

@@ -27,6 +27,7 @@ LoadedRun read_run_file(const std::string& path) {
         if (!s.derived) out.results.scalars.push_back({s.module, s.name, s.value, s.kernel});
     out.results.statistics = db.read_statistics(id);
     out.results.vectors = db.read_vectors(id);
+    out.results.messages = db.read_messages(id);
     return out;
 }
 

@@ -132,6 +132,12 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
         rec.attrs.emplace_back(attr_campaign_scenario_hash, identity_hash_);
     }
     int64_t run_id = db_.write_run(rec, results, derived);
+    if (counted_messages(results.messages) > 0) {
+        RunMessages w{run.run_number, {}};
+        for (const MessageRecord& m : results.messages)
+            if (m.kind != "breakpoint") w.messages.push_back(m);
+        warnings_.push_back(std::move(w));
+    }
 
     KnownRun& k = known_[run.key()];
     std::vector<int64_t> old = k.run_ids;

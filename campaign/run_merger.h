@@ -17,6 +17,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/derived_metrics.h"
 #include "campaign/process_pool.h"
+#include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
 
 namespace cellsim::campaign {
@@ -83,6 +84,9 @@ public:
     // Problems met computing derived metrics (each different one once).
     std::vector<std::string> take_metric_problems();
 
+    // The runs merged so far whose record counts messages or warnings.
+    const std::vector<RunMessages>& warnings() const { return warnings_; }
+
 private:
     int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
                   const std::vector<DerivedScalar>& derived);
@@ -95,6 +99,7 @@ private:
     int64_t max_number_ = 0;
     std::vector<std::string> problems_;
     std::map<std::string, bool> problems_seen_;
+    std::vector<RunMessages> warnings_;
 };
 
 // Keeps the tail of a worker's standard error for its record.

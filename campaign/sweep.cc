@@ -261,6 +261,11 @@ private:
         }
         if (result_.interrupted) line += "; interrupted: run the sweep again to finish";
         fmt::print(stderr, "{}\n", line);
+        if (const auto& w = merger_.warnings(); !w.empty()) {
+            fmt::print(stderr, "sweep: {} {} had warnings (`cellsim results {} --warnings` shows them all):\n",
+                       w.size(), w.size() == 1 ? "run" : "runs", db_path_);
+            for (const std::string& l : warning_summary(w)) fmt::print(stderr, "  {}\n", l);
+        }
         if (!result_.targets.empty()) {
             int met = 0;
             for (const PointOutcome& o : result_.targets) met += o.met;

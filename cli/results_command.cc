@@ -16,6 +16,7 @@ namespace {
 struct {
     CampaignQuery query;
     bool failed = false;
+    bool warnings = false;
 } opt;
 
 void setup(CLI::App& app) {
@@ -25,6 +26,7 @@ void setup(CLI::App& app) {
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
     app.add_flag("--failed", opt.failed, "show the standard error of every failed run");
+    app.add_flag("--warnings", opt.warnings, "show every message and warning of every run that reported some");
     app.footer(exit_status_help);
 }
 
@@ -67,8 +69,9 @@ int run() {
 
     int64_t complete = 0, failed = 0;
     for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
-    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed)\n\n", opt.query.db, t.runs.size(),
-               t.points.size(), complete, failed);
+    std::string warned = t.warnings.empty() ? "" : fmt::format(", {} with warnings", t.warnings.size());
+    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed{})\n\n", opt.query.db, t.runs.size(),
+               t.points.size(), complete, failed, warned);
 
     std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where);
     std::vector<std::string> header = t.param_names;
@@ -88,6 +91,23 @@ int run() {
     // it; module and metric lead when there are no parameters.
     if (t.param_names.empty()) numeric_from = 2;
     print_table(header, rows, numeric_from);
+
+    if (!t.warnings.empty()) {
+        fmt::print("\nruns with warnings (completed ones are in the statistics; a --strict sweep fails them):\n");
+        if (!opt.warnings) {
+            for (const std::string& l : campaign::warning_summary(t.warnings)) fmt::print("  {}\n", l);
+            fmt::print("  (--warnings shows them all)\n");
+        } else {
+            for (const campaign::RunMessages& r : t.warnings) {
+                fmt::print("  run {}:\n", r.run_number);
+                for (const MessageRecord& m : r.messages) {
+                    fmt::print("    {} at t={:.6f} in {}:", m.kind, m.time, m.module);
+                    for (size_t i = 0; i < m.lines.size(); ++i) fmt::print("{}{}", i ? "\n      " : " ", m.lines[i]);
+                    fmt::print("\n");
+                }
+            }
+        }
+    }
 
     if (failed > 0) {
         fmt::print("\nfailed runs (not in the statistics):\n");

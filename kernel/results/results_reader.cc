@@ -32,6 +32,7 @@ RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
     rec.complete = s.int64("complete") != 0;
     rec.stderr_text = s.text("stderr");
     rec.command = s.text("command");
+    rec.warnings = s.int64("warnings");
     rec.attrs = name_values(db, path, run_attr_table, r.run_id);
     rec.params = name_values(db, path, run_param_table, r.run_id);
     return r;
@@ -60,6 +61,25 @@ std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
     while (s.step())
         out.push_back(ScalarRow{s.text("moduleName"), s.text("scalarName"), s.real("scalarValue"),
                                 s.int64("derived") != 0, s.int64("kernel") != 0});
+    return out;
+}
+
+std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
+    Statement s(impl_->db, impl_->path, select_sql(run_message_table) + " WHERE runId = :runId ORDER BY rowid");
+    s.bind(":runId", run_id);
+    std::vector<MessageRecord> out;
+    while (s.step()) {
+        MessageRecord m{s.real("simTime"), s.text("moduleName"), s.text("kind"), {}};
+        std::string text = s.text("text");
+        size_t pos = 0;
+        for (;;) {
+            size_t nl = text.find('\n', pos);
+            m.lines.push_back(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+            if (nl == std::string::npos) break;
+            pos = nl + 1;
+        }
+        out.push_back(std::move(m));
+    }
     return out;
 }
 

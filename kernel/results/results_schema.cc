@@ -38,7 +38,7 @@
 
 namespace cellsim::results_detail {
 
-const int schema_version = 1;
+const int schema_version = 2;
 
 namespace {
 
@@ -53,6 +53,17 @@ constexpr Column run_columns[] = {
     {"complete", "INTEGER NOT NULL"},
     {"stderr", "TEXT"},
     {"command", "TEXT"},
+    // Messages, warnings and errors the models and the kernel reported
+    // (runMessage rows other than breakpoints); 0 for runs of version 1 files.
+    {"warnings", "INTEGER NOT NULL DEFAULT 0", 2},
+};
+
+constexpr Column run_message_columns[] = {
+    {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
+    {"kind", "TEXT NOT NULL"},       // "message", "warning", "process error", "error", "end", "breakpoint"
+    {"moduleName", "TEXT NOT NULL"},
+    {"simTime", "REAL"},
+    {"text", "TEXT NOT NULL"},       // its lines, joined with line breaks
 };
 
 constexpr Column name_value_columns[] = {
@@ -109,12 +120,13 @@ const Table scalar_table{"scalar", scalar_columns, "runId"};
 const Table statistic_table{"statistic", statistic_columns, "runId"};
 const Table vector_table{"vector", vector_columns, "runId"};
 const Table vector_data_table{"vectorData", vector_data_columns, "vectorId"};
+const Table run_message_table{"runMessage", run_message_columns, "runId", 2};
 
 namespace {
 
 // In creation order (a table after the tables it references).
 const Table* const all_tables[] = {&run_table,    &run_attr_table, &run_param_table,  &scalar_table,
-                                   &statistic_table, &vector_table, &vector_data_table};
+                                   &statistic_table, &vector_table, &vector_data_table, &run_message_table};
 
 struct UpgradeSql {
     int to;           // runs in the step to this version, after its new tables and columns

@@ -29,7 +29,7 @@ struct Table {
 extern const int schema_version;
 
 extern const Table run_table, run_attr_table, run_param_table, scalar_table, statistic_table, vector_table,
-    vector_data_table;
+    vector_data_table, run_message_table;
 
 // "INSERT INTO t (a, b) VALUES (:a, :b)" over the columns that are not
 // generated; bind every one by name.

@@ -38,6 +38,12 @@ void bind_text_or_null(Statement& s, const char* name, const std::string& v) {
 
 }  // namespace
 
+int64_t counted_messages(const std::vector<MessageRecord>& messages) {
+    int64_t n = 0;
+    for (const MessageRecord& m : messages) n += m.kind != "breakpoint";
+    return n;
+}
+
 int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
                              const std::vector<DerivedScalar>& derived) {
     sqlite3* db = impl_->db;
@@ -53,6 +59,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
     ins_run.bind(":complete", int64_t{run.complete && run.status == "completed"});
     bind_text_or_null(ins_run, ":stderr", run.stderr_text);
     bind_text_or_null(ins_run, ":command", run.command);
+    ins_run.bind(":warnings", counted_messages(results.messages));
     ins_run.run();
     int64_t run_id = sqlite3_last_insert_rowid(db);
 
@@ -62,6 +69,14 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
     Statement ins_param(db, path, insert_sql(run_param_table));
     for (const auto& [name, value] : run.params)
         ins_param.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
+
+    Statement ins_message(db, path, insert_sql(run_message_table));
+    for (const MessageRecord& m : results.messages) {
+        std::string text;
+        for (const std::string& l : m.lines) text += (text.empty() ? "" : "\n") + l;
+        ins_message.bind(":runId", run_id).bind(":kind", m.kind).bind(":moduleName", m.module)
+            .bind(":simTime", m.time).bind(":text", text).run();
+    }
 
     Statement ins_scalar(db, path, insert_sql(scalar_table));
     auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived,

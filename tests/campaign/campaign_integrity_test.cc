@@ -242,6 +242,27 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
     std::vector<std::string> sweep{"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml",
                                    "--vary", "load=56.25", "--reps", "2", "--set", "simulation.duration=100",
                                    "--set", "net.queue.Handover Time=exponental (300)"};
+    // Without --strict the runs complete, and what the models said is kept
+    // with them, counted and shown.
+    std::vector<std::string> plain = sweep;
+    plain.insert(plain.end(), {"--out", db});
+    auto p = run_cellsim(plain);
+    EXPECT_EQ(p.status, 0) << p.err;
+    const std::string text = "Unable to load specified distribution \"exponental (300.00, 0.00)\". (message, net.queue): 2 runs: 1 2";
+    EXPECT_NE(p.err.find("sweep: 2 runs had warnings (`cellsim results " + db + " --warnings` shows them all):\n  " + text),
+              std::string::npos)
+        << p.err;
+    auto shown = run_cellsim({"results", db, "--metric", "Erlangs"});
+    EXPECT_NE(shown.out.find("(2 completed, 0 failed, 2 with warnings)"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(text), std::string::npos) << shown.out;
+    auto all = run_cellsim({"results", db, "--warnings", "--metric", "Erlangs"});
+    EXPECT_NE(all.out.find("  run 2:\n    message at t=0.000000 in net.queue: Unable to load specified distribution "
+                           "\"exponental (300.00, 0.00)\".\n      Loading a \"constant (300.00)\" distribution instead."),
+              std::string::npos)
+        << all.out;
+    cellsim::campaign::CampaignView view(db);
+    for (const auto& r : view.runs()) EXPECT_EQ(r.warnings, 1) << r.run_number;
+
     std::vector<std::string> strict = sweep;
     strict.insert(strict.end(), {"--strict", "--out", strict_db});
     auto s = run_cellsim(strict);

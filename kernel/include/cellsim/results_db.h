@@ -1,13 +1,15 @@
 // The results database: one SQLite file per run or per campaign.
 //
 // Tables (child tables reference run(runId) with ON DELETE CASCADE):
-//   run        (runId, runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command)
+//   run        (runId, runNumber, scenario, seed, startTime, endTime, status, complete, stderr, command, warnings)
 //   runAttr    (runId, name, value)      library versions, command line, host, ...
 //   runParam   (runId, name, value)      campaign parameters of the run
 //   scalar     (runId, moduleName, scalarName, scalarValue, derived, kernel)
 //   statistic  (runId, moduleName, statName, count, mean, stddev, min, max, sum, timeWeightedMean)
 //   vector     (vectorId, runId, moduleName, vectorName, count, min, max, sum)
 //   vectorData (vectorId, simTime, value)
+//   runMessage (runId, kind, moduleName, simTime, text)  every message, warning and error of the run
+// run also has `warnings`: how many runMessage rows are not breakpoints.
 // NaN is stored as NULL and read back as NaN; infinities are stored as such.
 // Each run is written in one transaction, so a run is either absent or
 // complete as recorded; complete = 1 only for status "completed" (an
@@ -40,6 +42,7 @@ struct RunRecord {
     bool complete = false;
     std::string stderr_text;         // kept for failed runs
     std::string command;             // a command line that reproduces the run
+    int64_t warnings = 0;            // read back: the run's messages other than breakpoints
     std::vector<std::pair<std::string, std::string>> attrs;   // runAttr
     std::vector<std::pair<std::string, std::string>> params;  // runParam
 };
@@ -65,6 +68,10 @@ struct DerivedScalar {
     std::string name;
     double value;
 };
+
+// The messages a run's record counts in run.warnings: every one but
+// breakpoint hits.
+int64_t counted_messages(const std::vector<MessageRecord>& messages);
 
 class ResultsDb {
 public:
@@ -94,6 +101,7 @@ public:
     std::optional<RunRow> read_run(int64_t run_id) const;
     std::vector<ScalarRow> read_scalars(int64_t run_id) const;
     std::vector<StatisticRecord> read_statistics(int64_t run_id) const;
+    std::vector<MessageRecord> read_messages(int64_t run_id) const;  // in the order reported
     std::vector<VectorRecord> read_vectors(int64_t run_id) const;  // with their data
 
     const std::string& path() const;
