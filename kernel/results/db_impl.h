@@ -13,6 +13,7 @@ namespace cellsim {
 struct ResultsDb::Impl {
     std::string path;
     sqlite3* db = nullptr;
+    int version = 0;  // the schema version of the file's layout (a read-only file is not upgraded)
 };
 
 }  // namespace cellsim

@@ -10,16 +10,16 @@ using namespace results_detail;
 namespace {
 
 // The (name, value) rows of runAttr or runParam for one run, as written.
-std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path, const Table& t,
-                                                             int64_t run_id) {
-    Statement s(db, path, select_sql(t) + " WHERE runId = :runId ORDER BY rowid");
+std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path, int version,
+                                                             const Table& t, int64_t run_id) {
+    Statement s(db, path, select_sql(t, version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<std::pair<std::string, std::string>> out;
     while (s.step()) out.emplace_back(s.text("name"), s.text("value"));
     return out;
 }
 
-RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
+RunRow run_row(sqlite3* db, const std::string& path, int version, const Statement& s) {
     RunRow r;
     r.run_id = s.int64("runId");
     RunRecord& rec = r.record;
@@ -32,30 +32,30 @@ RunRow run_row(sqlite3* db, const std::string& path, const Statement& s) {
     rec.complete = s.int64("complete") != 0;
     rec.stderr_text = s.text("stderr");
     rec.command = s.text("command");
-    rec.warnings = s.int64("warnings");
-    rec.attrs = name_values(db, path, run_attr_table, r.run_id);
-    rec.params = name_values(db, path, run_param_table, r.run_id);
+    rec.warnings = version >= 2 ? s.int64("warnings") : 0;
+    rec.attrs = name_values(db, path, version, run_attr_table, r.run_id);
+    rec.params = name_values(db, path, version, run_param_table, r.run_id);
     return r;
 }
 
 }  // namespace
 
 std::vector<RunRow> ResultsDb::list_runs() const {
-    Statement s(impl_->db, impl_->path, select_sql(run_table) + " ORDER BY runId");
+    Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " ORDER BY runId");
     std::vector<RunRow> out;
-    while (s.step()) out.push_back(run_row(impl_->db, impl_->path, s));
+    while (s.step()) out.push_back(run_row(impl_->db, impl_->path, impl_->version, s));
     return out;
 }
 
 std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(run_table) + " WHERE runId = :runId");
+    Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " WHERE runId = :runId");
     s.bind(":runId", run_id);
     if (!s.step()) return std::nullopt;
-    return run_row(impl_->db, impl_->path, s);
+    return run_row(impl_->db, impl_->path, impl_->version, s);
 }
 
 std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(scalar_table) + " WHERE runId = :runId ORDER BY rowid");
+    Statement s(impl_->db, impl_->path, select_sql(scalar_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<ScalarRow> out;
     while (s.step())
@@ -65,7 +65,8 @@ std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
 }
 
 std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(run_message_table) + " WHERE runId = :runId ORDER BY rowid");
+    if (impl_->version < 2) return {};  // a file from before messages were kept
+    Statement s(impl_->db, impl_->path, select_sql(run_message_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<MessageRecord> out;
     while (s.step()) {
@@ -84,7 +85,7 @@ std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
 }
 
 std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(statistic_table) + " WHERE runId = :runId ORDER BY rowid");
+    Statement s(impl_->db, impl_->path, select_sql(statistic_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<StatisticRecord> out;
     while (s.step()) {
@@ -104,9 +105,9 @@ std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
 }
 
 std::vector<VectorRecord> ResultsDb::read_vectors(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(vector_table) + " WHERE runId = :runId ORDER BY vectorId");
+    Statement s(impl_->db, impl_->path, select_sql(vector_table, impl_->version) + " WHERE runId = :runId ORDER BY vectorId");
     Statement data(impl_->db, impl_->path,
-                   select_sql(vector_data_table) + " WHERE vectorId = :vectorId ORDER BY rowid");
+                   select_sql(vector_data_table, impl_->version) + " WHERE vectorId = :vectorId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<VectorRecord> out;
     while (s.step()) {

@@ -28,6 +28,7 @@
 #include "results/results_schema.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -182,9 +183,10 @@ std::string insert_sql(const Table& t) {
     return fmt::format("INSERT INTO {} ({}) VALUES ({})", t.name, names, binds);
 }
 
-std::string select_sql(const Table& t) {
+std::string select_sql(const Table& t, int version) {
     std::string names;
     for (const Column& c : t.columns) {
+        if (c.since > version) continue;
         if (!names.empty()) names += ", ";
         names += c.name;
     }
@@ -255,11 +257,14 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         sqlite3_busy_timeout(db, 30000);
         if (access == Access::ReadOnly) {
             check_readable(db, path);
+            // Version 0: a file of the first layout, before versions were kept.
+            impl_->version = std::max(1, user_version(db, path));
             return;
         }
         exec(db, path, "PRAGMA foreign_keys = ON");
         exec(db, path, "PRAGMA journal_mode = WAL");
         upgrade_schema(db, path);
+        impl_->version = schema_version;
     } catch (...) {
         sqlite3_close(db);
         impl_->db = nullptr;

@@ -34,8 +34,9 @@ extern const Table run_table, run_attr_table, run_param_table, scalar_table, sta
 // "INSERT INTO t (a, b) VALUES (:a, :b)" over the columns that are not
 // generated; bind every one by name.
 std::string insert_sql(const Table& t);
-// "SELECT a, b FROM t"; read the columns by name.
-std::string select_sql(const Table& t);
+// "SELECT a, b FROM t" over the columns a file of `version` has; read the
+// columns by name.
+std::string select_sql(const Table& t, int version);
 
 // Brings an open database to schema_version, one version at a time, in one
 // transaction. Throws std::runtime_error naming the path on a newer file.
