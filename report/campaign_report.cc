@@ -16,6 +16,7 @@
 #include "report/html_page.h"
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
+#include "report/series_section.h"
 #include "report/vega_bundle.h"
 #include "theory/admission_region.h"
 
@@ -115,6 +116,8 @@ std::string file_name(const std::string& title) {
 
 namespace {
 
+const char* steady_window_module() { return "simulation"; }
+
 std::string run_attr(const RunRow& row, const std::string& name) {
     for (const auto& [k, v] : row.record.attrs)
         if (k == name) return v;
@@ -154,9 +157,28 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
         for (const auto& v : values) joined += (joined.empty() ? "" : ", ") + v;
         item("varied: " + name, joined);
     }
-    for (const char* k : {"duration", "library", "cellsim version", "host", campaign::attr_base_seed})
-        if (attrs.count(k)) item(k, attrs[k]);
+    if (attrs.count(campaign::attr_base_seed)) item(campaign::attr_base_seed, attrs[campaign::attr_base_seed]);
+    // Provenance: one value when every run agrees, else how many differ.
+    std::vector<std::string> keys;
+    std::map<std::string, std::set<std::string>> values;
+    for (const RunRow& row : rows)
+        for (const auto& [k, v] : row.record.attrs)
+            if (is_provenance(k) && k != "scenario hash") {  // the points differ in it by design
+                if (!values.count(k)) keys.push_back(k);
+                values[k].insert(v);
+            }
+    std::vector<std::string> differing;
+    for (const std::string& k : keys) {
+        if (values[k].size() == 1) item(k, *values[k].begin());
+        else {
+            item(k, fmt::format("{} different values", values[k].size()));
+            differing.push_back(k);
+        }
+    }
     page.add_html(dl + "</dl>");
+    for (const std::string& k : differing)
+        page.add_html("<p class=\"warn\">warning: the runs differ in their " + html_escape(k) +
+                      ": they did not all run the same program on the same scenario.</p>");
     std::vector<std::vector<std::string>> failed;
     for (size_t i = 0; i < t.runs.size(); ++i)
         if (!t.runs[i].complete)
@@ -184,6 +206,19 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     page.add_html("<div class=\"sub\">campaign report, " + html_escape(db_path) + "</div>");
     page.heading("Summary");
     summary(page, db_path, t, rows);
+
+    // Steady-state warnings of the runs, each text once with its count.
+    std::map<int64_t, std::vector<ScalarRow>> run_scalars;
+    for (const auto& sc : t.scalars)
+        if (sc.module == steady_window_module()) run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+    std::map<std::string, int> warnings;
+    std::map<int64_t, Window> windows;
+    for (const auto& [run_id, list] : run_scalars) {
+        windows[run_id] = window_of(list);
+        for (const std::string& w : window_warnings_of(windows[run_id])) warnings[w]++;
+    }
+    for (const auto& [text, n] : warnings)
+        page.add_html("<p class=\"warn\">" + html_escape(fmt::format("warning ({} of {} runs): {}", n, t.runs.size(), text)) + "</p>");
 
     const PointTheory theory = options.theory ? point_theory(t, rows, options) : PointTheory{};
     if (options.theory) {
@@ -292,6 +327,20 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
                           "every run).</p>" + numbers);
         }
     }
+    // The occupancy series of the runs that recorded them, per point.
+    ResultsDb db(db_path);
+    std::vector<PointSeries> series(t.points.size());
+    bool any_series = false;
+    for (size_t i = 0; i < t.runs.size(); ++i) {
+        if (!t.runs[i].complete) continue;
+        PointSeries& ps = series[t.point_of_run[i]];
+        ps.label = x_name.empty() ? "all runs" : point_label(t.points[t.point_of_run[i]], 0);
+        ps.runs.push_back(db.read_vectors(t.runs[i].run_id));
+        any_series = any_series || !ps.runs.back().empty();
+        const auto w = windows.find(t.runs[i].run_id);
+        if (w != windows.end()) ps.windows.push_back(w->second);
+    }
+    if (any_series) campaign_series_section(page, series, "point");
     return page.html(vega_script());
 }
 

@@ -139,7 +139,7 @@ std::string hex_map_spec(const HexMap& m) {
     // Pointy-top hexagons: neighbours one unit apart side by side, rows
     // sqrt(3)/2 apart. The pixel size keeps big grids within the page.
     const double span_x = max_x - min_x + 1.2, span_y = max_y - min_y + 1.3;
-    const double unit = std::fmin(520.0 / span_x, 460.0 / span_y);
+    const double unit = std::fmin(430.0 / span_x, 400.0 / span_y);
     const double width = span_x * unit, height = span_y * unit;
     const double radius = unit / std::sqrt(3.0);  // centre to corner
     const double size = 4 * radius * radius * 0.97;  // Vega sizes a custom shape by its [-1, 1] box
@@ -230,6 +230,64 @@ std::string region_chart_spec(const std::string& title, const std::vector<Region
                        fmt::arg("look", look), fmt::arg("title", json_string(title)), fmt::arg("rows", rows),
                        fmt::arg("y", y_field), fmt::arg("y_title", y_title), fmt::arg("legends", legends),
                        fmt::arg("name", name), fmt::arg("interpolate", power ? "linear" : "step-after"));
+}
+
+std::string series_chart_spec(const std::string& title, const std::string& y_title, const std::string& series_title,
+                              const std::vector<SeriesLine>& lines) {
+    std::string rows, transients, warmups;
+    for (const SeriesLine& l : lines) {
+        for (size_t i = 0; i < l.t.size() && i < l.v.size(); ++i)
+            if (std::isfinite(l.v[i]))
+                rows += fmt::format(R"({}{{"series": {}, "t": {}, "v": {}}})", rows.empty() ? "" : ", ",
+                                    json_string(l.series), json_number(l.t[i]), json_number(l.v[i]));
+        if (std::isfinite(l.transient))
+            transients += fmt::format(R"({}{{"series": {}, "t": {}}})", transients.empty() ? "" : ", ",
+                                      json_string(l.series), json_number(l.transient));
+        if (std::isfinite(l.warmup) && l.warmup > 0)
+            warmups += fmt::format(R"({}{{"series": {}, "t": {}}})", warmups.empty() ? "" : ", ", json_string(l.series),
+                                   json_number(l.warmup));
+    }
+    std::string legends;
+    if (lines.size() > 1)
+        legends = fmt::format(R"(, "legends": [{{"stroke": "color", "title": {}, "orient": "right", "symbolType": "stroke"}}])",
+                              json_string(series_title));
+    return fmt::format(R"J({{
+  "$schema": "https://vega.github.io/schema/vega/v5.json",
+  "width": {width}, "height": 260, {look},
+  "title": {{"text": {title}}},
+  "data": [{{"name": "series_data", "values": [{rows}]}}, {{"name": "transient_data", "values": [{transients}]}},
+           {{"name": "warmup_data", "values": [{warmups}]}}],
+  "scales": [
+    {{"name": "x", "type": "linear", "zero": true, "nice": false, "range": "width", "domain": {{"data": "series_data", "field": "t"}}}},
+    {{"name": "y", "type": "linear", "zero": true, "nice": true, "range": "height", "domain": {{"data": "series_data", "field": "v"}}}},
+    {{"name": "color", "type": "ordinal", "range": "category", "domain": {{"data": "series_data", "field": "series"}}}}
+  ],
+  "axes": [
+    {{"orient": "bottom", "scale": "x", "title": "simulated time (s)"}},
+    {{"orient": "left", "scale": "y", "title": {y_title}, "grid": true}}
+  ]{legends},
+  "marks": [
+    {{"type": "rule", "name": "warmup", "from": {{"data": "warmup_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"value": 0}}, "y2": {{"signal": "height"}},
+                         "stroke": {{"value": "#999"}}, "strokeDash": {{"value": [2, 3]}}}}}}}},
+    {{"type": "group", "from": {{"facet": {{"name": "one", "data": "series_data", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "lines", "from": {{"data": "one"}},
+                 "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"scale": "y", "field": "v"}},
+                                     "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 1.5}}}}}}}}]}},
+    {{"type": "rule", "name": "transient", "from": {{"data": "transient_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"value": 0}}, "y2": {{"signal": "height"}},
+                         "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 1.5}},
+                         "strokeDash": {{"value": [6, 3]}}, "tooltip": {{"signal": "'end of the transient: ' + datum.t + ' s'"}}}}}}}},
+    {{"type": "text", "name": "transient_label", "from": {{"data": "transient_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "dx": {{"value": 4}}, "y": {{"value": 10}},
+                         "text": {{"value": "end of transient"}}, "fill": {{"value": "#555"}}, "fontSize": {{"value": 10}},
+                         "font": {{"value": "sans-serif"}}}}}}}}
+  ]
+}})J",
+                       fmt::arg("look", look), fmt::arg("title", json_string(title)), fmt::arg("rows", rows),
+                       fmt::arg("transients", transients), fmt::arg("warmups", warmups),
+                       fmt::arg("y_title", json_string(y_title)), fmt::arg("legends", legends),
+                       fmt::arg("width", lines.size() > 1 ? 420 : 500));
 }
 
 }  // namespace cellsim::report

@@ -64,6 +64,18 @@ struct RegionSeries {
 };
 std::string region_chart_spec(const std::string& title, const std::vector<RegionSeries>& series, bool power);
 
+// Values against simulated time (mark "lines", one line per series), with
+// the detected end of the start-up transient of each series (mark
+// "transient") and the warm-up (mark "warmup") as vertical rules.
+struct SeriesLine {
+    std::string series;
+    std::vector<double> t, v;
+    double transient = 0;  // NaN: none detected
+    double warmup = 0;     // NaN or 0: none
+};
+std::string series_chart_spec(const std::string& title, const std::string& y_title, const std::string& series_title,
+                              const std::vector<SeriesLine>& lines);
+
 }  // namespace cellsim::report
 
 #endif

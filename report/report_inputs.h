@@ -26,6 +26,10 @@ std::optional<Scenario> rebuilt_scenario(const std::string& path, const std::vec
 // A chart's title as a download file name: letters, digits, '_', '-'.
 std::string file_name(const std::string& title);
 
+// The run attributes that tell where a result came from (versions,
+// revision, hashes of the scenario and plug-ins, host, duration).
+bool is_provenance(const std::string& attr);
+
 // Numbers for tables: 6 significant digits, "nan", "inf".
 std::string number_text(double v);
 

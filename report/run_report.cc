@@ -17,6 +17,7 @@
 #include "report/html_page.h"
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
+#include "report/series_section.h"
 #include "report/vega_bundle.h"
 #include "theory/admission_region.h"
 
@@ -135,10 +136,13 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     item("wall clock", r.start_time + " .. " + r.end_time);
     for (const auto& [k, v] : r.params) item("parameter " + k, v);
     for (const auto& [k, v] : r.attrs)
-        if (k == "duration" || k == "library" || k == "cellsim version" || k == "host") item(k, v);
+        if (is_provenance(k)) item(k, v);
     item("command", r.command);
     page.add_html(dl + "</dl>");
     if (!r.stderr_text.empty()) page.add_html("<pre class=\"warn\">" + html_escape(r.stderr_text) + "</pre>");
+    const Window window = window_of(scalars);
+    for (const std::string& w : window_warnings_of(window))
+        page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
 
     // Scalars of the models and derived metrics.
     std::vector<std::vector<std::string>> model, kernel;
@@ -205,6 +209,8 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
         }
         page.add_html("<details><summary>Per-cell figures</summary>" + html_table(header, rows, 1) + "</details>");
     }
+
+    run_series_section(page, db.read_vectors(run_id), window, theory ? theory->queue_module : g.module);
 
     const std::vector<StatisticRecord> stats = db.read_statistics(run_id);
     if (!stats.empty()) {

@@ -157,10 +157,18 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
     for (int g : {1, 4, 16}) {
         SCOPED_TRACE("grid " + std::to_string(g));
         const std::string db = dir + "/grid" + std::to_string(g) + ".db";
-        const auto run = run_cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--set",
-                                      "net.queue.Network Grid Size=" + std::to_string(g), "--set",
-                                      "net.source.number of cells=" + std::to_string(g * g), "--set",
-                                      "simulation.duration=300", "--out", db, "--console", "none", "--quiet"});
+        std::vector<std::string> args = {"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--set",
+                                         "net.queue.Network Grid Size=" + std::to_string(g), "--set",
+                                         "net.source.number of cells=" + std::to_string(g * g), "--out", db,
+                                         "--console", "none", "--quiet", "--set"};
+        // The 4 x 4 run also samples its series, long enough for a transient.
+        args.push_back(g == 4 ? "simulation.duration=3600" : "simulation.duration=300");
+        if (g == 4)
+            for (const char* a : {"simulation.series_interval=30", "simulation.warmup=auto"}) {
+                args.push_back("--set");
+                args.push_back(a);
+            }
+        const auto run = run_cellsim(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const auto report = run_cellsim({"report", db, "--no-theory"});
         ASSERT_EQ(report.status, 0) << report.err;
@@ -182,6 +190,17 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
                 labels.push_back(std::stoi(t.substr(t.find('>') + 1)));
             std::sort(labels.begin(), labels.end());
             EXPECT_EQ(labels, (std::vector<int>{0, 0, 1, 2, 3, 3, 3, 4, 7, 8, 11, 12, 12, 12, 13, 14, 15, 15}));
+            // The series: the blocking one per interval and since the warm-up,
+            // then one per sampled column, each with the end of the transient.
+            const std::string blocking = figure(page.dom, "new-call-blocking-series");
+            ASSERT_FALSE(blocking.empty());
+            EXPECT_EQ(items(blocking, "lines").size(), 2u);
+            EXPECT_EQ(items(blocking, "transient").size(), 1u);
+            EXPECT_EQ(items(blocking, "warmup").size(), 1u);
+            const std::string occupancy = figure(page.dom, "Total-Occupancy-packets-net-queue");
+            ASSERT_FALSE(occupancy.empty());
+            EXPECT_EQ(items(occupancy, "lines").size(), 1u);
+            EXPECT_EQ(items(occupancy, "transient").size(), 1u);
             c.screenshot(html_path, artefact("run-report-grid4.png"), 1280, 1500);
         }
     }
