@@ -37,6 +37,14 @@ std::string StoredRun::attr(const std::string& name) const {
     return "";
 }
 
+std::string StoredRun::label() const {
+    if (replication < 0) return "";
+    std::string point;
+    for (const ParamValue& p : params) point += fmt::format("{}{}={}", point.empty() ? "" : ",", p.path, p.value);
+    std::string name = attr(attr_campaign);
+    return fmt::format("{}/{}/{}", name.empty() ? "campaign" : name, point.empty() ? "-" : point, replication);
+}
+
 CampaignView::CampaignView(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -51,7 +59,7 @@ std::vector<RunMessages> CampaignView::messages() const {
     std::vector<RunMessages> out;
     for (const StoredRun& r : runs_) {
         if (r.warnings == 0) continue;
-        RunMessages m{r.run_number, {}};
+        RunMessages m{r.run_number, r.label(), {}};
         for (MessageRecord& rec : db_->read_messages(r.run_id))
             if (rec.kind != "breakpoint") m.messages.push_back(std::move(rec));
         out.push_back(std::move(m));

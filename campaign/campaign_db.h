@@ -24,6 +24,8 @@ namespace cellsim::campaign {
 inline constexpr const char* attr_replication = "replication";
 inline constexpr const char* attr_base_seed = "base seed";
 inline constexpr const char* attr_overrides = "overrides";
+inline constexpr const char* attr_campaign = "campaign";              // its name
+inline constexpr const char* attr_campaign_notes = "campaign notes";
 
 struct StoredRun {
     int64_t run_id = 0;
@@ -42,6 +44,9 @@ struct StoredRun {
     ParamPoint params;          // in the order stored
     // The value of a runAttr, "" when absent.
     std::string attr(const std::string& name) const;
+    // "<campaign>/<point>/<replication>" ("tarq-load/load=75/3"); "" for a
+    // run that is not a campaign run.
+    std::string label() const;
     std::string key() const { return run_key(params, replication); }
 };
 

@@ -75,8 +75,9 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
         if (varied.count(key) || key.starts_with("metric ")) continue;
         spec.scenario_identity += value.empty() ? key + "\n" : key + " = " + value + "\n";
     }
+    spec.campaign_name = std::filesystem::path(spec.scenario_path).stem().string();
     if (sc.campaign) {
-        spec.campaign_name = sc.campaign->name;
+        if (!sc.campaign->name.empty()) spec.campaign_name = sc.campaign->name;
         spec.campaign_notes = sc.campaign->notes;
     }
     return spec;

@@ -37,7 +37,7 @@ struct CampaignSpec {
     // when read). Runs whose identity differs are another experiment.
     std::string scenario_identity;
     bool strict = false;                  // every run with --strict: a model message or warning fails it
-    std::string campaign_name;            // [campaign] name, "" when none
+    std::string campaign_name;            // [campaign] name, else the scenario file's stem
     std::string campaign_notes;
 
     // The overrides as runAttr "overrides" stores them, one per line.

@@ -121,7 +121,7 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
     using W = TableWriter;
     std::vector<WideColumn> metrics = wide_columns(t, opt.metrics);
     std::vector<std::string> columns;
-    if (!opt.points) columns.push_back("run");
+    if (!opt.points) columns = {"run", "name"};
     for (const std::string& p : t.param_names) columns.push_back(p);
     if (opt.points) {
         for (const WideColumn& m : metrics)
@@ -163,7 +163,7 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
         bool ok = true;
         for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
         if (!ok) continue;
-        std::vector<W::Cell> cells{W::integer(r.run_number)};
+        std::vector<W::Cell> cells{W::integer(r.run_number), W::text(r.label())};
         for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
         cells.push_back(W::integer(r.replication));
         cells.push_back(W::unsigned_integer(r.seed));

@@ -12,7 +12,8 @@
 // shortest text that reads back as the same double).
 //
 // Wide (one row per run or point, for a one-line pandas.read_csv):
-//   runs:   run, <one column per parameter>, replication, seed, <one column per metric>
+//   runs:   run, name (<campaign>/<point>/<replication>), <one column per parameter>, replication, seed,
+//           <one column per metric>
 //           one row per completed run
 //   points: <one column per parameter>, then per metric M: n(M), mean(M),
 //           stddev(M), ci_lo(M), ci_hi(M)

@@ -122,8 +122,11 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     for (const ParamValue& p : run.params) rec.params.emplace_back(p.path, p.value);
     std::erase_if(rec.attrs, [](const auto& a) {
         return a.first == attr_replication || a.first == attr_base_seed || a.first == attr_overrides ||
-               a.first == attr_campaign_scenario || a.first == attr_campaign_scenario_hash;
+               a.first == attr_campaign_scenario || a.first == attr_campaign_scenario_hash ||
+               a.first == attr_campaign || a.first == attr_campaign_notes;
     });
+    rec.attrs.emplace_back(attr_campaign, id_.name);
+    if (!id_.notes.empty()) rec.attrs.emplace_back(attr_campaign_notes, id_.notes);
     rec.attrs.emplace_back(attr_replication, std::to_string(run.replication));
     rec.attrs.emplace_back(attr_base_seed, std::to_string(id_.base_seed));
     rec.attrs.emplace_back(attr_overrides, id_.overrides);
@@ -133,7 +136,7 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     }
     int64_t run_id = db_.write_run(rec, results, derived);
     if (counted_messages(results.messages) > 0) {
-        RunMessages w{run.run_number, {}};
+        RunMessages w{run.run_number, "", {}};
         for (const MessageRecord& m : results.messages)
             if (m.kind != "breakpoint") w.messages.push_back(m);
         warnings_.push_back(std::move(w));

@@ -36,6 +36,8 @@ struct CampaignIdentity {
     std::string overrides;          // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
     std::string scenario_identity;  // CampaignSpec::scenario_identity; "" : not checked
+    std::string name;               // [campaign] name (default: the scenario file's stem)
+    std::string notes;              // [campaign] notes
 };
 
 // The runAttr names a campaign run carries its identity under.

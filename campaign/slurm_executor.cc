@@ -132,6 +132,7 @@ void SlurmManifest::write(const std::string& path) const {
     t += fmt::format("overrides\t{}\n", escape(overrides));
     for (const DerivedMetric& m : metrics) t += fmt::format("metric\t{}\t{}\n", escape(m.name), escape(m.expression));
     t += fmt::format("scenario_identity\t{}\n", escape(scenario_identity));
+    t += fmt::format("campaign\t{}\t{}\n", escape(campaign_name), escape(campaign_notes));
     t += fmt::format("timeout\t{}\n", timeout_s);
     t += fmt::format("tasks\t{}\n", tasks);
     for (const Entry& e : runs) {
@@ -164,6 +165,7 @@ SlurmManifest SlurmManifest::read(const std::string& path) {
         else if (kind == "overrides") need(2), m.overrides = f[1];
         else if (kind == "metric") need(3), m.metrics.push_back({f[1], f[2], {}});
         else if (kind == "scenario_identity") need(2), m.scenario_identity = f[1];
+        else if (kind == "campaign") need(3), m.campaign_name = f[1], m.campaign_notes = f[2];
         else if (kind == "timeout") need(2), m.timeout_s = std::strtod(f[1].c_str(), nullptr);
         else if (kind == "tasks") need(2), m.tasks = number<int>(f[1], path);
         else if (kind == "run") {
@@ -196,7 +198,7 @@ std::pair<size_t, size_t> SlurmManifest::slice(int task) const {
 }
 
 CampaignIdentity SlurmManifest::identity() const {
-    return {scenario_path, base_seed, overrides, metrics, scenario_identity};
+    return {scenario_path, base_seed, overrides, metrics, scenario_identity, campaign_name, campaign_notes};
 }
 
 Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,

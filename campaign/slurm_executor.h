@@ -37,6 +37,7 @@ struct SlurmManifest {
     std::string overrides;               // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
     std::string scenario_identity;       // CampaignSpec::scenario_identity
+    std::string campaign_name, campaign_notes;
     double timeout_s = 0;
     int tasks = 1;
     struct Entry {

@@ -32,7 +32,7 @@ public:
     Sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt)
         : spec_(spec), opt_(opt), db_path_(db_path), dir_(campaign_dir(db_path)), lock_(dir_),
           merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics,
-                                            spec.scenario_identity}),
+                                            spec.scenario_identity, spec.campaign_name, spec.campaign_notes}),
           program_(opt.worker_program.empty() ? self_executable() : opt.worker_program),
           progress_(opt.progress) {
         points_ = expand_grid(spec.params);
@@ -205,6 +205,8 @@ private:
         m.overrides = spec_.overrides_text();
         m.metrics = spec_.metrics;
         m.scenario_identity = spec_.scenario_identity;
+        m.campaign_name = spec_.campaign_name;
+        m.campaign_notes = spec_.campaign_notes;
         m.timeout_s = opt_.run_timeout_s;
         // The tasks add the output options: they know where their files go.
         for (const RunSpec& r : todo)

@@ -70,8 +70,17 @@ int run() {
     int64_t complete = 0, failed = 0;
     for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
     std::string warned = t.warnings.empty() ? "" : fmt::format(", {} with warnings", t.warnings.size());
-    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed{})\n\n", opt.query.db, t.runs.size(),
+    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed{})\n", opt.query.db, t.runs.size(),
                t.points.size(), complete, failed, warned);
+    // The campaign's name and notes, as its latest run carries them.
+    if (!t.runs.empty()) {
+        const campaign::StoredRun& last = t.runs.back();
+        if (std::string name = last.attr(campaign::attr_campaign); !name.empty())
+            fmt::print("campaign {}{}\n", name, last.attr(campaign::attr_campaign_notes).empty()
+                                                   ? ""
+                                                   : ": " + last.attr(campaign::attr_campaign_notes));
+    }
+    fmt::print("\n");
 
     std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where);
     std::vector<std::string> header = t.param_names;
@@ -99,7 +108,7 @@ int run() {
             fmt::print("  (--warnings shows them all)\n");
         } else {
             for (const campaign::RunMessages& r : t.warnings) {
-                fmt::print("  run {}:\n", r.run_number);
+                fmt::print("  run {}{}:\n", r.run_number, r.label.empty() ? "" : " (" + r.label + ")");
                 for (const MessageRecord& m : r.messages) {
                     fmt::print("    {} at t={:.6f} in {}:", m.kind, m.time, m.module);
                     for (size_t i = 0; i < m.lines.size(); ++i) fmt::print("{}{}", i ? "\n      " : " ", m.lines[i]);
@@ -115,7 +124,8 @@ int run() {
             if (r.complete) continue;
             std::string params;
             for (const campaign::ParamValue& p : r.params) params += fmt::format(" {}={}", p.path, p.value);
-            fmt::print("  run {} (replication {}, seed {}{}): {}\n    {}\n", r.run_number, r.replication, r.seed,
+            fmt::print("  run {}{} (replication {}, seed {}{}): {}\n    {}\n", r.run_number,
+                       r.label().empty() ? "" : " " + r.label(), r.replication, r.seed,
                        params.empty() ? "" : ";" + params, r.status, r.command);
             if (opt.failed && !r.stderr_text.empty()) {
                 std::string text = r.stderr_text;

@@ -82,8 +82,14 @@ std::vector<std::string> sweep_args(const std::string& scenario, const std::stri
 TEST(CampaignIntegrity, AMetricAddedAfterTheRunsCoversEveryStoredRun) {
     std::string dir = fresh_dir("metric_later");
     std::string scenario = copy_load_campaign(dir), db = dir + "/c.db";
+    // Named, with notes: runs show as <name>/<point>/<replication>.
+    std::string text = read_file(scenario);
+    text.replace(text.find("[campaign]\n"), 11, "[campaign]\nname = \"blocking study\"\nnotes = \"short runs\"\n");
+    std::ofstream(scenario) << text;
     auto s = run_cellsim(sweep_args(scenario, db));
     ASSERT_EQ(s.status, 0) << s.err;
+    auto named = run_cellsim({"export", db, "--wide", "--metric", "Erlangs"});
+    EXPECT_NE(named.out.find("\n1,blocking study/load=56.25/0,56.25,0,"), std::string::npos) << named.out;
 
     // Not declared when the runs were made: an error naming the close match.
     auto before = run_cellsim({"results", db, "--metric", "handover share"});
@@ -110,6 +116,7 @@ TEST(CampaignIntegrity, AMetricAddedAfterTheRunsCoversEveryStoredRun) {
     // syntax error in it is a usage error.
     auto cli = run_cellsim({"results", db, "--metric-expr", "twice=2 * {handover share}", "--metric", "twice"});
     ASSERT_EQ(cli.status, 0) << cli.err;
+    EXPECT_NE(cli.out.find("\ncampaign blocking study: short runs\n"), std::string::npos) << cli.out;
     EXPECT_NE(cli.out.find("metrics  twice"), std::string::npos) << cli.out;
     auto bad = run_cellsim({"export", db, "--metric-expr", "broken=2 *"});
     EXPECT_EQ(bad.status, 2);
@@ -129,9 +136,9 @@ TEST(CampaignIntegrity, TheWideExportReadsBackAsTheLongOne) {
     auto lrows = csv_rows(longer.out), wrows = csv_rows(wide.out);
     ASSERT_EQ(wrows.size(), 5u);  // header and 4 runs
     const std::vector<std::string>& head = wrows[0];
-    ASSERT_GE(head.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 4),
-              (std::vector<std::string>{"run", "load", "replication", "seed"}));
+    ASSERT_GE(head.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 5),
+              (std::vector<std::string>{"run", "name", "load", "replication", "seed"}));
     // Every long row is one cell of the wide table: same run, same value.
     std::map<std::string, size_t> col;
     for (size_t c = 0; c < head.size(); ++c) col[head[c]] = c;
@@ -143,14 +150,16 @@ TEST(CampaignIntegrity, TheWideExportReadsBackAsTheLongOne) {
         std::string name = col.count(l[5]) ? l[5] : l[4] + ":" + l[5];
         ASSERT_TRUE(col.count(name)) << name;
         const auto& w = wrows.at(row_of_run.at(l[0]));
-        EXPECT_EQ(w[1], l[1]);
-        EXPECT_EQ(w[3], l[3]);
+        EXPECT_EQ(w[2], l[1]);
+        EXPECT_EQ(w[4], l[3]);
         EXPECT_EQ(w[col[name]], l[6]) << "run " << l[0] << " " << name;
         ++checked;
     }
-    EXPECT_EQ(checked + 4 * 4, 4 * (head.size()));  // every metric cell came from one long row
-    EXPECT_EQ(wrows[1][1], "56.25");
-    EXPECT_EQ(wrows[4][1], "93.75");
+    EXPECT_EQ(checked + 4 * 5, 4 * (head.size()));  // every metric cell came from one long row
+    EXPECT_EQ(wrows[1][1], "tarq-load/load=56.25/0");  // the campaign's name: the scenario's stem by default
+    EXPECT_EQ(wrows[1][2], "56.25");
+    EXPECT_EQ(wrows[4][1], "tarq-load/load=93.75/1");
+    EXPECT_EQ(wrows[4][2], "93.75");
 
     // Per point: the statistics of each metric side by side, numbers typed in JSON.
     auto points = run_cellsim({"export", db, "--wide", "--points", "--metric", "blocking probability", "--format", "json"});
@@ -256,7 +265,7 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
     EXPECT_NE(shown.out.find("(2 completed, 0 failed, 2 with warnings)"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find(text), std::string::npos) << shown.out;
     auto all = run_cellsim({"results", db, "--warnings", "--metric", "Erlangs"});
-    EXPECT_NE(all.out.find("  run 2:\n    message at t=0.000000 in net.queue: Unable to load specified distribution "
+    EXPECT_NE(all.out.find("  run 2 (tarq-load/load=56.25/1):\n    message at t=0.000000 in net.queue: Unable to load specified distribution "
                            "\"exponental (300.00, 0.00)\".\n      Loading a \"constant (300.00)\" distribution instead."),
               std::string::npos)
         << all.out;
