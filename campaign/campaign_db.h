@@ -77,6 +77,8 @@ public:
     // The messages of every run that reported some (breakpoints left out),
     // by run number.
     std::vector<RunMessages> messages() const;
+    // The vectors of derived metrics a run kept (batch means of one run).
+    std::vector<VectorRecord> metric_vectors(int64_t run_id) const;
 
 private:
     std::unique_ptr<ResultsDb> db_;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 #include <map>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "campaign/campaign_spec.h"
+#include "campaign/derived_metrics.h"
+#include "campaign/point_interval.h"
 
 namespace cellsim::campaign {
 
@@ -62,6 +67,16 @@ CampaignTable load_campaign_table(const std::string& db_path) {
     t.runs = view.runs();
     t.scalars = view.scalars();
     t.warnings = view.messages();
+    // Batch means kept by runs (a series and windowed metrics), by metric.
+    for (const StoredRun& r : t.runs) {
+        if (!r.complete) continue;
+        for (VectorRecord& v : view.metric_vectors(r.run_id)) {
+            constexpr std::string_view suffix = " (batch means)";
+            if (v.name.size() <= suffix.size() || v.name.compare(v.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            t.batch_means[r.run_id][v.name.substr(0, v.name.size() - suffix.size())] = std::move(v.values);
+        }
+    }
     std::map<std::string, size_t> point_index;
     for (const StoredRun& r : t.runs) {
         for (const ParamValue& p : r.params)
@@ -75,7 +90,7 @@ CampaignTable load_campaign_table(const std::string& db_path) {
 }
 
 std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector<std::string>& metrics,
-                                       const std::vector<ParamFilter>& where) {
+                                       const std::vector<ParamFilter>& where, double level) {
     std::map<int64_t, size_t> run_index;
     for (size_t i = 0; i < t.runs.size(); ++i) run_index[t.runs[i].run_id] = i;
     std::vector<bool> point_ok(t.points.size(), true);
@@ -95,14 +110,48 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         if (inserted) metric_order.push_back(key);
         it->second[point].push_back(s.value);
     }
+    // Probabilities: the pooled counts of their companions, per point.
+    std::map<std::pair<std::string, size_t>, PooledCounts> counts;
+    std::map<std::pair<std::string, size_t>, int> companions;
+    std::map<std::pair<std::string, size_t>, int64_t> only_run;
+    for (const StoredScalar& s : t.scalars) {
+        auto ri = run_index.find(s.run_id);
+        if (ri == run_index.end() || s.module != derived_module) continue;
+        const size_t point = t.point_of_run[ri->second];
+        only_run[{s.name, point}] = s.run_id;
+        const std::string of = probability_of(s.name);
+        if (of.empty()) continue;
+        PooledCounts& c = counts[{of, point}];
+        const bool events = s.name.size() > 9 && s.name.compare(s.name.size() - 9, 9, " (events)") == 0;
+        if (!std::isnan(s.value)) (events ? c.events : c.trials) += s.value;
+        companions[{of, point}] |= events ? 1 : 2;
+    }
     std::vector<PointMetric> out;
     for (const auto& key : metric_order) {
         for (auto& [point, vals] : values[key]) {
-            PointMetric pm{point, key.first, key.second, vals, summarize(vals)};
-            out.push_back(std::move(pm));
+            std::optional<PooledCounts> pooled;
+            const std::vector<double>* batches = nullptr;
+            if (key.first == derived_module) {
+                if (companions[{key.second, point}] == 3) pooled = counts[{key.second, point}];
+                if (vals.size() == 1) {
+                    auto run = t.batch_means.find(only_run[{key.second, point}]);
+                    if (run != t.batch_means.end())
+                        if (auto b = run->second.find(key.second); b != run->second.end()) batches = &b->second;
+                }
+            }
+            PointInterval iv = point_interval(vals, level, pooled, batches);
+            out.push_back(PointMetric{point, key.first, key.second, vals, iv.summary, iv.method, iv.note});
         }
     }
     return out;
+}
+
+std::string probability_of(const std::string& name) {
+    for (const char* suffix : {" (events)", " (trials)"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return name.substr(0, name.size() - n);
+    }
+    return "";
 }
 
 }  // namespace cellsim::campaign

@@ -4,6 +4,7 @@
 #ifndef CELLSIM_CAMPAIGN_CAMPAIGN_TABLE_H
 #define CELLSIM_CAMPAIGN_CAMPAIGN_TABLE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct CampaignTable {
     std::vector<size_t> point_of_run;      // parallel to runs
     std::vector<StoredScalar> scalars;     // of complete runs, by run
     std::vector<RunMessages> warnings;     // of the runs that reported messages, by run number
+    // Batch means kept by complete runs: run id -> metric name -> values.
+    std::map<int64_t, std::map<std::string, std::vector<double>>> batch_means;
 
     // The value of a parameter at a point, "" when the point lacks it.
     std::string param(size_t point, const std::string& name) const;
@@ -46,14 +49,22 @@ struct PointMetric {
     std::string module;
     std::string name;
     std::vector<double> values;   // one per complete run, in run order
-    Summary summary;
+    Summary summary;              // with the interval of point_interval()
+    std::string method, note;     // how the interval was found (PointInterval)
 };
 
 // Per point and metric, for the points passing every filter and the metrics
 // matching any of `metrics` (all when empty). Ordered by module and metric
 // as first written, then by point.
+// The intervals are those of point_interval() at `level`: a metric "M" of
+// module "metrics" with "M (events)" and "M (trials)" beside it is a
+// probability.
 std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector<std::string>& metrics = {},
-                                       const std::vector<ParamFilter>& where = {});
+                                       const std::vector<ParamFilter>& where = {}, double level = 0.95);
+
+// A probability metric's companion counts, "M (events)" and "M (trials)":
+// the name of the metric they belong to, or "" for any other name.
+std::string probability_of(const std::string& name);
 
 }  // namespace cellsim::campaign
 

@@ -128,7 +128,7 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
             for (const char* stat : {"n", "mean", "stddev", "ci_lo", "ci_hi"})
                 columns.push_back(fmt::format("{}({})", stat, m.label));
         W w(out, opt.format, columns);
-        std::vector<PointMetric> pms = point_metrics(t, opt.metrics, opt.where);
+        std::vector<PointMetric> pms = point_metrics(t, opt.metrics, opt.where, opt.level);
         std::map<std::pair<size_t, std::pair<std::string, std::string>>, const PointMetric*> by;
         std::vector<size_t> points;
         for (const PointMetric& pm : pms) {
@@ -187,7 +187,7 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
     if (opt.points) {
         for (const char* c : {"module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"}) columns.push_back(c);
         W w(out, opt.format, columns);
-        for (const PointMetric& pm : point_metrics(t, opt.metrics, opt.where)) {
+        for (const PointMetric& pm : point_metrics(t, opt.metrics, opt.where, opt.level)) {
             std::vector<W::Cell> cells;
             for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(pm.point, p)));
             const Summary& s = pm.summary;

@@ -3,7 +3,8 @@
 //   runs:   run, <one column per parameter>, replication, seed, module, metric, value
 //           one row per completed run and scalar (derived metrics included)
 //   points: <one column per parameter>, module, metric, n, mean, stddev, ci_lo, ci_hi
-//           one row per parameter point and metric (Student-t 95% interval)
+//           one row per parameter point and metric (the interval of point_interval.h;
+//           an upper bound has ci_lo 0, a single run without batch means none)
 //
 // CSV (RFC 4180 quoting): NaN is an empty field, infinities "inf"/"-inf".
 // JSON: an array of records; NaN is null, infinities 1e999/-1e999 (read as
@@ -39,6 +40,7 @@ struct ExportOptions {
     bool wide = false;                    // one row per run (or point), a column per metric
     std::vector<std::string> metrics;     // filters, as for `results`
     std::vector<ParamFilter> where;
+    double level = 0.95;                  // of the points' intervals (see point_interval.h)
 };
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);

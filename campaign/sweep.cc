@@ -1,6 +1,8 @@
 #include "campaign/sweep.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +11,9 @@
 
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_table.h"
+#include "campaign/derived_metrics.h"
+#include "campaign/point_interval.h"
+#include "campaign/window_check.h"
 #include "campaign/process_pool.h"
 #include "campaign/progress_line.h"
 #include "campaign/run_merger.h"
@@ -92,8 +97,9 @@ public:
             bool any_open = false;
             for (size_t p = 0; p < points_.size(); ++p) {
                 if (!open[p]) continue;
-                std::vector<double> values = target_values(table, points_[p], reps[p]);
-                Summary s = summarize(values);
+                std::optional<PooledCounts> counts;
+                std::vector<double> values = target_values(table, points_[p], reps[p], counts);
+                Summary s = point_interval(values, 0.95, counts).summary;
                 outcomes[p] = PointOutcome{points_[p], reps[p], s, opt_.until->met(s)};
                 if (outcomes[p].met || reps[p] >= max_reps) {
                     open[p] = false;
@@ -107,6 +113,9 @@ public:
         }
         if (opt_.until) result_.targets = outcomes;
         report();
+        if (opt_.progress && !result_.submitted_only)
+            for (const std::string& w : campaign_window_warnings(load_campaign_table(db_path_)))
+                fmt::print(stderr, "sweep: warning: {}\n", w);
         if (result_.interrupted) result_.exit_status = 130;
         else if (result_.failed > 0) result_.exit_status = 1;
         else result_.exit_status = 0;
@@ -115,7 +124,10 @@ public:
 
 private:
     // The target metric's values over replications 0..reps-1 of a point.
-    std::vector<double> target_values(const CampaignTable& t, const ParamPoint& point, int64_t reps) {
+    // A probability's pooled counts go to `counts`, so that a point whose
+    // every run saw no event is judged by its exact upper bound.
+    std::vector<double> target_values(const CampaignTable& t, const ParamPoint& point, int64_t reps,
+                                      std::optional<PooledCounts>& counts) {
         std::string pkey = point_key(point);
         std::map<int64_t, int64_t> rep_of_run;
         for (const StoredRun& r : t.runs)
@@ -124,7 +136,14 @@ private:
         std::vector<double> values;
         std::set<std::string> modules;
         bool any_metric = false;
+        int companions = 0;
+        PooledCounts pooled;
         for (const StoredScalar& s : t.scalars) {
+            if (s.module == derived_module && rep_of_run.count(s.run_id) && probability_of(s.name) == opt_.until->metric) {
+                const bool events = s.name.ends_with(" (events)");
+                companions |= events ? 1 : 2;
+                if (!std::isnan(s.value)) (events ? pooled.events : pooled.trials) += s.value;
+            }
             if (!metric_matches(opt_.until->metric, s.module, s.name)) continue;
             any_metric = true;
             if (!rep_of_run.count(s.run_id)) continue;
@@ -136,6 +155,7 @@ private:
         if (modules.size() > 1)
             throw CampaignError(fmt::format("--until: \"{}\" is written by {} modules; write MODULE:NAME",
                                             opt_.until->metric, modules.size()));
+        if (companions == 3) counts = pooled;
         return values;
     }
 

@@ -54,4 +54,10 @@ CampaignInput load_campaign_input(const CampaignQuery& q) {
     return in;
 }
 
+void add_level_option(CLI::App& app, double& level) {
+    app.add_option("--level", level, "confidence level of the intervals (default 0.95)")
+        ->check(CLI::Range(0.5, 0.9999))
+        ->type_name("P");
+}
+
 }  // namespace cellsim::cli

@@ -36,6 +36,9 @@ CampaignInput load_campaign_input(const CampaignQuery& q);
 // The --metric and --metric-expr options, declared once for both commands.
 void add_metric_options(CLI::App& app, CampaignQuery& q);
 
+// --level: the confidence level of the intervals, in (0, 1).
+void add_level_option(CLI::App& app, double& level);
+
 }  // namespace cellsim::cli
 
 #endif

@@ -18,6 +18,7 @@ struct {
     bool points = false;
     bool wide = false;
     std::string output;
+    double level = 0.95;
 } opt;
 
 void setup(CLI::App& app) {
@@ -30,6 +31,7 @@ void setup(CLI::App& app) {
     app.add_option("--where", opt.query.where, "export only the points where PATH has VALUE; repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
+    add_level_option(app, opt.level);
     app.add_option("-o,--output", opt.output, "write to FILE instead of standard output")->type_name("FILE");
     app.footer(exit_status_help);
 }
@@ -40,6 +42,7 @@ int run() {
     eo.points = opt.points;
     eo.wide = opt.wide;
     eo.metrics = opt.query.metrics;
+    eo.level = opt.level;
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "campaign/derived_metrics.h"
+#include "campaign/window_check.h"
 #include "campaign_input.h"
 #include "subcommand.h"
 
@@ -17,6 +19,7 @@ struct {
     CampaignQuery query;
     bool failed = false;
     bool warnings = false;
+    double level = 0.95;
 } opt;
 
 void setup(CLI::App& app) {
@@ -27,6 +30,7 @@ void setup(CLI::App& app) {
         ->allow_extra_args(false);
     app.add_flag("--failed", opt.failed, "show the standard error of every failed run");
     app.add_flag("--warnings", opt.warnings, "show every message and warning of every run that reported some");
+    add_level_option(app, opt.level);
     app.footer(exit_status_help);
 }
 
@@ -36,8 +40,9 @@ std::string num(double v) {
     return fmt::format("{:.6g}", v);
 }
 
+// Columns numeric_from .. numeric_to - 1 are numbers, aligned right.
 void print_table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
-                 size_t numeric_from) {
+                 size_t numeric_from, size_t numeric_to) {
     std::vector<size_t> width(header.size());
     for (size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
     for (const auto& r : rows)
@@ -46,7 +51,7 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
         std::string s;
         for (size_t c = 0; c < cells.size(); ++c) {
             if (c) s += "  ";
-            if (c >= numeric_from) s += fmt::format("{:>{}}", cells[c], width[c]);
+            if (c >= numeric_from && c < numeric_to) s += fmt::format("{:>{}}", cells[c], width[c]);
             else if (c + 1 == cells.size()) s += cells[c];
             else s += fmt::format("{:<{}}", cells[c], width[c]);
         }
@@ -82,9 +87,19 @@ int run() {
     }
     fmt::print("\n");
 
-    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where);
+    std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where, opt.level);
+    // A probability's companion counts are shown only when asked for.
+    std::erase_if(pms, [](const campaign::PointMetric& pm) {
+        return opt.query.metrics.empty() && pm.module == campaign::derived_module &&
+               !campaign::probability_of(pm.name).empty();
+    });
     std::vector<std::string> header = t.param_names;
     for (const char* h : {"module", "metric", "n", "mean", "ci_lo", "ci_hi", "+/-"}) header.push_back(h);
+    // The interval column appears when some interval is not the plain
+    // Student-t one (a bound, batch means, none), or at another level.
+    bool plain = opt.level == 0.95;
+    for (const campaign::PointMetric& pm : pms) plain = plain && pm.method == "t";
+    if (!plain) header.push_back(fmt::format("interval ({:g} %)", 100 * opt.level));
     size_t numeric_from = t.param_names.size() + 2;
     std::vector<std::vector<std::string>> rows;
     for (const campaign::PointMetric& pm : pms) {
@@ -94,12 +109,14 @@ int run() {
         for (std::string c : {pm.module, pm.name, std::to_string(s.n), num(s.mean), num(s.ci_lo), num(s.ci_hi),
                               num(s.halfwidth)})
             row.push_back(std::move(c));
+        if (!plain) row.push_back(pm.note.empty() ? pm.method : pm.method + ": " + pm.note);
         rows.push_back(std::move(row));
     }
     // The table reads by metric, the parameters ordering the points within
     // it; module and metric lead when there are no parameters.
     if (t.param_names.empty()) numeric_from = 2;
-    print_table(header, rows, numeric_from);
+    print_table(header, rows, numeric_from, header.size() - (plain ? 0 : 1));
+    for (const std::string& w : campaign::campaign_window_warnings(t)) fmt::print("\nwarning: {}\n", w);
 
     if (!t.warnings.empty()) {
         fmt::print("\nruns with warnings (completed ones are in the statistics; a --strict sweep fails them):\n");
@@ -143,7 +160,7 @@ int run() {
     return exit_ok;
 }
 
-const Registrar reg{{"results", "Show a campaign's means and 95% confidence intervals per parameter point", setup,
+const Registrar reg{{"results", "Show a campaign's means and confidence intervals per parameter point", setup,
                      run}};
 
 }  // namespace

@@ -105,13 +105,13 @@ void print_batch_means(std::FILE* to, const RunResults& res) {
     for (const VectorRecord& v : res.vectors) {
         if (v.module != campaign::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
         const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
-        const steady::BatchInterval b = steady::batch_interval(v.values, 0.95);
+        const campaign::BatchInterval b = campaign::batch_interval(v.values, 0.95);
         fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
                    b.mean, b.halfwidth, b.batches, b.lag1);
         if (b.correlated)
             fmt::print(to, "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
                            "narrow; make the run longer\n",
-                       metric, b.lag1, steady::lag1_limit(b.batches));
+                       metric, b.lag1, campaign::lag1_limit(b.batches));
     }
 }
 

@@ -21,20 +21,6 @@ bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name;
 
 }  // namespace
 
-std::vector<std::string> window_warnings(double warmup, double transient, double share) {
-    std::vector<std::string> out;
-    if (std::isnan(transient)) return out;
-    if (share > 0.5)
-        out.push_back(fmt::format("the start-up transient (MSER-5: {:g} s) takes more than half the run: the run is too "
-                                  "short to give steady-state values; make it longer",
-                                  transient));
-    else if (warmup < transient)
-        out.push_back(fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
-                                  "the windowed values still hold part of it",
-                                  warmup, transient));
-    return out;
-}
-
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
     std::vector<std::string> warnings;
     if (!r.series) return warnings;
@@ -85,7 +71,7 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
                 r.scalars.push_back({s.columns()[c].module, s.columns()[c].name + window_suffix, end[c] - at[c], true});
     }
     const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
-    for (std::string& w : window_warnings(warmup, transient, found && r.end_time > 0 ? transient / r.end_time : nan))
+    for (std::string& w : campaign::window_warnings(warmup, transient, found && r.end_time > 0 ? transient / r.end_time : nan))
         warnings.push_back(std::move(w));
     return warnings;
 }
@@ -99,7 +85,7 @@ void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, siz
     size_t first = 0;
     while (first < times.size() && times[first] < r.window_start) ++first;
     if (times.empty()) return;
-    const std::vector<size_t> bounds = batch_boundaries(first, times.size() - 1, batches);
+    const std::vector<size_t> bounds = campaign::batch_boundaries(first, times.size() - 1, batches);
     if (bounds.empty()) return;
 
     // The count columns at every boundary row.

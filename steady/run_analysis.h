@@ -18,16 +18,17 @@
 #include <vector>
 
 #include "campaign/derived_metrics.h"
+#include "campaign/window_check.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
-#include "steady/batch_means.h"
+#include "campaign/batch_means.h"
 
 namespace cellsim::steady {
 
-inline constexpr const char* window_module = "simulation";
-inline constexpr const char* transient_name = "transient (s)";
-inline constexpr const char* transient_share_name = "transient share";
-inline constexpr const char* warmup_name = "warm-up (s)";
+using campaign::transient_name;
+using campaign::transient_share_name;
+using campaign::warmup_name;
+using campaign::window_module;
 inline constexpr const char* batch_suffix = " (batch means)";
 
 // Detection and the auto window; returns the warnings (also for the run's
@@ -35,12 +36,7 @@ inline constexpr const char* batch_suffix = " (batch means)";
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r);
 
 // The batch values of the windowed metrics, appended to r.vectors.
-void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches = default_batches);
-
-// The warnings a run's stored scalars call for (the run's table and the
-// campaign summary say the same): warm-up shorter than the transient, the
-// transient beyond half the run.
-std::vector<std::string> window_warnings(double warmup, double transient, double share);
+void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches = campaign::default_batches);
 
 }  // namespace cellsim::steady
 

@@ -104,8 +104,11 @@ std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
     return out;
 }
 
-std::vector<VectorRecord> ResultsDb::read_vectors(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(vector_table, impl_->version) + " WHERE runId = :runId ORDER BY vectorId");
+std::vector<VectorRecord> ResultsDb::read_vectors(int64_t run_id, const std::string& module) const {
+    Statement s(impl_->db, impl_->path,
+                select_sql(vector_table, impl_->version) + " WHERE runId = :runId" +
+                    (module.empty() ? "" : " AND moduleName = :module") + " ORDER BY vectorId");
+    if (!module.empty()) s.bind(":module", module);
     Statement data(impl_->db, impl_->path,
                    select_sql(vector_data_table, impl_->version) + " WHERE vectorId = :vectorId ORDER BY rowid");
     s.bind(":runId", run_id);

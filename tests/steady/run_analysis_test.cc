@@ -85,8 +85,8 @@ TEST(RunAnalysis, WarningsForAShortWarmUpAndAShortRun) {
     ASSERT_EQ(w.size(), 1u);
     EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos) << w[0];
 
-    EXPECT_EQ(window_warnings(2000, 1500, 0.4).size(), 0u);
-    ASSERT_EQ(window_warnings(2000, 1500, 0.6).size(), 1u);
-    EXPECT_NE(window_warnings(2000, 1500, 0.6)[0].find("more than half the run"), std::string::npos);
-    EXPECT_EQ(window_warnings(0, std::nan(""), 0).size(), 0u);
+    EXPECT_EQ(campaign::window_warnings(2000, 1500, 0.4).size(), 0u);
+    ASSERT_EQ(campaign::window_warnings(2000, 1500, 0.6).size(), 1u);
+    EXPECT_NE(campaign::window_warnings(2000, 1500, 0.6)[0].find("more than half the run"), std::string::npos);
+    EXPECT_EQ(campaign::window_warnings(0, std::nan(""), 0).size(), 0u);
 }

@@ -102,7 +102,8 @@ public:
     std::vector<ScalarRow> read_scalars(int64_t run_id) const;
     std::vector<StatisticRecord> read_statistics(int64_t run_id) const;
     std::vector<MessageRecord> read_messages(int64_t run_id) const;  // in the order reported
-    std::vector<VectorRecord> read_vectors(int64_t run_id) const;  // with their data
+    // With their data; `module` non-empty: only that module's vectors.
+    std::vector<VectorRecord> read_vectors(int64_t run_id, const std::string& module = {}) const;
 
     const std::string& path() const;
 

@@ -1,11 +1,11 @@
-#include "steady/batch_means.h"
+#include "campaign/batch_means.h"
 
 #include <cmath>
 #include <limits>
 
 #include "campaign/statistics.h"
 
-namespace cellsim::steady {
+namespace cellsim::campaign {
 
 std::vector<size_t> batch_boundaries(size_t first, size_t last, size_t batches) {
     if (batches == 0 || last <= first || last - first < batches) return {};
@@ -34,7 +34,7 @@ double lag1_limit(size_t batches) { return 1.645 / std::sqrt(static_cast<double>
 
 BatchInterval batch_interval(const std::vector<double>& values, double level) {
     BatchInterval b;
-    const campaign::Summary s = campaign::summarize(values, level);
+    const campaign::Summary s = summarize(values, level);
     b.batches = static_cast<size_t>(s.n);
     b.mean = s.mean;
     b.halfwidth = s.halfwidth;
@@ -45,4 +45,4 @@ BatchInterval batch_interval(const std::vector<double>& values, double level) {
     return b;
 }
 
-}  // namespace cellsim::steady
+}  // namespace cellsim::campaign

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "steady/batch_means.h"
+#include "campaign/batch_means.h"
 
-using namespace cellsim::steady;
+using namespace cellsim::campaign;
 
 TEST(BatchMeans, BoundariesEndAtTheLastRow) {
     struct Case {

@@ -1,0 +1,66 @@
+// The intervals of a point: Student-t, clipped for probabilities, the exact
+// upper bound when no replication saw an event, batch means for one run,
+// and none (saying why) for one run without them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "campaign/point_interval.h"
+
+using namespace cellsim::campaign;
+
+TEST(PointInterval, BinomialUpperBoundAgainstKnownValues) {
+    struct Case {
+        double trials, events, level, expected, tolerance;
+    } cases[] = {
+        {10, 0, 0.95, 1 - std::pow(0.05, 0.1), 1e-12},    // 0.2589: 1 - (1 - level)^(1/n) for no event
+        {10, 0, 0.975, 0.30850, 1e-5},                    // the two-sided 95 % Clopper-Pearson table value
+        {100, 0, 0.95, 0.029513, 1e-6},                   // near the rule of three, 3 / n
+        {10, 1, 0.95, 0.39416, 1e-5},                     // (1-p)^10 + 10 p (1-p)^9 = 0.05
+        {20000, 0, 0.95, 1 - std::pow(0.05, 1.0 / 20000), 1e-12},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(binomial_upper_bound(c.trials, c.events, c.level), c.expected, c.tolerance) << c.trials << " " << c.events;
+    EXPECT_TRUE(std::isnan(binomial_upper_bound(0, 0, 0.95)));
+}
+
+TEST(PointInterval, ZeroEventsInEveryReplicationGiveTheUpperBoundFromPooledTrials) {
+    // Ten runs of 5000 calls without a drop: 50000 pooled trials.
+    const std::vector<double> zeros(10, 0.0);
+    const PointInterval iv = point_interval(zeros, 0.95, PooledCounts{0, 50000});
+    EXPECT_EQ(iv.method, "upper bound");
+    EXPECT_EQ(iv.summary.ci_lo, 0);
+    EXPECT_NEAR(iv.summary.ci_hi, 5.99e-5, 1e-7);  // 1 - 0.05^(1/50000)
+    EXPECT_GT(iv.summary.halfwidth, 0);            // so --until does not call it met
+    EXPECT_NE(iv.note.find("50000 trials"), std::string::npos);
+    // Not a probability: the plain interval of width 0.
+    EXPECT_EQ(point_interval(zeros, 0.95).summary.halfwidth, 0);
+}
+
+TEST(PointInterval, ProbabilitiesAreClippedToTheUnitInterval) {
+    const std::vector<double> v{0.0, 0.0, 0.002, 0.0};
+    const PointInterval plain = point_interval(v, 0.95);
+    ASSERT_LT(plain.summary.ci_lo, 0);
+    const PointInterval p = point_interval(v, 0.95, PooledCounts{2, 4000});
+    EXPECT_EQ(p.method, "t, clipped to [0, 1]");
+    EXPECT_EQ(p.summary.ci_lo, 0);
+    EXPECT_EQ(p.summary.ci_hi, plain.summary.ci_hi);
+    // Another level: a wider interval.
+    EXPECT_GT(point_interval(v, 0.99).summary.halfwidth, plain.summary.halfwidth);
+}
+
+TEST(PointInterval, OneRunHasBatchMeansOrNoIntervalAndSaysWhy) {
+    const PointInterval none = point_interval({0.01}, 0.95);
+    EXPECT_EQ(none.method, "none");
+    EXPECT_TRUE(std::isnan(none.summary.ci_lo));
+    EXPECT_NE(none.note.find("1 run"), std::string::npos);
+
+    const std::vector<double> batches{0.010, 0.012, 0.009, 0.011, 0.013, 0.008, 0.010, 0.012, 0.011, 0.009};
+    const PointInterval b = point_interval({0.0105}, 0.95, PooledCounts{105, 10000}, &batches);
+    EXPECT_EQ(b.method, "batch means");
+    const Summary s = summarize(batches, 0.95);
+    EXPECT_DOUBLE_EQ(b.summary.halfwidth, s.halfwidth);
+    EXPECT_EQ(b.summary.mean, 0.0105);  // around the run's own value
+    EXPECT_DOUBLE_EQ(b.summary.ci_hi, 0.0105 + s.halfwidth);
+    EXPECT_NE(b.note.find("10 batches"), std::string::npos);
+}
