@@ -7,7 +7,6 @@
 #include <fmt/core.h>
 
 #include "cellsim/simulation.h"
-#include "kernel/support/support.h"
 #include "scenario_locator.h"
 #include "subcommand.h"
 
@@ -46,7 +45,7 @@ int run() {
     }
     std::vector<std::string> looked;
     for (const std::string& c : candidates) {
-        if (auto found = support::find_model_file(c, dirs, &looked)) {
+        if (auto found = find_model_file(c, dirs, &looked)) {
             fmt::print("{}\n", *found);
             return exit_ok;
         }

@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 #ifdef __cplusplus
 extern "C" {

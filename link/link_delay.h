@@ -5,7 +5,7 @@
 #ifndef CELLSIM_LINK_LINK_DELAY_H
 #define CELLSIM_LINK_LINK_DELAY_H
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 /* "delay" before the first computation: ten to the fifteenth, exactly. */
 #define LINK_DELAY_NOT_COMPUTED 1.0e15

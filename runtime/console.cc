@@ -15,7 +15,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 extern "C" {
 

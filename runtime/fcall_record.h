@@ -12,7 +12,7 @@
 #ifndef CELLSIM_RUNTIME_FCALL_RECORD_H
 #define CELLSIM_RUNTIME_FCALL_RECORD_H
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 // The calling thread's stack, at the head of its support-library data.
 VosT_Fstack* pm_thread_fstack();

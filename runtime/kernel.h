@@ -4,7 +4,7 @@
 #ifndef CELLSIM_RUNTIME_KERNEL_H
 #define CELLSIM_RUNTIME_KERNEL_H
 
-#include "kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 #include <math.h>  // lgamma: the support library's log-gamma is the C library's
 

@@ -4,7 +4,7 @@
 #ifndef CELLSIM_RUNTIME_PROCESS_TRACE_H
 #define CELLSIM_RUNTIME_PROCESS_TRACE_H
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace pm_trace {
 

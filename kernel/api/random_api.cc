@@ -4,7 +4,7 @@
 #include "api/api_context.h"
 #include "random/distribution.h"
 #include "random/random.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 extern "C" {
 

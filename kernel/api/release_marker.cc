@@ -1,7 +1,7 @@
 // The release marker every model library references: a plug-in built
 // against another kernel release names a different symbol and fails to
 // load, with the loader naming the missing marker.
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 extern "C" {
 __attribute__((visibility("default"))) int This_File_Was_Compiled_With_Kernel_Release_70 = 70;

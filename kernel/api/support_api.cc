@@ -4,7 +4,7 @@
 #include <new>
 
 #include "random/random.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 #include "support/categories.h"
 #include "support/data_file.h"
 #include "support/error_report.h"

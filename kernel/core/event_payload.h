@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::core {
 

@@ -16,6 +16,7 @@
 
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
+#include "support/support.h"
 
 namespace cellsim {
 
@@ -129,6 +130,11 @@ std::vector<std::string> model_search_path(const Scenario& sc) {
     std::vector<std::string> path = plugin_search_path();
     for (const std::string& d : sc.sim.model_dirs) path.push_back(d);
     return path;
+}
+
+std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
+                                           std::vector<std::string>* looked) {
+    return support::find_model_file(name, dirs, looked);
 }
 
 // Walks the section headers to the dynamic symbol table (64-bit ELF, the

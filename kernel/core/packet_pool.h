@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cellsim/scenario.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::core {
 

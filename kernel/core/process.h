@@ -10,7 +10,7 @@
 #include "core/library_loader.h"
 #include "core/packet_pool.h"
 #include "core/subqueue.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::core {
 

@@ -27,7 +27,7 @@
 
 #include "cellsim/scenario.h"
 #include "core/attributes.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::core {
 

@@ -33,7 +33,7 @@
 
 #include <string_view>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::random {
 

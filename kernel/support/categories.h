@@ -8,7 +8,7 @@
 #ifndef CELLSIM_KERNEL_SUPPORT_CATEGORIES_H
 #define CELLSIM_KERNEL_SUPPORT_CATEGORIES_H
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::support {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 // The ABI's list type: elements in order, owned by whoever fills it.
 struct KernelList {

@@ -3,7 +3,7 @@
 // simulation thread, model-file lookup and memory-category accounting.
 //
 // The models reach the same services through the C ABI (prg_*, prim_prg_*,
-// Vos_*, TlsGetValue in runtime/kernel_api.h); kernel/api/support_api.cc
+// Vos_*, TlsGetValue in kernel/api/kernel_api.h); kernel/api/support_api.cc
 // adapts those calls onto the functions declared under kernel/support/.
 //
 // Order for the core, around every run:

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 struct KernelList {
     std::vector<void*> items;

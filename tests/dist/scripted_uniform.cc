@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace scripted_uniform {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cellsim/tool_context.h"
 #include "core_test_helpers.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace cellsim::testing {
 namespace {

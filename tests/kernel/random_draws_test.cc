@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "random/random.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "random/random.h"
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace {
 

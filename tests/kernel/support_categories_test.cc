@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 #include "support/support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 #include "support/support.h"
 
 namespace {

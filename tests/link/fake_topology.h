@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace fake {
 extern std::map<std::pair<ObjId, std::string>, double> attrs;

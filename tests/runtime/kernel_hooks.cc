@@ -1,6 +1,6 @@
 #include "tests/runtime/kernel_hooks.h"
 
-#include "runtime/kernel_api.h"
+#include "kernel/api/kernel_api.h"
 
 namespace hooks {
 std::vector<std::string> calls;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
 // plug-in directories (plugin_search_path, model_library.h), then the
 // scenario's model_dirs.
 std::vector<std::string> model_search_path(const Scenario& sc);
+
+// Where a model file (data file, packet format) named `name` is found
+// among `dirs`, as a run looks for it: a name with a '/' as given, else
+// each directory in order, then the current one. `looked`, when given,
+// receives every path tried.
+std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
+                                           std::vector<std::string>* looked = nullptr);
 
 // The file name a deliverable's plug-in has on this platform.
 std::string plugin_file_name(const std::string& deliverable);

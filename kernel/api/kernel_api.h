@@ -2,7 +2,7 @@
  *
  * This is the plug-in ABI: plain C, every symbol exported by the kernel
  * shared library (libcellsim_kernel) with C linkage. Model code includes it
- * through <runtime/kernel.h>, which adds the C++ overloads under the
+ * through runtime/kernel.h, which adds the C++ overloads under the
  * operations' usual names for values of varying type.
  *
  * Conventions:
@@ -13,8 +13,8 @@
  *     handle) and the run ends when the current invocation returns.
  *   - Status results: 0 means done, -1 means refused or failed.
  */
-#ifndef CELLSIM_RUNTIME_KERNEL_API_H
-#define CELLSIM_RUNTIME_KERNEL_API_H
+#ifndef CELLSIM_KERNEL_API_KERNEL_API_H
+#define CELLSIM_KERNEL_API_KERNEL_API_H
 
 #include <stddef.h>
 #include <stdint.h>
