@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_table.h"
+#include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
 #include "report/chart_specs.h"
 #include "report/html_page.h"
@@ -168,6 +169,8 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
                 values[k].insert(v);
             }
     std::vector<std::string> differing;
+    page.add_html(dl + "</dl>");
+    dl = "<details><summary>Provenance</summary><dl class=\"summary\">";
     for (const std::string& k : keys) {
         if (values[k].size() == 1) item(k, *values[k].begin());
         else {
@@ -175,7 +178,7 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
             differing.push_back(k);
         }
     }
-    page.add_html(dl + "</dl>");
+    page.add_html(dl + "</dl></details>");
     for (const std::string& k : differing)
         page.add_html("<p class=\"warn\">warning: the runs differ in their " + html_escape(k) +
                       ": they did not all run the same program on the same scenario.</p>");
@@ -216,6 +219,15 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     for (const auto& [run_id, list] : run_scalars) {
         windows[run_id] = window_of(list);
         for (const std::string& w : window_warnings_of(windows[run_id])) warnings[w]++;
+    }
+    {  // The messages and warnings the runs reported (stored with each run).
+        ResultsDb messages_db(db_path);
+        std::vector<campaign::RunMessages> reported;
+        for (const RunRow& row : rows)
+            if (row.record.warnings > 0)
+                reported.push_back({row.record.run_number, messages_db.read_messages(row.run_id)});
+        for (const std::string& line : campaign::warning_summary(reported))
+            page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
     }
     for (const auto& [text, n] : warnings)
         page.add_html("<p class=\"warn\">" + html_escape(fmt::format("warning ({} of {} runs): {}", n, t.runs.size(), text)) + "</p>");

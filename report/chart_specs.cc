@@ -72,7 +72,7 @@ std::string metric_chart_spec(const MetricChart& c) {
                                    fmt::arg("x", x), fmt::arg("label", json_string(c.theory_label)));
     return fmt::format(R"({{
   "$schema": "https://vega.github.io/schema/vega/v5.json",
-  "width": 500, "height": 300, {look},
+  "width": 460, "height": 290, {look},
   "title": {{"text": {title}}},
   "data": [
     {{"name": "point_data", "values": [{points}]}},

@@ -135,11 +135,24 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     item("status", r.status + (r.complete ? "" : " (incomplete)"));
     item("wall clock", r.start_time + " .. " + r.end_time);
     for (const auto& [k, v] : r.params) item("parameter " + k, v);
-    for (const auto& [k, v] : r.attrs)
-        if (is_provenance(k)) item(k, v);
     item("command", r.command);
     page.add_html(dl + "</dl>");
+    dl = "<details><summary>Provenance</summary><dl class=\"summary\">";
+    for (const auto& [k, v] : r.attrs)
+        if (is_provenance(k)) item(k, v);
+    page.add_html(dl + "</dl></details>");
     if (!r.stderr_text.empty()) page.add_html("<pre class=\"warn\">" + html_escape(r.stderr_text) + "</pre>");
+    const std::vector<MessageRecord> messages = db.read_messages(run_id);
+    if (!messages.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const MessageRecord& m : messages) {
+            std::string text;
+            for (const std::string& l : m.lines) text += (text.empty() ? "" : "\n") + l;
+            rows.push_back({number_text(m.time), m.kind, m.module, text});
+        }
+        page.add_html("<div class=\"warn\">" + html_table({"time (s)", "kind", "module", "text"}, rows, 99,
+                                                           "Messages and warnings of the run") + "</div>");
+    }
     const Window window = window_of(scalars);
     for (const std::string& w : window_warnings_of(window))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
