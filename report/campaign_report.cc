@@ -220,15 +220,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         windows[run_id] = window_of(list);
         for (const std::string& w : window_warnings_of(windows[run_id])) warnings[w]++;
     }
-    {  // The messages and warnings the runs reported (stored with each run).
-        ResultsDb messages_db(db_path);
-        std::vector<campaign::RunMessages> reported;
-        for (const RunRow& row : rows)
-            if (row.record.warnings > 0)
-                reported.push_back({row.record.run_number, messages_db.read_messages(row.run_id)});
-        for (const std::string& line : campaign::warning_summary(reported))
-            page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
-    }
+    // The messages and warnings the runs reported (stored with each run).
+    for (const std::string& line : campaign::warning_summary(t.warnings))
+        page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
     for (const auto& [text, n] : warnings)
         page.add_html("<p class=\"warn\">" + html_escape(fmt::format("warning ({} of {} runs): {}", n, t.runs.size(), text)) + "</p>");
 
