@@ -7,6 +7,7 @@
 
 #include "report/chart_specs.h"
 #include "report/report_inputs.h"
+#include "campaign/window_check.h"
 #include "steady/run_analysis.h"
 
 namespace cellsim::report {
@@ -49,7 +50,7 @@ Window window_of(const std::vector<ScalarRow>& scalars) {
 }
 
 std::vector<std::string> window_warnings_of(const Window& w) {
-    return steady::window_warnings(std::isnan(w.warmup) ? 0 : w.warmup, w.transient, w.share);
+    return campaign::window_warnings(std::isnan(w.warmup) ? 0 : w.warmup, w.transient, w.share);
 }
 
 void run_series_section(HtmlPage& page, const std::vector<VectorRecord>& vectors, const Window& w,
