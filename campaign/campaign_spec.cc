@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "campaign/model_attributes.h"
+
 namespace cellsim::campaign {
 
 std::string CampaignSpec::overrides_text() const {
@@ -24,6 +26,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     Scenario sc = load_scenario(spec.scenario_path);
     for (const std::string& o : args.overrides) apply_override(sc, o);
     spec.overrides = args.overrides;
+    if (!has_expressions(sc)) check_model_attribute_types(sc);
     spec.strict = args.strict;
 
     if (sc.campaign) {
@@ -62,6 +65,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                         if (!np.value) np.value = 1.0;
                     resolve_expressions(copy);
                 }
+                if (!has_expressions(copy)) check_model_attribute_types(copy);
             } catch (const ScenarioError& e) {
                 std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
                 throw ScenarioError(fmt::format("{}campaign parameter {}", where, e.what()));

@@ -28,6 +28,7 @@
 
 #include <fmt/core.h>
 
+#include "number_checks.h"
 #include "subcommand.h"
 #include "theory/admission_region.h"
 #include "theory/loss_formula.h"
@@ -191,7 +192,7 @@ void setup(CLI::App& app) {
                       ->type_name("N1,N0")
                       ->delimiter(',')
                       ->expected(2)
-                      ->check(CLI::NonNegativeNumber);
+                      ->check(cellsim::cli::at_least(0, "calls of each class"));
     app.add_option("--offered", opt.offered,
                    "blocking of each class for A1 other-class and A0 class-0 Erlangs offered per cell")
         ->type_name("A1,A0")
@@ -203,7 +204,7 @@ void setup(CLI::App& app) {
     opt.stay_mean_option = app.add_option("--stay-mean", opt.stay_mean,
                                           "with --offered: mean stay in a cell before a handover, in seconds");
     app.add_option("--max", opt.max_other, "largest number of other-class calls in the region table")
-        ->check(CLI::NonNegativeNumber)
+        ->check(cellsim::cli::at_least(0, "other-class calls"))
         ->capture_default_str();
     opt.alpha_option = app.add_option("--alpha", opt.alpha,
                                       "umts, tarq-dual: the interference factor Alpha (\"Alpha_OV_factor\")")

@@ -1,6 +1,7 @@
 // The cellsim command: a CLI11 application whose subcommands register
 // themselves (subcommand.h). This file only dispatches and maps failures to
 // exit statuses; it prints nothing on standard output itself.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,9 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <fmt/ranges.h>
+
+#include "cellsim/nearest_names.h"
 
 #include "cellsim/scenario.h"
 #include "source_revision.h"
@@ -16,6 +20,30 @@
 namespace cellsim::cli {
 namespace {
 std::vector<std::string> g_command_line;
+
+// The option names of a subcommand as typed ("--reps", "-j").
+std::vector<std::string> option_names(const CLI::App& app) {
+    std::vector<std::string> out;
+    for (const CLI::Option* o : app.get_options()) {
+        for (const std::string& l : o->get_lnames()) out.push_back("--" + l);
+        for (const std::string& s : o->get_snames()) out.push_back("-" + s);
+    }
+    return out;
+}
+
+// What was left over after parsing, said once with the nearest valid names.
+std::string leftover_message(const CLI::App& sub, const std::vector<std::string>& extra) {
+    for (const std::string& e : extra) {
+        if (e.size() > 1 && e[0] == '-') {
+            std::string name = e.substr(0, e.find('='));
+            std::string near = cellsim::nearest_names(name, option_names(sub));
+            return fmt::format("unknown option '{}'{} (`cellsim {} --help` lists them)", name,
+                               near.empty() ? "" : "; did you mean " + near + "?", sub.get_name());
+        }
+    }
+    return fmt::format("unexpected argument '{}' (`cellsim {} --help` shows what it takes)", extra.front(),
+                       sub.get_name());
+}
 }
 const std::vector<std::string>& command_line() { return g_command_line; }
 }  // namespace cellsim::cli
@@ -30,10 +58,21 @@ int main(int argc, char** argv) {
     app.footer(exit_status_help);
 
     std::vector<std::pair<CLI::App*, const Subcommand*>> apps;
+    std::vector<std::string> names;
     for (const Subcommand& sc : subcommands()) {
         CLI::App* sub = app.add_subcommand(sc.name, sc.description);
         sc.setup(*sub);
+        // Left-over arguments are reported below, with the nearest options.
+        sub->allow_extras();
         apps.emplace_back(sub, &sc);
+        names.push_back(sc.name);
+    }
+
+    if (argc > 1 && argv[1][0] != '-' && std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+        std::string near = cellsim::nearest_names(argv[1], names);
+        fmt::print(stderr, "cellsim: unknown command '{}'{} (commands: {})\n", argv[1],
+                   near.empty() ? "" : "; did you mean " + near + "?", fmt::join(names, ", "));
+        return exit_usage;
     }
 
     try {
@@ -51,6 +90,10 @@ int main(int argc, char** argv) {
 
     for (auto& [sub, sc] : apps) {
         if (!sub->parsed()) continue;
+        if (std::vector<std::string> extra = sub->remaining(); !extra.empty()) {
+            fmt::print(stderr, "cellsim {}: {}\n", sc->name, leftover_message(*sub, extra));
+            return exit_usage;
+        }
         try {
             return sc->run();
         } catch (const cellsim::ScenarioError& e) {

@@ -12,6 +12,7 @@
 #include "campaign/campaign_db.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
+#include "number_checks.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -28,7 +29,7 @@ void setup(CLI::App& app) {
     app.add_option("DB", opt.db, "campaign or single-run results database")->required();
     app.add_option("--out", opt.out, "the page to write (default: DB with .html instead of .db)");
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
-        ->check(CLI::NonNegativeNumber);
+        ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
     app.footer(exit_status_help);
 }

@@ -12,6 +12,7 @@
 
 #include "campaign/content_hash.h"
 #include "campaign/derived_metrics.h"
+#include "campaign/model_attributes.h"
 #include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
 #include "console_redirect.h"
@@ -126,6 +127,7 @@ int exit_status_of(RunStatus s) {
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     resolve_expressions(sc);
+    campaign::check_model_attribute_types(sc);
     if (opt.seed) sc.sim.seed = parse_seed(*opt.seed);
     if (opt.duration) {
         if (!(*opt.duration > 0) || std::isinf(*opt.duration))

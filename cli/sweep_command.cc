@@ -13,6 +13,7 @@
 #include "campaign/sweep.h"
 #include "interrupt_flag.h"
 #include "output_file.h"
+#include "number_checks.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -57,10 +58,10 @@ void setup(CLI::App& app) {
     app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-campaign.db)")
         ->type_name("FILE");
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(at_least(0, "worker processes (0: the cores available)"));
     app.add_option("--run-timeout", opt.run_timeout, "stop a run after SECONDS of wall-clock time; it counts as failed")
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(at_least(0, "seconds (0: no limit)"));
     app.add_flag("--strict", opt.args.strict,
                  "fail every run on a model message, warning or process error (a misspelt distribution among "
                  "them): the safe way to start a study");
@@ -70,13 +71,13 @@ void setup(CLI::App& app) {
                    "(absolute) or X times its mean (relative)")
         ->type_name("METRIC:halfwidth<=X|METRIC:relhalfwidth<=X");
     app.add_option("--max-reps", opt.max_reps, "most replications per point with --until (default 100)")
-        ->check(CLI::PositiveNumber);
+        ->check(at_least(1, "replications"));
     app.add_option("--executor", opt.executor, "where runs execute: local worker processes or a Slurm job array")
         ->check(CLI::IsMember({"local", "slurm"}));
     app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
     app.add_option("--array-size", opt.slurm.array_size, "Slurm array tasks the runs are shared out to "
                                                          "(default: one per run, at most 1000)")
-        ->check(CLI::PositiveNumber);
+        ->check(at_least(1, "array tasks"));
     app.add_flag("--no-wait", opt.no_wait, "with Slurm: return once submitted; `cellsim collect` merges later");
     app.add_flag("--new", opt.fresh,
                  "start a fresh campaign file beside an existing one (<name>-2.db, -3, ...) instead of extending it");

@@ -43,8 +43,10 @@ std::vector<std::string> nearest(const std::string& name, const std::vector<std:
             scored.emplace_back(dist, k);
     }
     std::stable_sort(scored.begin(), scored.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    // Only the closest: "--rep" suggests "--reps", not "--set" as well.
     std::vector<std::string> out;
-    for (size_t i = 0; i < scored.size() && i < max; ++i) out.push_back(scored[i].second);
+    for (size_t i = 0; i < scored.size() && i < max && scored[i].first == scored[0].first; ++i)
+        out.push_back(scored[i].second);
     return out;
 }
 

@@ -10,7 +10,8 @@ namespace cellsim {
 
 // The known names within a small edit distance of `name` (case ignored;
 // at most a third of the longer name's letters, at least 2) or that hold
-// it or are held in it (4 letters or more), closest first, at most `max`.
+// it or are held in it (4 letters or more); only the closest ones (ties
+// kept), at most `max`.
 std::vector<std::string> nearest(const std::string& name, const std::vector<std::string>& known, size_t max = 3);
 
 // Those names quoted and joined ("'load' or 'lead'"); "" when there are none.

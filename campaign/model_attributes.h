@@ -1,0 +1,19 @@
+// The attribute types of the shipped process models, so that an attribute
+// of the wrong type is found when the scenario is loaded (status 2) and not
+// as a process error in every run. Modules of other process models (test
+// or user plug-ins) are not checked: only their plug-in knows.
+#ifndef CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
+#define CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
+
+#include "cellsim/scenario.h"
+
+namespace cellsim::campaign {
+
+// Throws ScenarioError naming the attribute, where it is written, the type
+// the model reads and the value found. An integer passes where a float is
+// read, as the models accept it. Expressions (${...}) must be resolved first.
+void check_model_attribute_types(const Scenario& sc);
+
+}  // namespace cellsim::campaign
+
+#endif
