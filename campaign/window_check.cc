@@ -11,9 +11,9 @@ namespace cellsim::campaign {
 std::vector<std::string> window_warnings(double warmup, double transient, double share) {
     std::vector<std::string> out;
     if (std::isnan(transient)) return out;
-    if (share > 0.5)
-        out.push_back(fmt::format("the start-up transient (MSER-5: {:g} s) takes more than half the run: the run is too "
-                                  "short to give steady-state values; make it longer",
+    if (share >= 0.5)
+        out.push_back(fmt::format("the start-up transient (MSER-5: {:g} s or more) takes half the run or more: the run is "
+                                  "too short to give steady-state values; make it longer",
                                   transient));
     else if (warmup < transient)
         out.push_back(fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
@@ -39,7 +39,7 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     double longest = 0;
     for (const auto& [id, w] : runs) {
         if (std::isnan(w.transient)) continue;
-        if (w.share > 0.5) ++short_run;
+        if (w.share >= 0.5) ++short_run;
         else if (w.warmup < w.transient) ++short_warmup;
         longest = std::max(longest, w.transient);
     }
@@ -49,7 +49,7 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
                                   "the longest {:g} s): raise simulation.warmup, or use warmup = \"auto\"",
                                   short_warmup, runs.size(), longest));
     if (short_run > 0)
-        out.push_back(fmt::format("{} of {} runs spend more than half their time in the start-up transient: make them "
+        out.push_back(fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
                                   "longer",
                                   short_run, runs.size()));
     return out;

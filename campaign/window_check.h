@@ -1,7 +1,7 @@
 // Warnings about a run's statistics window, from the scalars the run
 // stored ("warm-up (s)", "transient (s)" and "transient share" of module
 // "simulation"): the warm-up shorter than the start-up transient MSER-5
-// found, or the transient taking more than half the run. The run's table
+// found, or the transient taking half the run or more. The run's table
 // says them per run; `results` and the sweep's summary count the runs.
 #ifndef CELLSIM_CAMPAIGN_WINDOW_CHECK_H
 #define CELLSIM_CAMPAIGN_WINDOW_CHECK_H
@@ -19,7 +19,8 @@ inline constexpr const char* transient_name = "transient (s)";
 inline constexpr const char* transient_share_name = "transient share";
 
 // One run: warm-up (0 without one), transient (NaN when none was found)
-// and its share of the run.
+// and its share of the run (0.5 stands for "half or more": MSER-5 searches
+// the first half of the series).
 std::vector<std::string> window_warnings(double warmup, double transient, double share);
 
 // The campaign: how many completed runs call for each warning.

@@ -24,7 +24,7 @@ std::vector<double> mser_curve(const std::vector<double>& y, size_t batch_size, 
         m2 += delta * (v - mean);
         stat[m - k] = m2 / (static_cast<double>(k) * static_cast<double>(k));
     }
-    const size_t last = m - min_left;  // d = 0 .. m - min_left
+    const size_t last = m / 2;  // d = 0 .. m / 2
     out.assign(stat.begin(), stat.begin() + static_cast<std::ptrdiff_t>(last + 1));
     return out;
 }
@@ -41,7 +41,7 @@ MserResult mser(const std::vector<double>& y, size_t batch_size, size_t min_left
     r.cut_batches = best;
     r.cut = best * batch_size;
     r.statistic = curve[best];
-    r.beyond_half = 2 * best > r.batches;
+    r.beyond_half = best == curve.size() - 1;
     return r;
 }
 

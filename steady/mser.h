@@ -9,8 +9,11 @@
 // Davies (2010) found it the most reliable automatic warm-up rule; a point
 // in the second half of the series means the run is too short to tell.
 //
-// Very short tails make MSER(d) noisy (two batches can happen to agree), so
-// d is searched only while at least `min_left` batches remain.
+// d is searched over the first half of the batches: near the end MSER(d)
+// rests on a few batches and a chance lull there would win (the known end
+// effect). A minimum at the half-way mark itself means the curve is still
+// falling there: the transient takes more than half the run. Fewer than
+// 2 x min_left batches are too few to say anything.
 #ifndef CELLSIM_STEADY_MSER_H
 #define CELLSIM_STEADY_MSER_H
 
@@ -25,7 +28,7 @@ struct MserResult {
     size_t cut_batches = 0;   // d*
     size_t cut = 0;           // observations truncated: batch_size * d*
     double statistic = 0;     // MSER(d*)
-    bool beyond_half = false; // d* > m / 2: the run is too short to say
+    bool beyond_half = false; // d* = m / 2: still falling at half the run, too short to say
 };
 
 inline constexpr size_t mser_batch_size = 5;

@@ -28,7 +28,7 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
     const std::vector<double> times = s.column(-1);
 
     // The latest point over the occupancy columns.
-    bool any = false, found = false;
+    bool any = false, found = false, beyond_half = false;
     size_t cut = 0;
     for (size_t c = 0; c < s.columns().size(); ++c) {
         if (s.columns()[c].name != occupancy_name) continue;
@@ -37,12 +37,16 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
         if (!m.found) continue;
         found = true;
         cut = std::max(cut, m.cut);
+        beyond_half = beyond_half || m.beyond_half;
     }
-    double transient = nan;
+    double transient = nan, share = nan;
     if (found) {
+        // Still falling at the half-way mark: the share is "half or more".
         transient = times[cut];
+        share = r.end_time > 0 ? transient / r.end_time : nan;
+        if (beyond_half) share = std::max(share, 0.5);
         r.scalars.push_back({window_module, transient_name, transient, true});
-        r.scalars.push_back({window_module, transient_share_name, r.end_time > 0 ? transient / r.end_time : nan, true});
+        r.scalars.push_back({window_module, transient_share_name, share, true});
     } else if (any) {
         warnings.push_back(fmt::format("the series has {} samples, too few for MSER-5 ({} needed): no transient detected; "
                                        "sample more often or run longer",
@@ -71,7 +75,7 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
                 r.scalars.push_back({s.columns()[c].module, s.columns()[c].name + window_suffix, end[c] - at[c], true});
     }
     const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
-    for (std::string& w : campaign::window_warnings(warmup, transient, found && r.end_time > 0 ? transient / r.end_time : nan))
+    for (std::string& w : campaign::window_warnings(warmup, transient, share))
         warnings.push_back(std::move(w));
     return warnings;
 }

@@ -20,8 +20,8 @@ std::vector<double> batches_of_five(const std::vector<double>& means) {
 }  // namespace
 
 TEST(Mser5, HandWorkedSeries) {
-    // Batch means z = 10, 6, 2, 4, 2, 4 (30 observations), searched while
-    // at least 2 batches remain:
+    // Batch means z = 10, 6, 2, 4, 2, 4 (30 observations), d searched over
+    // the first half, 0 .. 3 (and d = 4 shown for the curve's shape):
     //   d = 0: mean 28/6, squared deviations 136/3,  / 6^2 = 34/27 = 1.2593
     //   d = 1: mean 3.6,  squared deviations 11.2,   / 5^2 = 0.448
     //   d = 2: mean 3,    squared deviations 4,      / 4^2 = 0.25   <- least
@@ -30,9 +30,9 @@ TEST(Mser5, HandWorkedSeries) {
     // so two batches (10 observations) are the transient.
     const std::vector<double> y = batches_of_five({10, 6, 2, 4, 2, 4});
     const std::vector<double> curve = mser_curve(y, 5, 2);
-    const double expected[] = {34.0 / 27, 0.448, 0.25, 8.0 / 27, 0.5};
-    ASSERT_EQ(curve.size(), 5u);
-    for (size_t d = 0; d < 5; ++d) EXPECT_NEAR(curve[d], expected[d], 1e-12) << d;
+    const double expected[] = {34.0 / 27, 0.448, 0.25, 8.0 / 27};
+    ASSERT_EQ(curve.size(), 4u);
+    for (size_t d = 0; d < 4; ++d) EXPECT_NEAR(curve[d], expected[d], 1e-12) << d;
     const MserResult r = mser(y, 5, 2);
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.batches, 6u);
@@ -70,8 +70,13 @@ TEST(Mser5, TrendToTheEndIsBeyondHalfAndShortSeriesFindNothing) {
     for (int i = 0; i < 500; ++i) y.push_back(i < 400 ? i : 400 + (i % 2));
     const MserResult r = mser(y);
     ASSERT_TRUE(r.found);
-    EXPECT_TRUE(r.beyond_half);
-    EXPECT_GE(r.cut, 390u);
+    EXPECT_TRUE(r.beyond_half);  // still falling at the half-way mark
+    EXPECT_EQ(r.cut, 250u);
+    // A quiet stretch just before the end does not win (the end effect).
+    std::vector<double> lull;
+    for (int i = 0; i < 1000; ++i) lull.push_back(i >= 950 ? 5.0 : (i * 7919 % 11) - 5.0 + 5.0);
+    EXPECT_FALSE(mser(lull).beyond_half);
+    EXPECT_LE(mser(lull).cut, 500u);
     EXPECT_FALSE(mser(std::vector<double>(99, 1.0)).found);  // 19 batches < 2 x 10
     EXPECT_TRUE(mser(std::vector<double>(100, 1.0)).found);
 }

@@ -86,7 +86,7 @@ TEST(RunAnalysis, WarningsForAShortWarmUpAndAShortRun) {
     EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos) << w[0];
 
     EXPECT_EQ(campaign::window_warnings(2000, 1500, 0.4).size(), 0u);
-    ASSERT_EQ(campaign::window_warnings(2000, 1500, 0.6).size(), 1u);
-    EXPECT_NE(campaign::window_warnings(2000, 1500, 0.6)[0].find("more than half the run"), std::string::npos);
+    ASSERT_EQ(campaign::window_warnings(2000, 1500, 0.5).size(), 1u);
+    EXPECT_NE(campaign::window_warnings(2000, 1500, 0.5)[0].find("half the run or more"), std::string::npos);
     EXPECT_EQ(campaign::window_warnings(0, std::nan(""), 0).size(), 0u);
 }
