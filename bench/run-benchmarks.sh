@@ -10,6 +10,7 @@
 #      part is skipped with a message), and the ratio per K.
 #
 #   bench/run-benchmarks.sh [--core K] [--reps N] [--quick] [--build DIR]
+# (JOBS=N bounds the build of the benchmark programs.)
 # Other work on the machine moves single figures: pick an idle core and
 # compare medians.
 set -euo pipefail
@@ -32,7 +33,7 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target bench_scenarios bench_hold >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold >/dev/null
 pin=(taskset -c "$core")
 
 echo "== Scenarios: earlier against now (core $core, $reps runs each) =="
