@@ -182,9 +182,9 @@ int inverse_append(InverseRecord* r, const float* new_row, const float* new_col)
         row_less(rm, f, row, n + 1);
         rm[n] = less(zero, f, row[n]);
     }
+    const InvaKernels* k = inva_kernels();
     for (int m = 0; m <= n; m++)
-        for (int j = 0; j <= n; j++)
-            if (!isfinite(inv[(size_t)m * cap + j])) return r->n = 0, 0;
+        if (!k->all_finite(inv + (size_t)m * cap, n + 1)) return r->n = 0, 0;
     r->n = n + 1;
     return 1;
 }

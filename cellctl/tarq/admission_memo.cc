@@ -66,28 +66,51 @@ unsigned char* memo_entry(int n_other, int n_class0) {
 // since class-0 calls come last. A cell filling up asks for n_class0, then
 // n_class0 + 1, ...: each new pair then costs O(n^2) instead of an O(n^3)
 // inversion, with the same inverse, bit for bit.
+// Two per n_other, as cells at different loads ask for different n_class0:
+// the one that can be extended is used, else the one used less recently
+// is inverted afresh.
 struct Chain {
     InverseRecord rec;  // rec.n == n_other + n_class0, or 0: nothing kept
     int n_class0;
+    long used;          // when it last gave a decision
 };
+enum { CHAINS_PER_COUNT = 2 };
 
-Chain* chains;  // indexed by n_other
+Chain* chains;  // CHAINS_PER_COUNT per n_other
+long chain_uses;
 int chain_count;
 int appends_enabled = 1;
 
 // At most this many appends per decision; a longer gap inverts afresh.
-const int max_appends = 4;
+const int max_appends = 12;
 
 InvaScratch system_storage;  // GAMMA, GAIN, W, the new row and column, noise, powers
 
-Chain* chain_for(int n_other) {
+// The chain to decide (n_other, n_class0) with: one that extends to it in
+// at most max_appends calls, else the less recently used of the two.
+Chain* chain_for(int n_other, int n_class0) {
     if (n_other >= chain_count) {
         const int count = grown_size(chain_count, n_other);
-        chains = (Chain*)grow_or_die(chains, sizeof(Chain) * (size_t)count);
-        memset(chains + chain_count, 0, sizeof(Chain) * (size_t)(count - chain_count));
+        chains = (Chain*)grow_or_die(chains, sizeof(Chain) * CHAINS_PER_COUNT * (size_t)count);
+        memset(chains + CHAINS_PER_COUNT * chain_count, 0, sizeof(Chain) * CHAINS_PER_COUNT * (size_t)(count - chain_count));
         chain_count = count;
     }
-    return &chains[n_other];
+    Chain* pair = &chains[CHAINS_PER_COUNT * n_other];
+    Chain* best = nullptr;
+    for (int k = 0; k < CHAINS_PER_COUNT; k++) {
+        Chain* c = &pair[k];
+        const int usable = c->rec.n > 0 && c->rec.n == n_other + c->n_class0 && c->n_class0 <= n_class0 &&
+                           n_class0 - c->n_class0 <= max_appends;
+        if (usable && (!best || c->n_class0 > best->n_class0)) best = c;
+    }
+    if (!best) {
+        best = &pair[0];
+        for (int k = 1; k < CHAINS_PER_COUNT; k++)
+            if (pair[k].used < best->used) best = &pair[k];
+        inverse_clear(&best->rec);
+    }
+    best->used = ++chain_uses;
+    return best;
 }
 
 // tarq_admit_counts(n_other, n_class0), through the kept inverse.
@@ -111,9 +134,8 @@ int decide_by_chain(int n_other, int n_class0) {
     // entries are also those of every smaller pair with the same n_other.
     const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
 
-    Chain* ch = chain_for(n_other);
-    int kept = ch->rec.n > 0 && ch->rec.n == n_other + ch->n_class0 && ch->n_class0 <= n_class0 &&
-               n_class0 - ch->n_class0 <= max_appends;
+    Chain* ch = chain_for(n_other, n_class0);
+    int kept = ch->rec.n > 0;
     while (kept && ch->n_class0 < n_class0) {
         const int m = ch->rec.n;  // the new call's row and column
         for (int c = 0; c <= m; c++) row[c] = power_system_entry(&sys, m, c);
@@ -150,7 +172,7 @@ int admission_memo_decide(int n_other, int n_class0) {
 void admission_memo_set_appends(int on) { appends_enabled = on ? 1 : 0; }
 
 void admission_memo_reset(void) {
-    for (int k = 0; k < chain_count; k++) inverse_clear(&chains[k].rec);
+    for (int k = 0; k < CHAINS_PER_COUNT * chain_count; k++) inverse_clear(&chains[k].rec);
     for (int r = 0; r < memo_row_count; r++)
         if (memo_rows[r].size > 0) memset(memo_rows[r].decision, MEMO_UNKNOWN, (size_t)memo_rows[r].size);
     memo_computed = 0;

@@ -11,6 +11,10 @@
 // cell_admit consults it unless a trace point could print (SimE_Debug
 // nonzero), so traced runs show every test's lines as before.
 //
+// A missing decision is computed through an inverse kept for its n_other
+// and extended by appended class-0 calls (admission_memo.cc). That keeps two
+// inverses of about 3 n^2 floats per n_other seen, for the process's life.
+//
 // Storage: one byte per pair, a row per n_other, each row grown to the
 // largest n_class0 asked for; no upper limit on either count. Per library
 // and not reentrant (simulation thread only). The cell controller's
