@@ -367,7 +367,10 @@ int run_slurm_task(const std::string& submission_dir, int task) {
     }
     fs::path dir(submission_dir);
     SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string());
-    auto [first, last] = m.slice(task);
+    // Plain variables, not a structured binding: the lambda below captures
+    // them, which clang 14 does not allow for bindings.
+    const auto slice = m.slice(task);
+    const size_t first = slice.first, last = slice.second;
     size_t next = first;
     std::vector<const SlurmManifest::Entry*> started;
     PoolCallbacks cb;

@@ -20,6 +20,11 @@
 #include "number_checks.h"
 #include "subcommand.h"
 
+// The library's own type (global, as it declares it, so calls through the
+// looked-up pointers have the function types the library defines); only
+// passed back to it.
+struct DistHandle;
+
 namespace {
 
 struct Options {
@@ -28,8 +33,6 @@ struct Options {
     int64_t count = 10000;
     uint64_t seed = 1;
 } opt;
-
-struct DistHandle;  // the library's; only passed back to it
 
 struct DistApi {
     DistHandle* (*load_from_string)(const char*);

@@ -16,8 +16,12 @@ function(cellsim_model_library)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${ML_EXPORTS})
   target_compile_options(${ML_NAME} PRIVATE -ffp-contract=off)
-  target_link_options(${ML_NAME} PRIVATE
-    -Wl,--version-script=${ML_EXPORTS} -Wl,--no-undefined)
+  target_link_options(${ML_NAME} PRIVATE -Wl,--version-script=${ML_EXPORTS})
+  # Under clang's sanitizers the runtime comes with the program that loads
+  # the plug-in, so its symbols are undefined here.
+  if(NOT CELLSIM_FUZZ)
+    target_link_options(${ML_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   target_link_libraries(${ML_NAME} PRIVATE cellsim_kernel ${ML_LIBS})
 endfunction()
 

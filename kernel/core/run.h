@@ -173,7 +173,11 @@ private:
         FieldType type;
         const void* where;
         double at_warmup = 0;
+        // Read before the processes terminate, which frees their blocks.
+        bool frozen = false;
+        double at_end = 0;
     };
+    void freeze_counters();
     void setup_window();                 // after the processes exist; throws ScenarioError
     [[gnu::cold]] void pass_marks(double time);  // warm-up and samples due at or before `time`
     void take_sample(double time);

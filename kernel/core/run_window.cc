@@ -25,8 +25,16 @@ std::string where(const SourcePos& pos) {
 }  // namespace
 
 double Run::counter_value(const StateCounter& c) const {
+    if (c.frozen) return c.at_end;
     if (c.type == FieldType::Double) return *static_cast<const double*>(c.where);
     return static_cast<double>(*static_cast<const int*>(c.where));
+}
+
+void Run::freeze_counters() {
+    for (StateCounter& c : counters_) {
+        c.at_end = counter_value(c);
+        c.frozen = true;
+    }
 }
 
 void Run::setup_window() {

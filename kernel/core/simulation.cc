@@ -278,6 +278,7 @@ RunResults Run::execute() {
     if (series_) take_sample(now_);
     if (!stopped_)
         for (size_t i = 0; i < procs_.size() && !stopped_; ++i) invoke(procs_[i], PRIM_INTRPT_ENDSIM, 0, -1);
+    freeze_counters();
     terminate_processes();
     return collect();
 }
