@@ -12,6 +12,7 @@
 
 #include "campaign/campaign_table.h"
 #include "campaign/warning_summary.h"
+#include "campaign/window_check.h"
 #include "cellsim/results_db.h"
 #include "report/chart_specs.h"
 #include "report/html_page.h"
@@ -117,8 +118,6 @@ std::string file_name(const std::string& title) {
 
 namespace {
 
-const char* steady_window_module() { return "simulation"; }
-
 std::string run_attr(const RunRow& row, const std::string& name) {
     for (const auto& [k, v] : row.record.attrs)
         if (k == name) return v;
@@ -210,21 +209,17 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     page.heading("Summary");
     summary(page, db_path, t, rows);
 
-    // Steady-state warnings of the runs, each text once with its count.
+    // The runs' statistics windows and the warnings they call for.
     std::map<int64_t, std::vector<ScalarRow>> run_scalars;
     for (const auto& sc : t.scalars)
-        if (sc.module == steady_window_module()) run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
-    std::map<std::string, int> warnings;
+        if (sc.module == campaign::window_module) run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
     std::map<int64_t, Window> windows;
-    for (const auto& [run_id, list] : run_scalars) {
-        windows[run_id] = window_of(list);
-        for (const std::string& w : window_warnings_of(windows[run_id])) warnings[w]++;
-    }
+    for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
+    for (const std::string& w : campaign::campaign_window_warnings(t))
+        page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
     // The messages and warnings the runs reported (stored with each run).
     for (const std::string& line : campaign::warning_summary(t.warnings))
         page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
-    for (const auto& [text, n] : warnings)
-        page.add_html("<p class=\"warn\">" + html_escape(fmt::format("warning ({} of {} runs): {}", n, t.runs.size(), text)) + "</p>");
 
     const PointTheory theory = options.theory ? point_theory(t, rows, options) : PointTheory{};
     if (options.theory) {
