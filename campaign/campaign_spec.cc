@@ -1,5 +1,6 @@
 #include "campaign/campaign_spec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -65,7 +66,12 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                         if (!np.value) np.value = 1.0;
                     resolve_expressions(copy);
                 }
-                if (!has_expressions(copy)) check_model_attribute_types(copy);
+                if (!has_expressions(copy)) {
+                    check_model_attribute_types(copy);
+                    for (std::string& w : erlangs_warnings(copy))
+                        if (std::find(spec.warnings.begin(), spec.warnings.end(), w) == spec.warnings.end())
+                            spec.warnings.push_back(std::move(w));
+                }
             } catch (const ScenarioError& e) {
                 std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
                 throw ScenarioError(fmt::format("{}campaign parameter {}", where, e.what()));

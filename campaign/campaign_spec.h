@@ -37,6 +37,7 @@ struct CampaignSpec {
     // when read). Runs whose identity differs are another experiment.
     std::string scenario_identity;
     bool strict = false;                  // every run with --strict: a model message or warning fails it
+    std::vector<std::string> warnings;    // found in the scenario or its points (each once), for the user
     std::string campaign_name;            // [campaign] name, else the scenario file's stem
     std::string campaign_notes;
 

@@ -1,5 +1,7 @@
 #include "campaign/model_attributes.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
@@ -58,6 +60,30 @@ void check_model_attribute_types(const Scenario& sc) {
                                                 kind_name(t->second), value_type_name(a.value), shown));
             }
         }
+}
+
+std::vector<std::string> erlangs_warnings(const Scenario& sc) {
+    std::vector<std::string> out;
+    for (const Node& n : sc.nodes)
+        for (const Module& m : n.modules) {
+            if (m.process != "TARQ_source" && m.process != "TARQand_source") continue;
+            for (const Attribute& a : m.attributes) {
+                if (a.name != "Call Interarrival Time" && a.name != "Call Duration") continue;
+                const std::string* text = std::get_if<std::string>(&a.value);
+                if (!text) continue;
+                size_t open = text->find('(');
+                if (open == std::string::npos) continue;
+                char* end = nullptr;
+                double mean = std::strtod(text->c_str() + open + 1, &end);
+                if (end == text->c_str() + open + 1 || !std::isfinite(mean) || mean == std::trunc(mean)) continue;
+                out.push_back(fmt::format(
+                    "module '{}.{}': \"Erlangs\" is computed from whole means, and the mean {} of \"{}\" "
+                    "(\"{}\") counts as {}{}; vary the load through \"Call Duration\" instead",
+                    n.name, m.name, fmt::format("{}", mean), a.name, *text, std::trunc(mean),
+                    std::trunc(mean) == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
+            }
+        }
+    return out;
 }
 
 }  // namespace cellsim::campaign

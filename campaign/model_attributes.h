@@ -5,6 +5,9 @@
 #ifndef CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
 #define CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
 
+#include <string>
+#include <vector>
+
 #include "cellsim/scenario.h"
 
 namespace cellsim::campaign {
@@ -13,6 +16,11 @@ namespace cellsim::campaign {
 // the model reads and the value found. An integer passes where a float is
 // read, as the models accept it. Expressions (${...}) must be resolved first.
 void check_model_attribute_types(const Scenario& sc);
+
+// The call sources compute "Erlangs" from the whole part of the means in
+// their two distribution texts: a mean that is not a whole number (0.5
+// counts as 0) gives a wrong or infinite "Erlangs". One line per such text.
+std::vector<std::string> erlangs_warnings(const Scenario& sc);
 
 }  // namespace cellsim::campaign
 

@@ -128,6 +128,7 @@ int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     resolve_expressions(sc);
     campaign::check_model_attribute_types(sc);
+    for (const std::string& w : campaign::erlangs_warnings(sc)) fmt::print(stderr, "run: warning: {}\n", w);
     if (opt.seed) sc.sim.seed = parse_seed(*opt.seed);
     if (opt.duration) {
         if (!(*opt.duration > 0) || std::isinf(*opt.duration))

@@ -120,6 +120,7 @@ int run() {
 
     try {
         campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
+        for (const std::string& w : spec.warnings) fmt::print(stderr, "sweep: warning: {}\n", w);
         std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
         if (opt.fresh) {
             std::string fresh = fresh_file_beside(out);

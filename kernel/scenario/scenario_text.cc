@@ -2,6 +2,8 @@
 // "key = value" line each, in scenario order. Runs record it (after --set
 // and the campaign's values) with its hash; campaigns compare it to find
 // what changed between the runs they hold and the scenario as it is now.
+#include <filesystem>
+
 #include <fmt/core.h>
 
 #include "cellsim/scenario.h"
@@ -41,7 +43,15 @@ std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario
     add("simulation.libraries", joined(sc.sim.libraries));
     add("simulation.duration", value_to_string(Value{sc.sim.duration}));
     add("simulation.seed", std::to_string(sc.sim.seed));
-    add("simulation.model_dirs", joined(sc.sim.model_dirs));
+    // Relative to the scenario's directory where they lie in it, so a study
+    // moved elsewhere whole reads as the same scenario.
+    std::vector<std::string> dirs;
+    for (const std::string& d : sc.sim.model_dirs) {
+        std::filesystem::path rel = std::filesystem::path(d).lexically_relative(sc.dir);
+        bool inside = !sc.dir.empty() && !rel.empty() && *rel.begin() != "..";
+        dirs.push_back(inside ? rel.string() : d);
+    }
+    add("simulation.model_dirs", joined(dirs));
     add("simulation.neighbour_seeding", sc.sim.clock_seeding ? "clock" : "run");
     for (const PacketFormat& f : sc.formats) {
         std::vector<std::string> fields;

@@ -283,3 +283,21 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
         << r.out;
     EXPECT_NE(r.out.find("--strict"), std::string::npos) << "the reproducing command keeps --strict: " << r.out;
 }
+
+TEST(CampaignIntegrity, AMeanTheErlangsScalarCutsIsSaid) {
+    std::string dir = fresh_dir("erlangs_cut");
+    const std::string warning = "\"Erlangs\" is computed from whole means, and the mean 0.5 of \"Call Interarrival "
+                                "Time\" (\"exponential (0.5)\") counts as 0 (Erlangs = inf)";
+    auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--vary",
+                          "net.source.Call Interarrival Time=exponential (0.5),exponential (1)", "--set",
+                          "simulation.duration=50", "--out", dir + "/c.db", "--quiet"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.err.find("sweep: warning: module 'net.source': " + warning), std::string::npos) << s.err;
+    auto whole = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--vary",
+                              "load=56.25,60.3", "--reps", "1", "--set", "simulation.duration=50", "--out",
+                              dir + "/w.db", "--quiet"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    // 60.3 x 16 = 964.8 s is cut too: said for that value only.
+    EXPECT_NE(whole.err.find("the mean 964.8 of \"Call Duration\""), std::string::npos) << whole.err;
+    EXPECT_EQ(whole.err.find("the mean 900"), std::string::npos) << whole.err;
+}
