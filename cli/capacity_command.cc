@@ -22,6 +22,7 @@
 // The JSON keys are read by scripts: keep them.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include <fmt/core.h>
 
 #include "number_checks.h"
+#include "report/capacity_report.h"
 #include "subcommand.h"
 #include "theory/admission_region.h"
 #include "theory/loss_formula.h"
@@ -48,6 +50,7 @@ struct {
     float alpha = 0.5f;        // as in scenarios/umts.toml and tarq-dual.toml
     double distance = 1000.0;  // the single-mode test's fixed distance
     bool json = false;
+    std::string report;  // --report FILE
     CLI::Option* alpha_option = nullptr;
     CLI::Option* distance_option = nullptr;
     CLI::Option* call_mean_option = nullptr;
@@ -215,6 +218,26 @@ void setup(CLI::App& app) {
                               ->check(non_empty)
                               ->capture_default_str();
     app.add_flag("--json", opt.json, "one JSON object on standard output");
+    app.add_option("--report", opt.report,
+                   "write an HTML page with the region and the largest power (dual-mode tests: also against "
+                   "distance and Alpha)")
+        ->type_name("FILE");
+}
+
+// The page, written whole then renamed into place.
+int write_report(const AdmissionTest& t) {
+    const std::string html = cellsim::report::capacity_report(t, {opt.alpha, (float)opt.distance}, opt.max_other,
+                                                              CELLSIM_PLUGIN_DIR);
+    const std::string tmp = opt.report + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << html;
+        if (!f.flush()) throw cellsim::cli::UsageError(fmt::format("--report: cannot write {}", tmp));
+    }
+    if (std::rename(tmp.c_str(), opt.report.c_str()) != 0)
+        throw cellsim::cli::UsageError(fmt::format("--report: cannot write {}", opt.report));
+    fmt::print(stderr, "capacity: wrote {}\n", opt.report);
+    return cellsim::cli::exit_ok;
 }
 
 int run() {
@@ -222,6 +245,11 @@ int run() {
     if (opt.offered.empty() && (opt.call_mean_option->count() > 0 || opt.stay_mean_option->count() > 0))
         throw cellsim::cli::UsageError("--call-mean and --stay-mean apply to --offered");
     const AdmitFunction admit = open_entry(t);
+    if (!opt.report.empty()) {
+        if (!opt.calls.empty() || !opt.offered.empty())
+            throw cellsim::cli::UsageError("--report draws the region: it does not go with --calls or --offered");
+        return write_report(t);
+    }
     if (!opt.calls.empty()) return show_decision(admit, opt.calls[0], opt.calls[1]);
     if (!opt.offered.empty()) return show_blocking(admit);
     return show_region(admit);

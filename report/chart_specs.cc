@@ -204,7 +204,7 @@ std::string region_chart_spec(const std::string& title, const std::vector<Region
     const char* name = power ? "power" : "boundary";
     std::string legends;
     if (series.size() > 1)
-        legends = R"(, "legends": [{"stroke": "color", "title": "setting", "orient": "top-right", "symbolType": "stroke"}])";
+        legends = R"(, "legends": [{"stroke": "color", "title": "setting", "orient": "right", "symbolType": "stroke"}])";
     return fmt::format(R"({{
   "$schema": "https://vega.github.io/schema/vega/v5.json",
   "width": 500, "height": 300, {look},

@@ -206,4 +206,28 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
     }
 }
 
+TEST(ReportPage, AdmissionRegionPagesDrawEveryRegion) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_capacity");
+    for (const char* test : {"tarq", "tarq-dual"}) {
+        SCOPED_TRACE(test);
+        const std::string html_path = dir + "/" + test + ".html";
+        const auto made = run_cellsim({"capacity", "--test", test, "--max", "40", "--report", html_path});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const Page page = c.open(html_path);
+        expect_rendered(page, read_file(html_path));
+        // One step line of 41 rows (0 .. 40 other-class calls), one power line.
+        const auto boundary = items(figure(page.dom, "admission-region"), "boundary");
+        ASSERT_EQ(boundary.size(), 1u);
+        EXPECT_EQ(std::count(boundary[0].begin(), boundary[0].end(), 'L'),
+                  80);  // step-after: across, then down, for each row after the first
+        EXPECT_EQ(items(figure(page.dom, "largest-power"), "power").size(), 1u);
+        const bool dual = std::string(test) == "tarq-dual";
+        EXPECT_EQ(items(figure(page.dom, "region-by-distance"), "boundary").size(), dual ? 4u : 0u);
+        EXPECT_EQ(items(figure(page.dom, "region-by-alpha"), "boundary").size(), dual ? 4u : 0u);
+        if (dual) c.screenshot(html_path, artefact("capacity-tarq-dual.png"), 1280, 1400);
+    }
+}
+
 }  // namespace
