@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "campaign/json_text.h"
+#include "campaign/provenance.h"
 
 namespace cellsim::campaign {
 namespace {
@@ -180,6 +181,13 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
     if (opt.wide) return export_wide(out, t, opt);
+    if (opt.provenance) {
+        TableWriter w(out, opt.format, {"run", "name", "value"});
+        for (const StoredRun& r : t.runs)
+            for (const auto& [name, value] : provenance_of(r))
+                w.row({TableWriter::integer(r.run_number), TableWriter::text(name), TableWriter::text(value)});
+        return;
+    }
     using W = TableWriter;
     std::vector<std::string> columns;
     if (!opt.points) columns.push_back("run");

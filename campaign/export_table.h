@@ -38,6 +38,7 @@ struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;
     bool points = false;                  // the per-point table instead of the per-run one
     bool wide = false;                    // one row per run (or point), a column per metric
+    bool provenance = false;              // run, name, value: each run's provenance entries
     std::vector<std::string> metrics;     // filters, as for `results`
     std::vector<ParamFilter> where;
     double level = 0.95;                  // of the points' intervals (see point_interval.h)

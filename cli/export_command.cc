@@ -17,6 +17,7 @@ struct {
     std::string format = "csv";
     bool points = false;
     bool wide = false;
+    bool provenance = false;
     std::string output;
     double level = 0.95;
 } opt;
@@ -27,6 +28,9 @@ void setup(CLI::App& app) {
     app.add_flag("--points", opt.points, "one row per parameter point and metric: n, mean, stddev, ci_lo, ci_hi");
     app.add_flag("--wide", opt.wide,
                  "one row per run (per point with --points), parameters and metrics as columns");
+    app.add_flag("--provenance", opt.provenance,
+                 "the runs' provenance instead: run, name, value (version, source revision, scenario and its "
+                 "hash, library files and hashes)");
     add_metric_options(app, opt.query);
     app.add_option("--where", opt.query.where, "export only the points where PATH has VALUE; repeatable")
         ->type_name("PATH=VALUE")
@@ -41,6 +45,7 @@ int run() {
     eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
     eo.points = opt.points;
     eo.wide = opt.wide;
+    eo.provenance = opt.provenance;
     eo.metrics = opt.query.metrics;
     eo.level = opt.level;
     CampaignInput in = load_campaign_input(opt.query);

@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "campaign/derived_metrics.h"
 #include "campaign/window_check.h"
+#include "campaign/provenance.h"
 #include "campaign_input.h"
 #include "subcommand.h"
 
@@ -19,6 +21,7 @@ struct {
     CampaignQuery query;
     bool failed = false;
     bool warnings = false;
+    bool provenance = false;
     double level = 0.95;
 } opt;
 
@@ -29,6 +32,9 @@ void setup(CLI::App& app) {
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
     app.add_flag("--failed", opt.failed, "show the standard error of every failed run");
+    app.add_flag("--provenance", opt.provenance,
+                 "show what the runs were made from: cellsim's version and source revision, the model libraries "
+                 "and their hashes, the scenario as run");
     app.add_flag("--warnings", opt.warnings, "show every message and warning of every run that reported some");
     add_level_option(app, opt.level);
     app.footer(exit_status_help);
@@ -66,6 +72,40 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
             fmt::print("\n");
         line(rows[i]);
     }
+}
+
+// Each different provenance once, with the runs that share it, then the
+// scenario as the first run ran it (the others differ by their point and
+// seed; every run's text and hash are in `export --provenance`).
+void print_provenance(const campaign::CampaignTable& t) {
+    std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::vector<int64_t>>> groups;
+    for (const campaign::StoredRun& r : t.runs) {
+        auto p = campaign::provenance_of(r);
+        std::erase_if(p, [](const auto& a) { return a.first == "scenario" || a.first == "scenario hash"; });
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == p; });
+        if (it == groups.end()) groups.push_back({p, {r.run_number}});
+        else it->second.push_back(r.run_number);
+    }
+    fmt::print("\nprovenance:\n");
+    for (const auto& [p, runs] : groups) {
+        if (runs.size() > 20) fmt::print("  runs {} .. {} ({} runs):\n", runs.front(), runs.back(), runs.size());
+        else fmt::print("  runs {}:\n", fmt::join(runs, " "));
+        for (const auto& [name, value] : p) fmt::print("    {}: {}\n", name, value.empty() ? "(none)" : value);
+    }
+    for (const campaign::StoredRun& r : t.runs) {
+        std::string text = r.attr("scenario");
+        if (text.empty()) continue;
+        fmt::print("  scenario of run {} (SHA-256 {}):\n", r.run_number, r.attr("scenario hash"));
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t nl = text.find('\n', pos);
+            fmt::print("    {}\n", text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+            if (nl == std::string::npos) break;
+            pos = nl + 1;
+        }
+        return;
+    }
+    fmt::print("  (the runs carry no scenario text: made by an older cellsim)\n");
 }
 
 int run() {
@@ -117,6 +157,8 @@ int run() {
     if (t.param_names.empty()) numeric_from = 2;
     print_table(header, rows, numeric_from, header.size() - (plain ? 0 : 1));
     for (const std::string& w : campaign::campaign_window_warnings(t)) fmt::print("\nwarning: {}\n", w);
+
+    if (opt.provenance) print_provenance(t);
 
     if (!t.warnings.empty()) {
         fmt::print("\nruns with warnings (completed ones are in the statistics; a --strict sweep fails them):\n");

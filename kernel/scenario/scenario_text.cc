@@ -53,6 +53,10 @@ std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario
     }
     add("simulation.model_dirs", joined(dirs));
     add("simulation.neighbour_seeding", sc.sim.clock_seeding ? "clock" : "run");
+    add("simulation.warmup", sc.sim.warmup_auto ? std::string("auto") : value_to_string(Value{sc.sim.warmup}));
+    add("simulation.series_interval", value_to_string(Value{sc.sim.series_interval}));
+    for (const CounterDecl& c : sc.counters)
+        add("counter " + c.module + "." + c.name, c.type == FieldType::Int ? "int" : "double");
     for (const PacketFormat& f : sc.formats) {
         std::vector<std::string> fields;
         for (const FieldDecl& d : f.fields) fields.push_back(d.name + (d.type == FieldType::Int ? ":int" : ":double"));

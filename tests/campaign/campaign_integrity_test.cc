@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/campaign_table.h"
+#include "campaign/content_hash.h"
 #include "test_support.h"
 
 using campaign_test::fresh_dir;
@@ -300,4 +301,35 @@ TEST(CampaignIntegrity, AMeanTheErlangsScalarCutsIsSaid) {
     // 60.3 x 16 = 964.8 s is cut too: said for that value only.
     EXPECT_NE(whole.err.find("the mean 964.8 of \"Call Duration\""), std::string::npos) << whole.err;
     EXPECT_EQ(whole.err.find("the mean 900"), std::string::npos) << whole.err;
+}
+
+TEST(CampaignIntegrity, EveryRunRecordsWhatItWasMadeFrom) {
+    std::string dir = fresh_dir("provenance");
+    std::string db = dir + "/r.db";
+    auto r = run_cellsim({"run", "--duration", "50", "--quiet", "--console", "none", "--out", db, "--set",
+                          "net.queue.Network Grid Size=3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    cellsim::campaign::CampaignView view(db);
+    ASSERT_EQ(view.runs().size(), 1u);
+    const auto& run = view.runs()[0];
+    const std::string text = run.attr("scenario");
+    EXPECT_NE(text.find("simulation.duration = 50.0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("net.queue.Network Grid Size = 3\n"), std::string::npos) << "after --set: " << text;
+    EXPECT_EQ(run.attr("scenario hash"), cellsim::campaign::sha256_hex(text));
+    const std::string plugin = run.attr("library TARQ_subnet-scenario1");
+    ASSERT_FALSE(plugin.empty());
+    EXPECT_EQ(run.attr("library hash TARQ_subnet-scenario1"), cellsim::campaign::file_sha256(plugin));
+    EXPECT_FALSE(run.attr("source revision").empty());
+
+    auto shown = run_cellsim({"results", db, "--provenance", "--metric", "Erlangs"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("    source revision: " + run.attr("source revision") + "\n"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("  scenario of run 0 (SHA-256 " + run.attr("scenario hash") + "):\n"), std::string::npos)
+        << shown.out;
+    auto exported = run_cellsim({"export", db, "--provenance", "--format", "json"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("{\"run\": 0, \"name\": \"scenario hash\", \"value\": \"" + run.attr("scenario hash")),
+              std::string::npos)
+        << exported.out;
 }
