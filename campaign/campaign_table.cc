@@ -61,6 +61,40 @@ std::string CampaignTable::param(size_t point, const std::string& name) const {
     return "";
 }
 
+namespace {
+
+// Points in the order of their parameters' values, the first parameter
+// first: numbers as numbers (56.25 before 100), other values in the order
+// first seen (the grid's order).
+void sort_points(CampaignTable& t) {
+    std::vector<std::map<std::string, size_t>> rank(t.param_names.size());
+    for (size_t k = 0; k < t.param_names.size(); ++k)
+        for (size_t p = 0; p < t.points.size(); ++p)
+            rank[k].try_emplace(t.param(p, t.param_names[k]), rank[k].size());
+    std::vector<size_t> order(t.points.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < t.param_names.size(); ++k) {
+            std::string va = t.param(a, t.param_names[k]), vb = t.param(b, t.param_names[k]);
+            if (va == vb) continue;
+            auto na = as_number(va), nb = as_number(vb);
+            if (na && nb && *na != *nb) return *na < *nb;
+            return rank[k][va] < rank[k][vb];
+        }
+        return false;
+    });
+    std::vector<size_t> new_index(order.size());
+    std::vector<ParamPoint> points;
+    for (size_t i = 0; i < order.size(); ++i) {
+        new_index[order[i]] = i;
+        points.push_back(t.points[order[i]]);
+    }
+    t.points = std::move(points);
+    for (size_t& p : t.point_of_run) p = new_index[p];
+}
+
+}  // namespace
+
 CampaignTable load_campaign_table(const std::string& db_path) {
     CampaignView view(db_path);
     CampaignTable t;
@@ -86,6 +120,7 @@ CampaignTable load_campaign_table(const std::string& db_path) {
         if (inserted) t.points.push_back(r.params);
         t.point_of_run.push_back(it->second);
     }
+    sort_points(t);
     return t;
 }
 

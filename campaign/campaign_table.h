@@ -30,7 +30,7 @@ struct ParamFilter {
 
 struct CampaignTable {
     std::vector<std::string> param_names;  // every parameter, in first-seen order
-    std::vector<ParamPoint> points;        // distinct points, in run-number order
+    std::vector<ParamPoint> points;        // distinct points, by their values (numbers as numbers)
     std::vector<StoredRun> runs;           // by run number
     std::vector<size_t> point_of_run;      // parallel to runs
     std::vector<StoredScalar> scalars;     // of complete runs, by run

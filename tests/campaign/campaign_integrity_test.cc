@@ -333,3 +333,19 @@ TEST(CampaignIntegrity, EveryRunRecordsWhatItWasMadeFrom) {
               std::string::npos)
         << exported.out;
 }
+
+TEST(CampaignIntegrity, PointsAreOrderedByTheirNumbers) {
+    std::string dir = fresh_dir("ordered");
+    std::string db = dir + "/c.db";
+    auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--vary",
+                          "load=100,56.25,75", "--reps", "1", "--set", "simulation.duration=50", "--out", db, "--quiet"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    auto p = run_cellsim({"export", db, "--wide", "--points", "--metric", "Erlangs"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    auto rows = csv_rows(p.out);
+    ASSERT_EQ(rows.size(), 4u) << p.out;
+    EXPECT_EQ(rows[1][0], "56.25");  // as numbers: not "100" first, as text would sort
+    EXPECT_EQ(rows[2][0], "75");
+    EXPECT_EQ(rows[3][0], "100");
+    EXPECT_EQ(rows[3][2], "100");  // mean(Erlangs): the key is the offered load
+}
