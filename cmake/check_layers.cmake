@@ -16,7 +16,8 @@
 #   dist, link             runtime, kernel-abi
 #   source, cellctl        dist, runtime, kernel-abi
 #   dualmode               cellctl, source, dist, runtime, kernel-abi
-#   theory, campaign       cellsim
+#   theory                 dualmode (its table of network types, plain data), cellsim
+#   campaign               cellsim
 #   steady                 campaign, cellsim
 #   report                 campaign, steady, theory, cellctl (its grid geometry), cellsim
 #   cli                    campaign, steady, theory, report, cellsim
@@ -28,7 +29,7 @@ set(allowed_link runtime kernel-abi)
 set(allowed_source dist runtime kernel-abi)
 set(allowed_cellctl dist runtime kernel-abi)
 set(allowed_dualmode cellctl source dist runtime kernel-abi)
-set(allowed_theory cellsim)
+set(allowed_theory dualmode cellsim)
 set(allowed_campaign cellsim)
 set(allowed_steady campaign cellsim)
 set(allowed_report campaign steady theory cellctl cellsim)

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "dualmode/dual_admission_test.h"
-#include "dualmode/dual_queue_state.h"
+#include "dualmode/dual_network_types.h"
 
 // Judges n_other calls of the other class with n_class0 class-0 calls, all
 // at `distance`, by the test of network type `type_net` (0 UMTS, other
@@ -29,8 +29,9 @@ extern "C" __attribute__((visibility("default"))) int cellsim_capacity_dual(int 
         service[i] = i < n_other ? 1 : 0;
         distances[i] = distance;
     }
-    const int accept = dual_is_umts(type_net) ? umts_admit_calls(service, distances, n, alpha, powers)
-                                              : tarq_admit_calls(service, distances, n, alpha, powers);
+    const int accept = dual_network_type(type_net).admission == DualAdmission::Umts
+                           ? umts_admit_calls(service, distances, n, alpha, powers)
+                           : tarq_admit_calls(service, distances, n, alpha, powers);
     float lo = NAN, hi = NAN;
     for (int k = 0; k < n; k++) {
         if (isnan(powers[k])) {

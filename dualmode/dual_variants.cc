@@ -16,6 +16,7 @@
 
 #include "cellctl/cellctl_variant.h"
 #include "dualmode/dual_admission_test.h"
+#include "dualmode/dual_network_types.h"
 #include "dualmode/dual_queue_state.h"
 #include "dualmode/dual_statistics.h"
 #include "source/source_variant.h"
@@ -40,7 +41,11 @@ void read_network_attributes(QueueState* s, ObjId own_id) {
 }
 
 int admit_by_network_type(int cell) {
-    return dual_is_umts(dual_queue_state()->Type_net) ? cell_admit_umts(cell) : cell_admit(cell);
+    switch (dual_network_type(dual_queue_state()->Type_net).admission) {
+        case DualAdmission::Umts: return cell_admit_umts(cell);
+        case DualAdmission::Tarq: return cell_admit(cell);
+    }
+    return 0;
 }
 
 const char* const* stat_names_by_network_type(const QueueState* s) {

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "cellsim/model_library.h"
+#include "dualmode/dual_network_types.h"
 
 namespace cellsim::theory {
 
@@ -21,18 +22,19 @@ using DualModeEntry = int (*)(int, float, float, int, int, float*, float*);
 }  // namespace
 
 const std::vector<AdmissionTest>& admission_tests() {
-    // A library with another test adds a row.
-    static const std::vector<AdmissionTest> tests = {
-        {"tarq", "TARQ_subnet-scenario1", "cellsim_capacity_tarq", -1,
-         "single-mode TARQ test: class-0 target 0.0546875, other 0.0203125, coupling 0.1 within and 0.7 across "
-         "classes"},
-        {"umts", "UMTSandTARQ_subnet-scenario1", "cellsim_capacity_dual", 0,
-         "dual-mode UMTS test: class-0 target 0.0546875, other 0.0203125, every pair of calls coupled by Alpha, "
-         "noise scaled by each call's target"},
-        {"tarq-dual", "UMTSandTARQ_subnet-scenario1", "cellsim_capacity_dual", 1,
-         "dual-mode TARQ test: class-0 target 0.0546875, other 0.0203125, coupling 0.1 within a class and Alpha "
-         "across classes"},
-    };
+    // A library with another test adds a row; the dual-mode library's come
+    // from its table of network types, one per type.
+    static const std::vector<AdmissionTest> tests = [] {
+        std::vector<AdmissionTest> t = {
+            {"tarq", "TARQ_subnet-scenario1", "cellsim_capacity_tarq", -1,
+             "single-mode TARQ test: class-0 target 0.0546875, other 0.0203125, coupling 0.1 within and 0.7 across "
+             "classes"},
+        };
+        for (const DualNetworkType& d : dual_network_types)
+            t.push_back({d.capacity_test, "UMTSandTARQ_subnet-scenario1", "cellsim_capacity_dual", d.type_net,
+                         d.capacity_description});
+        return t;
+    }();
     return tests;
 }
 
