@@ -1,5 +1,7 @@
 #include "report/campaign_report.h"
 
+#include "campaign/derived_metrics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -88,8 +90,20 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
             continue;
         }
         const std::string want = squeezed(fmt::format("{{{0}:newcall_drop}}/{{{0}:Input Stream 0.Packets Received (packets)}}", th.queue_module));
-        for (const DerivedMetric& m : sc->metrics)
+        // Or the windowed probability { events, trials } of the same counts.
+        const std::string events = squeezed(fmt::format("{{{0}:newcall_drop (window)}}", th.queue_module));
+        const std::string trials =
+            squeezed(fmt::format("{{{0}:Input Stream 0.Packets Received (packets) (window)}}", th.queue_module));
+        std::map<std::string, int> windowed;
+        for (const DerivedMetric& m : sc->metrics) {
             if (squeezed(m.expression) == want) pt.blocking_metrics.insert(m.name);
+            const std::string of = campaign::probability_of(m.name);
+            if (of.empty()) continue;
+            const bool is_events = m.name.ends_with(" (events)");
+            if (squeezed(m.expression) == (is_events ? events : trials)) windowed[of] |= is_events ? 1 : 2;
+        }
+        for (const auto& [name, parts] : windowed)
+            if (parts == 3) pt.blocking_metrics.insert(name);
         auto region = regions.find(th.test);
         if (region == regions.end()) {
             const theory::AdmitFunction admit =
@@ -200,7 +214,11 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     std::set<std::pair<std::string, std::string>> kernel;
     for (const auto& s : t.scalars)
         if (s.kernel) kernel.insert({s.module, s.name});
-    const std::vector<PointMetric> metrics = campaign::point_metrics(t);
+    std::vector<PointMetric> metrics = campaign::point_metrics(t);
+    // A probability's companion counts ("M (events)", "M (trials)") are no charts of their own.
+    std::erase_if(metrics, [](const PointMetric& pm) {
+        return pm.module == campaign::derived_module && !campaign::probability_of(pm.name).empty();
+    });
 
     const std::string scenario_name = rows.empty() ? db_path : rows.front().record.scenario;
     HtmlPage page("cellsim report: " + db_path);

@@ -23,6 +23,10 @@ bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name;
 
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
     std::vector<std::string> warnings;
+    if (sc.sim.warmup > 0 && !(sc.sim.warmup < sc.sim.duration))
+        warnings.push_back(fmt::format("the warm-up ({:g} s) is not shorter than the run ({:g} s): no statistics window, "
+                                       "so the windowed values are missing; give a shorter --warmup (0: none)",
+                                       sc.sim.warmup, sc.sim.duration));
     if (!r.series) return warnings;
     const SampledSeries& s = *r.series;
     const std::vector<double> times = s.column(-1);

@@ -45,9 +45,6 @@ void Run::setup_window() {
         throw ScenarioError(fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
                                         "series_interval too",
                                         where(sim.pos)));
-    if (!(sim.warmup < sim.duration))
-        throw ScenarioError(fmt::format("{}the warm-up ({} s) must be shorter than the duration ({} s)",
-                                        where(sim.pos), sim.warmup, sim.duration));
     // The process's own block, as its process model resolves the name.
     auto resolve = [&](Process& p, const std::string& name) -> void* {
         if (!p.created || p.entry.svar == nullptr) return nullptr;
@@ -75,7 +72,14 @@ void Run::setup_window() {
                 if (void* ptr = resolve(p, name)) counters_.push_back({p.index, name, FieldType::Int, ptr});
     }
 
-    if (sim.warmup > 0) warmup_at_ = sim.warmup;
+    // A duration cut below the warm-up (--duration on a scenario that has
+    // one) leaves no window: nothing windowed is recorded, and the run's
+    // table says why (the scenario file itself cannot say so: its loader
+    // refuses such a warm-up).
+    if (sim.warmup > 0 && sim.warmup < sim.duration) warmup_at_ = sim.warmup;
+    // No warm-up: the window is the whole run (the counters start at 0 and
+    // nothing restarts), so windowed metrics work with warmup = 0 too.
+    if (!sim.warmup_auto && sim.warmup == 0) window_open_ = true;
     if (sim.series_interval > 0) {
         std::vector<SampledSeries::Column> cols;
         for (const StateCounter& c : counters_) cols.push_back({procs_[c.process].path, c.name});

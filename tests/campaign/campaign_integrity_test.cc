@@ -68,7 +68,8 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 }
 
 const std::vector<std::string> short_sweep{"--vary", "load=56.25,93.75", "--reps", "2", "--set",
-                                           "simulation.duration=300", "--jobs", "2", "--quiet"};
+                                           "simulation.duration=300", "--set", "simulation.warmup=0",
+                                           "--jobs", "2", "--quiet"};
 
 std::vector<std::string> sweep_args(const std::string& scenario, const std::string& db,
                                     std::vector<std::string> extra = {}) {
@@ -184,15 +185,15 @@ TEST(CampaignIntegrity, ExtendingAfterEditingTheScenarioIsRefusedNamingTheChange
 
     // The duration edited in the file, then more replications asked for.
     std::string text = read_file(scenario);
-    size_t at = text.find("duration  = 3600.0");
+    size_t at = text.find("duration  = 40000.0");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 18, "duration  = 600.0");
+    text.replace(at, 19, "duration  = 20000.0");
     std::ofstream(scenario) << text;
     sweep[7] = "4";
     auto refused = run_cellsim(sweep);
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("holds runs of another scenario than " + scenario +
-                               " is now: simulation.duration is 3600.0 there, 600.0 now. Extending it would pool "
+                               " is now: simulation.duration is 40000.0 there, 20000.0 now. Extending it would pool "
                                "different experiments: give --new"),
               std::string::npos)
         << refused.err;
@@ -250,7 +251,7 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
     std::string dir = fresh_dir("misspelt");
     std::string db = dir + "/c.db", strict_db = dir + "/strict.db";
     std::vector<std::string> sweep{"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml",
-                                   "--vary", "load=56.25", "--reps", "2", "--set", "simulation.duration=100",
+                                   "--vary", "load=56.25", "--reps", "2", "--set", "simulation.duration=100", "--set", "simulation.warmup=0",
                                    "--set", "net.queue.Handover Time=exponental (300)"};
     // Without --strict the runs complete, and what the models said is kept
     // with them, counted and shown.

@@ -27,7 +27,7 @@ campaign_test::Outcome run_cellsim(std::vector<std::string> args, const std::str
 TEST(EndToEnd, LoadSweepResultsAndExport) {
     std::string dir = fresh_dir("e2e");
     std::string db = dir + "/load.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--reps", "2", "--out", db,
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set", "simulation.warmup=0", "--reps", "2", "--out", db,
                       "--jobs", "4"});
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.err.find("10/10 runs done, 0 failed"), std::string::npos) << s.err;
@@ -68,7 +68,7 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     }
 
     // The same campaign again: nothing to do.
-    auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--reps", "2", "--out", db});
+    auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set", "simulation.warmup=0", "--reps", "2", "--out", db});
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.err.find("0 runs to do, 10 already in"), std::string::npos) << again.err;
 }
@@ -76,7 +76,7 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
 TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
     std::string dir = fresh_dir("fail");
     std::string db = dir + "/f.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--reps", "1", "--out", db,
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set", "simulation.warmup=0", "--reps", "1", "--out", db,
                       "--vary", "load=56.25", "--vary", "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
     EXPECT_EQ(s.status, 1) << s.err;
     EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;

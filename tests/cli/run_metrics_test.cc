@@ -36,7 +36,7 @@ std::string scenario_with_metrics(const std::string& dir, const std::string& met
 
 TEST(RunMetrics, DefaultScenarioStoresBlockingProbabilityAsDerived) {
     std::string dir = fresh_dir("metrics_default");
-    Outcome r = run_cellsim({"run", "--duration", "600", "--out", "m.db"}, in_dir(dir));
+    Outcome r = run_cellsim({"run", "--duration", "600", "--warmup", "0", "--out", "m.db"}, in_dir(dir));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("blocking probability"), std::string::npos) << r.err;
 

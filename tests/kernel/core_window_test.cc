@@ -82,9 +82,10 @@ TEST(CoreWindow, SeriesRowsAreTheStateBeforeEachSampleTimeAndTheEndState) {
     EXPECT_EQ(s.column(received), (std::vector<double>{0, 4, 9, 14, 19, 24, 29, 34, 39, 44, 50}));
     EXPECT_EQ(s.columns()[count].max, 110);
     EXPECT_EQ(s.columns()[count].sum, 591);
-    // No window without a warm-up: nothing windowed, the kernel counts whole.
-    EXPECT_TRUE(std::isnan(r.window_start));
-    EXPECT_TRUE(std::isnan(scalar(r, "n.a", "count (window)")));
+    // Without a warm-up the window is the whole run.
+    EXPECT_EQ(r.window_start, 0);
+    EXPECT_EQ(scalar(r, "n.a", "count (window)"), 110);
+    EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets) (window)"), 50);
     EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets)"), 50);
 }
 
@@ -148,7 +149,7 @@ TEST(CoreWindow, KernelStatisticsRestartAtTheWarmUp) {
     EXPECT_EQ(load->time_weighted_mean, 1.0);
 }
 
-TEST(CoreWindow, UnknownStateVariableOrLongWarmUpIsAScenarioError) {
+TEST(CoreWindow, UnknownStateVariableIsAScenarioErrorAndALongWarmUpNoWindow) {
     ScenarioBuilder b = counting_network();
     b.sc.counters.push_back({"n.a", "nosuch", FieldType::Int, {}});
     b.sc.sim.warmup = 10;
@@ -160,7 +161,12 @@ TEST(CoreWindow, UnknownStateVariableOrLongWarmUpIsAScenarioError) {
                   std::string::npos)
             << e.what();
     }
+    // A duration cut to the warm-up or below: no window, nothing windowed.
     ScenarioBuilder c = counting_network();
     c.sc.sim.warmup = 100;
-    EXPECT_THROW(run_simulation(c.sc, RunOptions{}), ScenarioError);
+    RunResults r = run_simulation(c.sc, RunOptions{});
+    EXPECT_EQ(r.status, RunStatus::Completed);
+    EXPECT_TRUE(std::isnan(r.window_start));
+    EXPECT_TRUE(std::isnan(scalar(r, "n.a", "count (window)")));
+    EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets)"), 50);
 }

@@ -107,7 +107,8 @@ TEST(ReportPage, ShippedLoadCampaignHasEveryChartWithItsPointsIntervalsAndTheory
     const std::string dir = cellsim_test::fresh_dir("report_campaign");
     // The shipped campaign, shortened: 5 loads x 3 replications of 1800 s.
     const auto sweep = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--reps",
-                                    "3", "--set", "simulation.duration=1800", "--out", dir + "/load.db", "--quiet"});
+                                    "3", "--set", "simulation.duration=1800", "--set", "simulation.warmup=0", "--out",
+                                    dir + "/load.db", "--quiet"});
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     const auto report = run_cellsim({"report", dir + "/load.db"});
     ASSERT_EQ(report.status, 0) << report.err;
@@ -120,6 +121,7 @@ TEST(ReportPage, ShippedLoadCampaignHasEveryChartWithItsPointsIntervalsAndTheory
     EXPECT_EQ(names.front(), "blocking-probability");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
+        if (name == "occupancy-series") continue;  // the sampled series (the campaign samples them), not per load
         const std::string fig = figure(page.dom, name);
         const auto rows = table_after(page.dom, name);
         EXPECT_EQ(rows.size(), 5u);  // one row per load
