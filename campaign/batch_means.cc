@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 namespace cellsim::campaign {
 

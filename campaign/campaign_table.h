@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "campaign/campaign_db.h"
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 namespace cellsim::campaign {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 namespace cellsim::campaign {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 namespace cellsim::campaign {
 

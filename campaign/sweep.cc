@@ -15,7 +15,7 @@
 #include "campaign/point_interval.h"
 #include "campaign/window_check.h"
 #include "campaign/process_pool.h"
-#include "campaign/progress_line.h"
+#include "campaign/sweep_progress.h"
 #include "campaign/run_merger.h"
 #include "campaign/seed.h"
 #include "campaign/worker_command.h"

@@ -19,7 +19,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/precision_target.h"
 #include "campaign/slurm_executor.h"
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 namespace cellsim::campaign {
 

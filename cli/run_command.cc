@@ -18,7 +18,7 @@
 #include "console_redirect.h"
 #include "interrupt_flag.h"
 #include "output_file.h"
-#include "progress_line.h"
+#include "run_progress.h"
 #include "results_table.h"
 #include "run_json.h"
 #include "run_record.h"

@@ -1,4 +1,4 @@
-#include "progress_line.h"
+#include "run_progress.h"
 
 #include <unistd.h>
 

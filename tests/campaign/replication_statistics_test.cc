@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/precision_target.h"
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 using namespace cellsim::campaign;
 

@@ -1,4 +1,4 @@
-#include "campaign/progress_line.h"
+#include "campaign/sweep_progress.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 //
 // NaN values (a ratio with a zero denominator in some run) are left out and
 // do not count in n; infinities are kept and make the mean infinite.
-#ifndef CELLSIM_CAMPAIGN_STATISTICS_H
-#define CELLSIM_CAMPAIGN_STATISTICS_H
+#ifndef CELLSIM_CAMPAIGN_REPLICATION_STATISTICS_H
+#define CELLSIM_CAMPAIGN_REPLICATION_STATISTICS_H
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // The sweep's progress line on standard error: runs done, failed, running,
 // the total and the time left. On a terminal it is redrawn in place; into a
 // file or pipe a line is written every ten seconds.
-#ifndef CELLSIM_CAMPAIGN_PROGRESS_LINE_H
-#define CELLSIM_CAMPAIGN_PROGRESS_LINE_H
+#ifndef CELLSIM_CAMPAIGN_SWEEP_PROGRESS_H
+#define CELLSIM_CAMPAIGN_SWEEP_PROGRESS_H
 
 #include <chrono>
 #include <cstdint>

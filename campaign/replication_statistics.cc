@@ -1,4 +1,4 @@
-#include "campaign/statistics.h"
+#include "campaign/replication_statistics.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 // The progress line on standard error for runs longer than about a
 // second: simulation time, percent done, events per second, time left.
 // Rewritten in place on a terminal; one line every few seconds otherwise.
-#ifndef CELLSIM_CLI_PROGRESS_LINE_H
-#define CELLSIM_CLI_PROGRESS_LINE_H
+#ifndef CELLSIM_CLI_RUN_PROGRESS_H
+#define CELLSIM_CLI_RUN_PROGRESS_H
 
 #include <string>
 
