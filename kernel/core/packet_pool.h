@@ -48,6 +48,7 @@ struct KernelPacket {
     int32_t size_bits = 0;
     int32_t process = -1;
     int32_t index = -1;
+    uint64_t inserted_in_event = 0;  // the event that last put it into a subqueue
     KernelPacket* next = nullptr;  // free list, or an input stream's queue
     std::vector<FieldValue> fields;  // one per declared field, in order
 };

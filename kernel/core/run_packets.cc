@@ -196,6 +196,7 @@ Packet Run::subq_remove(int subq, int pos) {
     Subqueue* q = subqueue(subq, "prim_subq_pk_remove");
     if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
     KernelPacket* pk = q->remove(static_cast<size_t>(pos), now_);
+    if (pk->inserted_in_event == delivered_) q->count_removed_at_once();
     pk->place = PacketPlace::Owned;
     pk->process = current_->index;
     pk->index = -1;
@@ -218,6 +219,8 @@ int Run::subq_insert(int subq, Packet p, int pos) {
     // At capacity: refused, the caller keeps the packet.
     if (current_->subqueue_capacity >= 0 && q->size() >= static_cast<size_t>(current_->subqueue_capacity)) return 1;
     q->insert(pos == -1 ? q->size() : static_cast<size_t>(pos), pk, now_);
+    q->count_insert();
+    pk->inserted_in_event = delivered_;
     pk->place = PacketPlace::Subqueue;
     pk->process = current_->index;
     pk->index = subq;

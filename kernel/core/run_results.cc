@@ -38,6 +38,10 @@ RunResults Run::collect() {
             r.scalars.push_back({p.path, fmt::format("Subqueue {}.Mean Occupancy (packets)", q), s.time_average(now_), true});
             r.scalars.push_back({p.path, fmt::format("Subqueue {}.Peak Occupancy (packets)", q),
                                  static_cast<double>(s.peak()), true});
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Inserted (packets)", q),
+                                 static_cast<double>(s.inserted()), true});
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Removed At Once (packets)", q),
+                                 static_cast<double>(s.removed_at_once()), true});
         }
         for (size_t i = 0; i < p.inputs.size(); ++i)
             if (p.inputs[i].connected)

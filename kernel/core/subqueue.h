@@ -34,6 +34,14 @@ public:
     }
 
     size_t peak() const { return peak_; }
+
+    // Packets inserted, and those taken out again within the event that
+    // inserted them (for a cell controller: the calls its admission test
+    // refused, new or handed over). Counted from the window's start.
+    void count_insert() { ++inserted_; }
+    void count_removed_at_once() { ++removed_at_once_; }
+    uint64_t inserted() const { return inserted_; }
+    uint64_t removed_at_once() const { return removed_at_once_; }
     // Mean number of packets held over [start, now], start the warm-up (0
     // without one).
     double time_average(double now) const {
@@ -45,6 +53,7 @@ public:
         area_ = 0;
         since_ = start_ = now;
         peak_ = packets_.size();
+        inserted_ = removed_at_once_ = 0;
     }
 
 private:
@@ -58,6 +67,7 @@ private:
     double area_ = 0;
     double since_ = 0;
     double start_ = 0;
+    uint64_t inserted_ = 0, removed_at_once_ = 0;
 };
 
 }  // namespace cellsim::core

@@ -32,6 +32,17 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// The export without the kernel's per-cell call counts, which runs of
+// this release record and the older file's runs do not.
+std::vector<std::string> without_cell_counts(const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows)
+        if (r.find(".Packets Inserted (packets)") == std::string::npos &&
+            r.find(".Packets Removed At Once (packets)") == std::string::npos)
+            out.push_back(r);
+    return out;
+}
+
 // The lines of `before` each appear in `after`, in order.
 bool kept_in_order(const std::vector<std::string>& before, const std::vector<std::string>& after) {
     auto at = after.begin();
@@ -66,7 +77,7 @@ TEST(OlderResultsFile, ACampaignReadsAsRecordedAndASweepAddsReplications) {
     ASSERT_EQ(e2.status, 0) << e2.err;
     std::vector<std::string> old_rows = lines(e.out), new_rows = lines(e2.out);
     EXPECT_TRUE(kept_in_order(old_rows, new_rows));
-    EXPECT_EQ(new_rows.size() - 1, (old_rows.size() - 1) * 3 / 2);  // 15 runs' rows instead of 10's
+    EXPECT_EQ(without_cell_counts(new_rows).size() - 1, (old_rows.size() - 1) * 3 / 2);  // 15 runs' rows instead of 10's
     auto r2 = run_cellsim({"results", "campaign.db", "--metric", "accepted users"}, dir);
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_NE(r2.out.find("15 runs at 5 parameter points (15 completed, 0 failed)"), std::string::npos) << r2.out;
@@ -91,7 +102,7 @@ TEST(OlderResultsFile, ASingleRunFileTakesAnotherRun) {
     ASSERT_EQ(e2.status, 0) << e2.err;
     std::vector<std::string> old_rows = lines(e.out), new_rows = lines(e2.out);
     EXPECT_TRUE(kept_in_order(old_rows, new_rows));
-    EXPECT_EQ(new_rows.size() - 1, (old_rows.size() - 1) * 2);
+    EXPECT_EQ(without_cell_counts(new_rows).size() - 1, (old_rows.size() - 1) * 2);
     EXPECT_NE(e2.out.find("\n0,-1,4,net.queue,accepted users,"), std::string::npos) << e2.out;  // the new run
 }
 

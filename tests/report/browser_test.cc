@@ -178,7 +178,7 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
         const Page page = c.open(html_path);
         expect_rendered(page, read_file(html_path));
         const size_t wrapped = g == 1 ? 6 : 4 * g + 2;
-        for (const char* name : {"Mean-occupancy-per-cell", "Peak-occupancy-per-cell"}) {
+        for (const char* name : {"Mean-occupancy-per-cell", "Peak-occupancy-per-cell", "Refused-calls-per-cell"}) {
             const std::string fig = figure(page.dom, name);
             ASSERT_FALSE(fig.empty()) << name;
             EXPECT_EQ(items(fig, "cells").size(), (size_t)(g * g)) << name;
