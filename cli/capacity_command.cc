@@ -22,7 +22,6 @@
 // The JSON keys are read by scripts: keep them.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 
 #include "number_checks.h"
 #include "report/capacity_report.h"
+#include "report/html_page.h"
 #include "subcommand.h"
 #include "theory/admission_region.h"
 #include "theory/loss_formula.h"
@@ -228,14 +228,11 @@ void setup(CLI::App& app) {
 int write_report(const AdmissionTest& t) {
     const std::string html = cellsim::report::capacity_report(t, {opt.alpha, (float)opt.distance}, opt.max_other,
                                                               CELLSIM_PLUGIN_DIR);
-    const std::string tmp = opt.report + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << html;
-        if (!f.flush()) throw cellsim::cli::UsageError(fmt::format("--report: cannot write {}", tmp));
+    try {
+        cellsim::report::write_page(opt.report, html);
+    } catch (const std::runtime_error& e) {
+        throw cellsim::cli::UsageError(fmt::format("--report: {}", e.what()));
     }
-    if (std::rename(tmp.c_str(), opt.report.c_str()) != 0)
-        throw cellsim::cli::UsageError(fmt::format("--report: cannot write {}", opt.report));
     fmt::print(stderr, "capacity: wrote {}\n", opt.report);
     return cellsim::cli::exit_ok;
 }

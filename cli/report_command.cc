@@ -12,6 +12,7 @@
 #include "campaign/campaign_db.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
+#include "report/html_page.h"
 #include "number_checks.h"
 #include "subcommand.h"
 
@@ -71,14 +72,7 @@ int run() {
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
-    // Written whole to a temporary file, then renamed: a reader never sees half a page.
-    const std::string tmp = out + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << html;
-        if (!f.flush()) throw std::runtime_error(fmt::format("cannot write {}", tmp));
-    }
-    if (std::rename(tmp.c_str(), out.c_str()) != 0) throw std::runtime_error(fmt::format("cannot write {}", out));
+    report::write_page(out, html);
     fmt::print(stderr, "report: wrote {}\n", out);
     return exit_ok;
 }

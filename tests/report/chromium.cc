@@ -76,29 +76,27 @@ std::vector<std::string> Chromium::flags(const std::string& profile) const {
     return f;
 }
 
-Page Chromium::open(const std::string& html_path) {
+Outcome Chromium::load(const std::string& html_path, std::vector<std::string> extra) {
     std::vector<std::string> args = flags(std::to_string(++profiles_));
-    args.push_back("--dump-dom");
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("file://" + fs::absolute(html_path).string());
     RunSpec spec;
     spec.timeout_s = 120;
-    spec.own_group = true;
+    spec.own_group = true;  // the browser's helper processes go with it
     const Outcome o = run_program(exe_, args, spec);
     EXPECT_EQ(o.status, 0) << o.err;
+    return o;
+}
+
+Page Chromium::open(const std::string& html_path) {
+    const Outcome o = load(html_path, {"--dump-dom"});
     return {o.out, console_lines(o.err)};
 }
 
 void Chromium::screenshot(const std::string& html_path, const std::string& png_path, int width, int height) {
-    std::vector<std::string> args = flags(std::to_string(++profiles_));
-    args.push_back("--hide-scrollbars");
-    args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
-    args.push_back("--screenshot=" + fs::absolute(png_path).string());
-    args.push_back("file://" + fs::absolute(html_path).string());
-    RunSpec spec;
-    spec.timeout_s = 120;
-    spec.own_group = true;
-    const Outcome o = run_program(exe_, args, spec);
-    EXPECT_EQ(o.status, 0) << o.err;
+    const Outcome o = load(html_path, {"--hide-scrollbars",
+                                       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                                       "--screenshot=" + fs::absolute(png_path).string()});
     EXPECT_TRUE(fs::exists(png_path)) << o.err;
 }
 

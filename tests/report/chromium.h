@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run_cellsim.h"
+
 namespace cellsim_test {
 
 struct Page {
@@ -29,6 +31,8 @@ public:
 
 private:
     std::vector<std::string> flags(const std::string& profile) const;
+    // Runs the browser on the page with a fresh profile and `extra` flags.
+    Outcome load(const std::string& html_path, std::vector<std::string> extra);
     std::string exe_;
     std::string why_;
     int profiles_ = 0;
