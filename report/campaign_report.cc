@@ -54,12 +54,15 @@ struct PointTheory {
     std::string method;            // of the first determined point
     std::string why_not;           // of the first point that is not
     std::set<std::string> blocking_metrics;  // derived metrics that are the new-call blocking probability
+    std::vector<double> handover_drop;       // refused handovers over attempts, per point (fixed point only)
+    std::set<std::string> handover_metrics;  // derived metrics that are that probability
 };
 
 PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows, const ReportOptions& options) {
     PointTheory pt;
     pt.of_point.resize(t.points.size());
     pt.blocking.assign(t.points.size(), NAN);
+    pt.handover_drop.assign(t.points.size(), NAN);
     std::map<int64_t, const RunRow*> row_of;
     for (const RunRow& r : rows) row_of[r.run_id] = &r;
     std::map<std::string, std::vector<int>> regions;
@@ -94,16 +97,26 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
         const std::string events = squeezed(fmt::format("{{{0}:newcall_drop (window)}}", th.queue_module));
         const std::string trials =
             squeezed(fmt::format("{{{0}:Input Stream 0.Packets Received (packets) (window)}}", th.queue_module));
-        std::map<std::string, int> windowed;
+        // Handovers refused over attempts ("handover_total" counts an attempt
+        // once and an admitted one again).
+        const std::string handover_events = squeezed(fmt::format("{{{0}:handover_drop (window)}}", th.queue_module));
+        const std::string handover_trials = squeezed(fmt::format(
+            "({{{0}:handover_total (window)}} + {{{0}:handover_drop (window)}}) / 2", th.queue_module));
+        std::map<std::string, int> windowed, handover;
         for (const DerivedMetric& m : sc->metrics) {
             if (squeezed(m.expression) == want) pt.blocking_metrics.insert(m.name);
             const std::string of = campaign::probability_of(m.name);
             if (of.empty()) continue;
             const bool is_events = m.name.ends_with(" (events)");
             if (squeezed(m.expression) == (is_events ? events : trials)) windowed[of] |= is_events ? 1 : 2;
+            if (squeezed(m.expression) == (is_events ? handover_events : handover_trials))
+                handover[of] |= is_events ? 1 : 2;
         }
         for (const auto& [name, parts] : windowed)
             if (parts == 3) pt.blocking_metrics.insert(name);
+        if (th.handovers)
+            for (const auto& [name, parts] : handover)
+                if (parts == 3) pt.handover_metrics.insert(name);
         auto region = regions.find(th.test);
         if (region == regions.end()) {
             const theory::AdmitFunction admit =
@@ -111,6 +124,7 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
             region = regions.emplace(th.test, theory::region_limits(admit)).first;
         }
         pt.blocking[p] = theory_blocking(th, region->second);
+        if (th.handovers) pt.handover_drop[p] = theory_handover_drop(th, region->second);
         if (pt.method.empty()) pt.method = th.method();
         pt.of_point[p] = th;
     }
@@ -295,7 +309,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         chart.y_title = name;
         chart.series_title = series_title;
         chart.x_numeric = x_numeric;
-        const bool with_theory = module == "metrics" && theory.blocking_metrics.count(name);
+        const bool handover_theory = module == "metrics" && theory.handover_metrics.count(name);
+        const bool with_theory = handover_theory || (module == "metrics" && theory.blocking_metrics.count(name));
+        const std::vector<double>& curve = handover_theory ? theory.handover_drop : theory.blocking;
         std::vector<std::vector<std::string>> table;
         for (; i < order.size() && order[i]->module == module && order[i]->name == name; ++i) {
             const PointMetric& m = *order[i];
@@ -313,8 +329,8 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             for (double v : {(double)m.summary.n, m.summary.mean, m.summary.ci_lo, m.summary.ci_hi})
                 row.push_back(number_text(v));
             if (with_theory) {
-                row.push_back(number_text(theory.blocking[m.point]));
-                chart.theory.push_back({mp.x, mp.x_text, mp.series, theory.blocking[m.point]});
+                row.push_back(number_text(curve[m.point]));
+                chart.theory.push_back({mp.x, mp.x_text, mp.series, curve[m.point]});
             }
             table.push_back(row);
         }

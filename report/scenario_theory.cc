@@ -144,4 +144,13 @@ double theory_blocking(const ScenarioTheory& t, const std::vector<int>& limits) 
     return theory::handover_fixed_point(limits, t.loads, t.times).blocking.overall;
 }
 
+double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& limits) {
+    const theory::FixedPoint fp = theory::handover_fixed_point(limits, t.loads, t.times);
+    // h_i = rho_i (mu + eta) - lambda_i, lambda_i = A_i mu.
+    const double mu = 1 / t.times.call_mean, leave = mu + 1 / t.times.stay_mean;
+    const double h_other = fp.cell_loads.other * leave - t.loads.other * mu;
+    const double h_class0 = fp.cell_loads.class0 * leave - t.loads.class0 * mu;
+    return (h_other * fp.blocking.other + h_class0 * fp.blocking.class0) / (h_other + h_class0);
+}
+
 }  // namespace cellsim::report

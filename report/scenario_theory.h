@@ -30,6 +30,10 @@ ScenarioTheory scenario_theory(const Scenario& sc);
 // its limits (theory::region_limits).
 double theory_blocking(const ScenarioTheory& t, const std::vector<int>& limits);
 
+// With handovers: the fixed point's probability that a handover attempt is
+// refused, over both classes' handover flows.
+double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& limits);
+
 }  // namespace cellsim::report
 
 #endif
