@@ -1,0 +1,40 @@
+// A campaign whose scenario sets no warm-up, no series and no counters
+// gives exactly the results of the release before statistics windows
+// existed: the same runs of the same scenario, swept afresh, export and
+// summarise to the very text that release wrote (results_v1, recorded
+// with it).
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using campaign_test::fresh_dir;
+using campaign_test::read_file;
+using campaign_test::run_program;
+
+TEST(NoWarmUpCampaign, GivesExactlyTheEarlierReleasesResults) {
+    const std::string fixtures = std::string(CELLSIM_TEST_FIXTURES) + "/results_v1";
+    const std::string dir = fresh_dir("no_warmup_campaign");
+    auto cellsim = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), CELLSIM_EXE);
+        return run_program(args, dir);
+    };
+    // As the fixture was made: 5 loads x 2 replications of 300 s, base seed 1.
+    auto s = cellsim({"sweep", fixtures + "/campaign.toml", "--reps", "2", "--set", "simulation.duration=300",
+                      "--jobs", "2", "--out", "campaign.db", "--quiet"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    auto e = cellsim({"export", "campaign.db", "--format", "csv"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.out, read_file(fixtures + "/campaign.export.csv"));
+    auto r = cellsim({"results", "campaign.db"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A campaign swept now is named (a line that release did not write).
+    std::string text = r.out;
+    const size_t named = text.find("campaign campaign\n");
+    ASSERT_NE(named, std::string::npos) << text;
+    text.erase(named, std::string("campaign campaign\n").size());
+    EXPECT_EQ(text, read_file(fixtures + "/campaign.results.txt"));
+    EXPECT_EQ(r.out.find("warm-up"), std::string::npos);
+    EXPECT_EQ(r.out.find("(window)"), std::string::npos);
+}
