@@ -77,6 +77,8 @@ std::vector<StoredScalar> CampaignView::scalars() const {
     return out;
 }
 
+std::vector<VectorRecord> CampaignView::vectors(int64_t run_id) const { return db_->read_vectors(run_id); }
+
 std::vector<VectorRecord> CampaignView::metric_vectors(int64_t run_id) const {
     return db_->read_vectors(run_id, "metrics");
 }

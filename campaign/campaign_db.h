@@ -79,6 +79,8 @@ public:
     std::vector<RunMessages> messages() const;
     // The vectors of derived metrics a run kept (batch means of one run).
     std::vector<VectorRecord> metric_vectors(int64_t run_id) const;
+    // Every vector of a run, with its data (series, batch means, recorded statistics).
+    std::vector<VectorRecord> vectors(int64_t run_id) const;
 
 private:
     std::unique_ptr<ResultsDb> db_;

@@ -181,6 +181,33 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
     if (opt.wide) return export_wide(out, t, opt);
+    if (!opt.vectors_db.empty()) {
+        using W = TableWriter;
+        std::vector<std::string> columns{"run"};
+        for (const std::string& p : t.param_names) columns.push_back(p);
+        for (const char* c : {"replication", "seed", "module", "vector", "time", "value"}) columns.push_back(c);
+        W w(out, opt.format, columns);
+        CampaignView view(opt.vectors_db);
+        for (size_t i = 0; i < t.runs.size(); ++i) {
+            const StoredRun& r = t.runs[i];
+            const size_t point = t.point_of_run[i];
+            bool ok = r.complete;
+            for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
+            if (!ok) continue;
+            for (const VectorRecord& v : view.vectors(r.run_id)) {
+                if (!metric_wanted(opt.metrics, v.module, v.name)) continue;
+                for (size_t k = 0; k < v.times.size() && k < v.values.size(); ++k) {
+                    std::vector<W::Cell> cells{W::integer(r.run_number)};
+                    for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
+                    for (W::Cell c : {W::integer(r.replication), W::unsigned_integer(r.seed), W::text(v.module),
+                                      W::text(v.name), W::number(v.times[k]), W::number(v.values[k])})
+                        cells.push_back(std::move(c));
+                    w.row(cells);
+                }
+            }
+        }
+        return;
+    }
     if (opt.provenance) {
         TableWriter w(out, opt.format, {"run", "name", "value"});
         for (const StoredRun& r : t.runs)

@@ -6,6 +6,9 @@
 //           one row per parameter point and metric (the interval of point_interval.h;
 //           an upper bound has ci_lo 0, a single run without batch means none)
 //
+//   vectors: run, <one column per parameter>, replication, seed, module, vector, time, value
+//           one row per sample of every completed run's vectors (series, batch means)
+//
 // CSV (RFC 4180 quoting): NaN is an empty field, infinities "inf"/"-inf".
 // JSON: an array of records; NaN is null, infinities 1e999/-1e999 (read as
 // infinity by Python's json, pandas and R's jsonlite); parameter values that
@@ -42,6 +45,7 @@ struct ExportOptions {
     std::vector<std::string> metrics;     // filters, as for `results`
     std::vector<ParamFilter> where;
     double level = 0.95;                  // of the points' intervals (see point_interval.h)
+    std::string vectors_db;               // non-empty: the vectors of this database's runs, one row per sample
 };
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);

@@ -20,6 +20,7 @@ struct {
     bool provenance = false;
     std::string output;
     double level = 0.95;
+    bool vectors = false;
 } opt;
 
 void setup(CLI::App& app) {
@@ -36,6 +37,9 @@ void setup(CLI::App& app) {
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
     add_level_option(app, opt.level);
+    app.add_flag("--vectors", opt.vectors,
+                 "the runs' vectors (sampled series, batch means), one row per sample: run, parameters, "
+                 "replication, seed, module, vector, time, value");
     app.add_option("-o,--output", opt.output, "write to FILE instead of standard output")->type_name("FILE");
     app.footer(exit_status_help);
 }
@@ -48,6 +52,7 @@ int run() {
     eo.provenance = opt.provenance;
     eo.metrics = opt.query.metrics;
     eo.level = opt.level;
+    if (opt.vectors) eo.vectors_db = opt.query.db;
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "campaign/content_hash.h"
+#include "campaign/campaign_table.h"
 #include "campaign/derived_metrics.h"
 #include "campaign/model_attributes.h"
 #include "cellsim/results_db.h"
@@ -106,6 +107,7 @@ void print_batch_means(std::FILE* to, const RunResults& res) {
     for (const VectorRecord& v : res.vectors) {
         if (v.module != campaign::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
         const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
+        if (!campaign::probability_of(metric).empty()) continue;  // a probability's counts
         const campaign::BatchInterval b = campaign::batch_interval(v.values, 0.95);
         fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
                    b.mean, b.halfwidth, b.batches, b.lag1);
