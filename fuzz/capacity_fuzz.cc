@@ -48,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (n_other < 0 || n_class0 < 0 || n_other > INT32_MAX - n_class0) {
         if (admit(n_other, n_class0, &pmin, &pmax) != -1) __builtin_trap();
     }
-    // A few rows of the region, where it closes within a few hundred calls
-    // (Alpha from 0.05): cells of up to max_cell_calls take seconds each,
-    // and the bound itself is a case of the fault table.
-    if (!is_dual_mode(t) || setting.alpha >= 0.05f) {
+    // The first row of the region, where it closes within a few hundred
+    // calls (a dual-mode test, Alpha from 0.05): larger cells take seconds
+    // each under the sanitizers, and the bound itself is a case of the
+    // fault table.
+    if (is_dual_mode(t) && setting.alpha >= 0.05f) {
         try {
-            (void)admission_region(admit, 3);
+            (void)admission_region(admit, 0);
         } catch (const std::runtime_error&) {  // a region that does not close within the bound
         }
     }

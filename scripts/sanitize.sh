@@ -30,10 +30,17 @@ failed=0
 for scenario in "$root"/scenarios/*.toml; do
   name=$(basename "$scenario" .toml)
   case $name in *.pkformat) continue ;; esac
-  if "$build/cli/cellsim" run "$scenario" --out "$out/$name.db" --console "$out/$name.console" --quiet; then
+  # A campaign scenario runs as its sweep, one replication per point.
+  if grep -q '^\[campaign' "$scenario"; then
+    command=(sweep "$scenario" --reps 1 --out "$out/$name.db")
+  else
+    command=(run "$scenario" --out "$out/$name.db" --console "$out/$name.console" --quiet)
+  fi
+  if "$build/cli/cellsim" "${command[@]}" >"$out/$name.log" 2>&1; then
     echo "sanitize: scenario $name: ok"
   else
-    echo "sanitize: scenario $name: FAILED (status $?)"
+    echo "sanitize: scenario $name: FAILED"
+    tail -40 "$out/$name.log"
     failed=1
   fi
 done
