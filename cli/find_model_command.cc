@@ -36,16 +36,21 @@ int run() {
             fmt::print("{}:{}:{}: [packet_formats.{}]\n", sc.path, f.pos.line, f.pos.column, f.name);
             return exit_ok;
         }
-    std::vector<std::string> dirs = model_search_path(sc);
-    // The name as given, then as a packet format, then as a plug-in.
-    std::vector<std::string> candidates{opt.name};
+    // The name as given, then as a packet format, each where a run reads
+    // such files (the model directories, then the current directory);
+    // then as a plug-in, where the kernel loads plug-ins.
+    struct Candidate {
+        std::string file;
+        std::vector<std::string> dirs;
+    };
+    std::vector<Candidate> candidates{{opt.name, sc.sim.model_dirs}};
     if (opt.name.find('/') == std::string::npos) {
-        candidates.push_back(opt.name + ".pkformat.toml");
-        candidates.push_back(plugin_file_name(opt.name));
+        candidates.push_back({opt.name + ".pkformat.toml", sc.sim.model_dirs});
+        candidates.push_back({plugin_file_name(opt.name), model_search_path(sc)});
     }
     std::vector<std::string> looked;
-    for (const std::string& c : candidates) {
-        if (auto found = find_model_file(c, dirs, &looked)) {
+    for (const Candidate& c : candidates) {
+        if (auto found = find_model_file(c.file, c.dirs, &looked)) {
             fmt::print("{}\n", *found);
             return exit_ok;
         }

@@ -24,8 +24,10 @@ std::optional<std::string> find_model_file(const std::string& name,
         if (looked) looked->push_back(path);
         return readable_file(path);
     };
-    // A path of its own (absolute, or naming a directory) is not searched.
-    if (name.front() == '/' || name.find('/') != std::string::npos) {
+    // An absolute path is not searched. A relative one, with a directory
+    // or not, is looked for in the model directories like a bare name, so
+    // a scenario finds its files wherever cellsim starts.
+    if (name.front() == '/') {
         if (attempt(name)) return name;
         return std::nullopt;
     }

@@ -133,6 +133,9 @@ const std::vector<FaultCase>& cases() {
         {"results_of_foreign_database", {"results", "{db}"}, 2,
          "not a cellsim results database (it has no run and scalar tables)", foreign_database},
         {"export_of_foreign_database", {"export", "{db}"}, 2, "not a cellsim results database", foreign_database},
+        // Relative file names with a directory are found from the scenario's directory.
+        {"scripted_file_in_a_subdirectory", {"run", fixtures + "/faults/scripted_subdir.toml", "--out", "{db}",
+                                             "--console", "none"}, 0, "completed:"},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };

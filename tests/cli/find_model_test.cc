@@ -36,10 +36,13 @@ TEST(FindModel, NotFoundListsEveryPlaceLookedAndExitsOne) {
     Outcome o = run_cellsim({"find-model", "nowhere.gdf", full}, in_dir(fresh_dir("find_model")));
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    for (const std::string& dir : {std::string(CELLSIM_PLUGIN_DIR), std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full",
+    for (const std::string& dir : {std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full",
                                    std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full/formats"})
         EXPECT_NE(o.err.find(dir + "/nowhere.gdf\n"), std::string::npos) << dir << "\n" << o.err;
-    EXPECT_NE(o.err.find("nowhere.gdf.so"), std::string::npos) << o.err;
+    // The plug-in directory is searched for plug-ins only, as a run does:
+    // a data file there is one the run never reads.
+    EXPECT_EQ(o.err.find(std::string(CELLSIM_PLUGIN_DIR) + "/nowhere.gdf\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string(CELLSIM_PLUGIN_DIR) + "/nowhere.gdf.so"), std::string::npos) << o.err;
 
     Outcome bad = run_cellsim({"find-model", "x", std::string(CELLSIM_TEST_FIXTURES) + "/bad/no_nodes.toml"});
     EXPECT_EQ(bad.status, 2);

@@ -88,4 +88,19 @@ TEST(FindModelFile, ReportsEveryPathTriedAndFallsBackToTheCurrentDirectory) {
     EXPECT_EQ(*in_cwd, "empty.gdf");
 }
 
+// A relative name with a directory ("data/gaps.txt") is searched like a
+// bare one, not taken from wherever the program started; an absolute one
+// is taken as it is.
+TEST(FindModelFile, RelativePathsWithADirectoryAreSearchedToo) {
+    std::vector<std::string> looked;
+    auto found = cellsim::support::find_model_file("second/only_second.gdf", {kFirst, kRoot}, &looked);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, kRoot + "/second/only_second.gdf");
+    EXPECT_EQ(looked, (std::vector<std::string>{kFirst + "/second/only_second.gdf", kRoot + "/second/only_second.gdf"}));
+    looked.clear();
+    found = cellsim::support::find_model_file(kSecond + "/values.gdf", {kFirst}, &looked);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(looked, (std::vector<std::string>{kSecond + "/values.gdf"}));
+}
+
 }  // namespace
