@@ -272,6 +272,11 @@ Scenario load_scenario(const std::string& path) {
     std::set<std::tuple<std::string, std::string, int>> outputs;
     for (const TableReader& r : tables_of(top, "stream", "stream")) {
         Stream s = read_stream(r, sc);
+        // The models' streams join a source to a controller; a module fed
+        // by its own output takes its calls for arrivals.
+        if (s.from.node == s.to.node && s.from.module == s.to.module)
+            fail(s.from.pos, fmt::format("stream: 'from' and 'to' are the same module '{}.{}'; a stream joins two "
+                                         "modules", s.from.node, s.from.module));
         if (!outputs.insert({s.from.node, s.from.module, s.from.index}).second)
             fail(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected",
                                          s.from.index, s.from.node, s.from.module));

@@ -47,6 +47,7 @@ const BadFile bad_files[] = {
     {"stream_unknown_node", "bad/stream_unknown_node.toml:23:1: stream: no node named 'nett'"},
     {"stream_negative_index", "bad/stream_negative_index.toml:19:1: stream 'from': stream index must be 0 or more, got -1"},
     {"stream_unclosed_index", "bad/stream_unclosed_index.toml:19:1: stream 'from': 'net.source[0' must be \"node.module[index]\""},
+    {"stream_to_itself", "bad/stream_to_itself.toml:19:1: stream: 'from' and 'to' are the same module 'net.source'; a stream joins two modules"},
     {"stream_output_twice", "bad/stream_output_twice.toml:23:1: stream: output stream 0 of module 'net.source' is already connected"},
     {"stream_unknown_key", "bad/stream_unknown_key.toml:20:1: stream: unknown key 'into'"},
     {"link_unknown_node", "bad/link_unknown_node.toml:25:1: link 'backhaul': 'to' names no node: 'far'"},
