@@ -12,6 +12,7 @@
 //   the cell_users entries of the grid are reset; other console lines; the
 //   admission test of new calls and handovers chosen by Type_net; the
 //   statistic names chosen by Type_net.
+#include <math.h>
 #include <stdio.h>
 
 #include "cellctl/cellctl_variant.h"
@@ -33,11 +34,18 @@ const SourceVariant source_variant = {
 namespace {
 
 // Read after "Network Grid Size" and "Handover Time", before the
-// handover-time distribution is loaded. Neither value is checked.
+// handover-time distribution is loaded. A non-finite Alpha would reject
+// or accept every cell without a word: it ends the run, naming it.
 void read_network_attributes(QueueState* s, ObjId own_id) {
     DualQueueState* d = (DualQueueState*)s;
     prim_ima_obj_attr_get(own_id, "UMTS(0) ou TARQ (1)", &d->Type_net);
     prim_ima_obj_attr_get(own_id, "Alpha_OV_factor", &d->Alpha);
+    if (!isfinite(d->Alpha)) {
+        char line[96];
+        snprintf(line, sizeof line, "\"Alpha_OV_factor\" is %g: the interference factor must be a finite number",
+                 (double)d->Alpha);
+        prim_sim_end(line, nullptr, nullptr, nullptr);
+    }
 }
 
 int admit_by_network_type(int cell) {

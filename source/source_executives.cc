@@ -49,6 +49,13 @@ void source_init_enter(SourceState* sv) {
     prim_ima_obj_attr_get(sv->own_id, "Start Time", &sv->start_time);
     prim_ima_obj_attr_get(sv->own_id, "Stop Time", &sv->stop_time);
     prim_ima_obj_attr_get(sv->own_id, "number of cells", &sv->cell_nb_scr);
+    // The offered load is per cell: fewer than one cell has no meaning.
+    if (sv->cell_nb_scr < 1) {
+        char line[96];
+        snprintf(line, sizeof line, "\"number of cells\" is %d: the load per cell needs 1 or more cells",
+                 sv->cell_nb_scr);
+        prim_sim_end(line, nullptr, nullptr, nullptr);
+    }
 
     sv->interarrival_dist_ptr = oms_dist_load_from_string(sv->interarrival_text);
     sv->pksize_dist_ptr = oms_dist_load_from_string(duration_text);

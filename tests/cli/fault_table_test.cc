@@ -136,6 +136,13 @@ const std::vector<FaultCase>& cases() {
         // Relative file names with a directory are found from the scenario's directory.
         {"scripted_file_in_a_subdirectory", {"run", fixtures + "/faults/scripted_subdir.toml", "--out", "{db}",
                                              "--console", "none"}, 0, "completed:"},
+        // Scenario values the models cannot use end the run naming them.
+        {"no_cells", tiny_run({"net.source.number of cells=0"}), 1,
+         "\"number of cells\" is 0: the load per cell needs 1 or more cells"},
+        {"negative_cells", tiny_run({"net.source.number of cells=-1"}), 1, "\"number of cells\" is -1"},
+        {"alpha_nan", {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--console", "none", "--set",
+                       "net.queue.Alpha_OV_factor=nan"}, 1,
+         "\"Alpha_OV_factor\" is nan: the interference factor must be a finite number"},
         {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };
