@@ -7,6 +7,7 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 # campaign tests of the Slurm executor (they skip when it cannot start).
 # chromium: the browser the report tests open their pages in (they skip
 # when it cannot start).
-CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium" "$root/scripts/setup.sh"
+# clang-format: for scripts/check-format.sh (CI runs it after the tests).
+CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium clang-format" "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
