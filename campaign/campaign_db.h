@@ -24,7 +24,7 @@ namespace cellsim::campaign {
 inline constexpr const char* attr_replication = "replication";
 inline constexpr const char* attr_base_seed = "base seed";
 inline constexpr const char* attr_overrides = "overrides";
-inline constexpr const char* attr_campaign = "campaign";              // its name
+inline constexpr const char* attr_campaign = "campaign";  // its name
 inline constexpr const char* attr_campaign_notes = "campaign notes";
 
 struct StoredRun {
@@ -33,15 +33,15 @@ struct StoredRun {
     uint64_t seed = 0;
     std::string status;
     bool complete = false;
-    int64_t replication = -1;   // -1: not a campaign run
-    std::string base_seed;      // runAttr text, "" when absent
+    int64_t replication = -1;  // -1: not a campaign run
+    std::string base_seed;     // runAttr text, "" when absent
     std::string overrides;
     std::string stderr_text;
     std::string command;
-    std::string scenario;       // the scenario file's path
-    int64_t warnings = 0;       // messages and warnings the run reported
+    std::string scenario;                                    // the scenario file's path
+    int64_t warnings = 0;                                    // messages and warnings the run reported
     std::vector<std::pair<std::string, std::string>> attrs;  // every runAttr, as stored
-    ParamPoint params;          // in the order stored
+    ParamPoint params;                                       // in the order stored
     // The value of a runAttr, "" when absent.
     std::string attr(const std::string& name) const;
     // "<campaign>/<point>/<replication>" ("tarq-load/load=75/3"); "" for a

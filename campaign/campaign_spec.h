@@ -25,8 +25,8 @@ public:
 };
 
 struct CampaignSpec {
-    std::string scenario_path;            // absolute
-    std::vector<std::string> overrides;   // "PATH=VALUE", given to every run
+    std::string scenario_path;           // absolute
+    std::vector<std::string> overrides;  // "PATH=VALUE", given to every run
     std::vector<CampaignParam> params;
     int64_t replications = 1;
     uint64_t base_seed = 1;
@@ -36,9 +36,9 @@ struct CampaignSpec {
     // parameters' values, the seed and the derived metrics (computed anew
     // when read). Runs whose identity differs are another experiment.
     std::string scenario_identity;
-    bool strict = false;                  // every run with --strict: a model message or warning fails it
-    std::vector<std::string> warnings;    // found in the scenario or its points (each once), for the user
-    std::string campaign_name;            // [campaign] name, else the scenario file's stem
+    bool strict = false;                // every run with --strict: a model message or warning fails it
+    std::vector<std::string> warnings;  // found in the scenario or its points (each once), for the user
+    std::string campaign_name;          // [campaign] name, else the scenario file's stem
     std::string campaign_notes;
 
     // The overrides as runAttr "overrides" stores them, one per line.
@@ -46,12 +46,12 @@ struct CampaignSpec {
 };
 
 struct CampaignArgs {
-    std::string scenario;                  // path as given
-    std::vector<std::string> overrides;    // --set
-    std::vector<std::string> vary;         // --vary PATH=v1,v2,...
+    std::string scenario;                // path as given
+    std::vector<std::string> overrides;  // --set
+    std::vector<std::string> vary;       // --vary PATH=v1,v2,...
     std::optional<int64_t> reps;
     std::optional<uint64_t> base_seed;
-    bool strict = false;                   // --strict
+    bool strict = false;  // --strict
 };
 
 // Loads the scenario and checks every override and every value of every
@@ -61,7 +61,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args);
 // One run of the campaign.
 struct RunSpec {
     int64_t run_number = 0;
-    size_t point = 0;            // index into the grid
+    size_t point = 0;  // index into the grid
     int64_t replication = 0;
     uint64_t seed = 0;
     ParamPoint params;

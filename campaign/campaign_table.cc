@@ -69,8 +69,7 @@ namespace {
 void sort_points(CampaignTable& t) {
     std::vector<std::map<std::string, size_t>> rank(t.param_names.size());
     for (size_t k = 0; k < t.param_names.size(); ++k)
-        for (size_t p = 0; p < t.points.size(); ++p)
-            rank[k].try_emplace(t.param(p, t.param_names[k]), rank[k].size());
+        for (size_t p = 0; p < t.points.size(); ++p) rank[k].try_emplace(t.param(p, t.param_names[k]), rank[k].size());
     std::vector<size_t> order(t.points.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -106,7 +105,8 @@ CampaignTable load_campaign_table(const std::string& db_path) {
         if (!r.complete) continue;
         for (VectorRecord& v : view.metric_vectors(r.run_id)) {
             constexpr std::string_view suffix = " (batch means)";
-            if (v.name.size() <= suffix.size() || v.name.compare(v.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            if (v.name.size() <= suffix.size() ||
+                v.name.compare(v.name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             t.batch_means[r.run_id][v.name.substr(0, v.name.size() - suffix.size())] = std::move(v.values);
         }

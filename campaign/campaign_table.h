@@ -48,9 +48,9 @@ struct PointMetric {
     size_t point;
     std::string module;
     std::string name;
-    std::vector<double> values;   // one per complete run, in run order
-    Summary summary;              // with the interval of point_interval()
-    std::string method, note;     // how the interval was found (PointInterval)
+    std::vector<double> values;  // one per complete run, in run order
+    Summary summary;             // with the interval of point_interval()
+    std::string method, note;    // how the interval was found (PointInterval)
 };
 
 // Per point and metric, for the points passing every filter and the metrics

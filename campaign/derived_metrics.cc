@@ -30,12 +30,10 @@ public:
             if (!ambiguous_.count(ref)) return it->second;
             if (problems)
                 problems->push_back(fmt::format(
-                    "metric \"{}\": \"{}\" is written by several modules; write {{MODULE:{}}}",
-                    metric, ref, ref));
+                    "metric \"{}\": \"{}\" is written by several modules; write {{MODULE:{}}}", metric, ref, ref));
             return std::nullopt;
         }
-        if (problems)
-            problems->push_back(fmt::format("metric \"{}\": the run has no scalar \"{}\"", metric, ref));
+        if (problems) problems->push_back(fmt::format("metric \"{}\": the run has no scalar \"{}\"", metric, ref));
         return std::nullopt;
     }
 
@@ -57,16 +55,16 @@ DerivedMetrics::DerivedMetrics(const std::vector<DerivedMetric>& metrics) {
         for (size_t i = 0; i < m.expression.size(); ++i) {
             char ch = m.expression[i];
             if (ch == '}')
-                throw ScenarioError(fmt::format("{}: metric \"{}\": '}}' without '{{' at character {}",
-                                                m.pos.str(), m.name, i + 1));
+                throw ScenarioError(
+                    fmt::format("{}: metric \"{}\": '}}' without '{{' at character {}", m.pos.str(), m.name, i + 1));
             if (ch != '{') {
                 c.rewritten += ch;
                 continue;
             }
             size_t close = m.expression.find('}', i);
             if (close == std::string::npos)
-                throw ScenarioError(fmt::format("{}: metric \"{}\": '{{' at character {} is not closed",
-                                                m.pos.str(), m.name, i + 1));
+                throw ScenarioError(
+                    fmt::format("{}: metric \"{}\": '{{' at character {} is not closed", m.pos.str(), m.name, i + 1));
             std::string ref = m.expression.substr(i + 1, close - i - 1);
             if (ref.empty())
                 throw ScenarioError(fmt::format("{}: metric \"{}\": empty reference {{}}", m.pos.str(), m.name));
@@ -95,8 +93,8 @@ DerivedMetrics::DerivedMetrics(const std::vector<DerivedMetric>& metrics) {
             for (size_t i = 0; i < c.vars.size(); ++i) p.DefineVar(c.vars[i], &values[i]);
             p.Eval();
         } catch (const mu::Parser::exception_type& e) {
-            throw ScenarioError(fmt::format("{}: metric \"{}\": {} in \"{}\"", m.pos.str(), m.name,
-                                            e.GetMsg(), m.expression));
+            throw ScenarioError(
+                fmt::format("{}: metric \"{}\": {} in \"{}\"", m.pos.str(), m.name, e.GetMsg(), m.expression));
         }
         metrics_.push_back(std::move(c));
     }
@@ -139,8 +137,7 @@ std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarReco
                 p.SetExpr(c.rewritten);
                 result = p.Eval();
             } catch (const mu::Parser::exception_type& e) {
-                if (problems)
-                    problems->push_back(fmt::format("metric \"{}\": {}", c.name, e.GetMsg()));
+                if (problems) problems->push_back(fmt::format("metric \"{}\": {}", c.name, e.GetMsg()));
             }
         }
         out.push_back({derived_module, c.name, result});

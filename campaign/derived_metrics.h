@@ -47,10 +47,10 @@ public:
 private:
     struct Compiled {
         std::string name;
-        std::string expression;          // as declared
-        std::string rewritten;           // references replaced by _ref<i>
-        std::vector<std::string> refs;   // what each muparser variable stands for
-        std::vector<std::string> vars;   // muparser variable names, parallel to refs
+        std::string expression;         // as declared
+        std::string rewritten;          // references replaced by _ref<i>
+        std::vector<std::string> refs;  // what each muparser variable stands for
+        std::vector<std::string> vars;  // muparser variable names, parallel to refs
     };
     std::vector<Compiled> metrics_;
 };

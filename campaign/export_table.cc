@@ -41,8 +41,7 @@ std::string json_param(const std::string& text) {
     const char* b = text.data();
     const char* e = b + text.size();
     int64_t i = 0;
-    if (auto r = std::from_chars(b, e, i); !text.empty() && r.ec == std::errc() && r.ptr == e)
-        return std::to_string(i);
+    if (auto r = std::from_chars(b, e, i); !text.empty() && r.ec == std::errc() && r.ptr == e) return std::to_string(i);
     double d = 0;
     if (auto r = std::from_chars(b, e, d); !text.empty() && r.ec == std::errc() && r.ptr == e && std::isfinite(d))
         return fmt::format("{}", d);
@@ -143,8 +142,8 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
             for (const WideColumn& m : metrics) {
                 auto it = by.find({point, {m.module, m.name}});
                 Summary s = it == by.end() ? summarize({}) : it->second->summary;
-                for (W::Cell c : {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo),
-                                  W::number(s.ci_hi)})
+                for (W::Cell c :
+                     {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                     cells.push_back(std::move(c));
             }
             w.row(cells);
@@ -247,8 +246,8 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
         if (!ok) continue;
         std::vector<W::Cell> cells{W::integer(r.run_number)};
         for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
-        for (W::Cell c : {W::integer(r.replication), W::unsigned_integer(r.seed), W::text(s.module),
-                          W::text(s.name), W::number(s.value)})
+        for (W::Cell c : {W::integer(r.replication), W::unsigned_integer(r.seed), W::text(s.module), W::text(s.name),
+                          W::number(s.value)})
             cells.push_back(std::move(c));
         w.row(cells);
     }

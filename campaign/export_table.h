@@ -39,13 +39,13 @@ enum class ExportFormat { Csv, Json };
 
 struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;
-    bool points = false;                  // the per-point table instead of the per-run one
-    bool wide = false;                    // one row per run (or point), a column per metric
-    bool provenance = false;              // run, name, value: each run's provenance entries
-    std::vector<std::string> metrics;     // filters, as for `results`
+    bool points = false;               // the per-point table instead of the per-run one
+    bool wide = false;                 // one row per run (or point), a column per metric
+    bool provenance = false;           // run, name, value: each run's provenance entries
+    std::vector<std::string> metrics;  // filters, as for `results`
     std::vector<ParamFilter> where;
-    double level = 0.95;                  // of the points' intervals (see point_interval.h)
-    std::string vectors_db;               // non-empty: the vectors of this database's runs, one row per sample
+    double level = 0.95;     // of the points' intervals (see point_interval.h)
+    std::string vectors_db;  // non-empty: the vectors of this database's runs, one row per sample
 };
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);

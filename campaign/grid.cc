@@ -27,8 +27,7 @@ std::vector<ParamPoint> expand_grid(const std::vector<CampaignParam>& params) {
 
 std::string point_key(const ParamPoint& point) {
     ParamPoint sorted = point;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const ParamValue& a, const ParamValue& b) { return a.path < b.path; });
+    std::sort(sorted.begin(), sorted.end(), [](const ParamValue& a, const ParamValue& b) { return a.path < b.path; });
     // Lengths first, so no text inside a path or value can forge another point.
     std::string key;
     for (const ParamValue& pv : sorted)
@@ -102,8 +101,7 @@ CampaignParam parse_vary(const std::string& spec) {
     CampaignParam p;
     p.path = spec.substr(0, eq);
     for (const std::string& v : split_value_list(spec.substr(eq + 1))) {
-        if (v.empty())
-            throw std::invalid_argument(fmt::format("--vary \"{}\": empty value", spec));
+        if (v.empty()) throw std::invalid_argument(fmt::format("--vary \"{}\": empty value", spec));
         p.values.push_back(parse_value_text(v));
     }
     return p;

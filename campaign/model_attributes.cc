@@ -16,8 +16,12 @@ enum class Kind { Int, Float, String };
 using AttributeTypes = std::map<std::string_view, Kind>;
 
 const AttributeTypes source_attributes{
-    {"Call Interarrival Time", Kind::String}, {"Call Duration", Kind::String}, {"Packet Format", Kind::String},
-    {"Start Time", Kind::Float},             {"Stop Time", Kind::Float},      {"number of cells", Kind::Int},
+    {"Call Interarrival Time", Kind::String},
+    {"Call Duration", Kind::String},
+    {"Packet Format", Kind::String},
+    {"Start Time", Kind::Float},
+    {"Stop Time", Kind::Float},
+    {"number of cells", Kind::Int},
 };
 const AttributeTypes queue_attributes{{"Network Grid Size", Kind::Int}, {"Handover Time", Kind::String}};
 const AttributeTypes dual_queue_attributes{{"Network Grid Size", Kind::Int},
@@ -56,8 +60,8 @@ void check_model_attribute_types(const Scenario& sc) {
                                         ? fmt::format("\"{}\"", std::get<std::string>(a.value))
                                         : value_to_string(a.value);
                 throw ScenarioError(fmt::format("{}: module '{}.{}': {} reads attribute '{}' as {}, got {} {}",
-                                                a.pos.str(), n.name, m.name, m.process, a.name,
-                                                kind_name(t->second), value_type_name(a.value), shown));
+                                                a.pos.str(), n.name, m.name, m.process, a.name, kind_name(t->second),
+                                                value_type_name(a.value), shown));
             }
         }
 }
@@ -76,11 +80,11 @@ std::vector<std::string> erlangs_warnings(const Scenario& sc) {
                 char* end = nullptr;
                 double mean = std::strtod(text->c_str() + open + 1, &end);
                 if (end == text->c_str() + open + 1 || !std::isfinite(mean) || mean == std::trunc(mean)) continue;
-                out.push_back(fmt::format(
-                    "module '{}.{}': \"Erlangs\" is computed from whole means, and the mean {} of \"{}\" "
-                    "(\"{}\") counts as {}{}; vary the load through \"Call Duration\" instead",
-                    n.name, m.name, fmt::format("{}", mean), a.name, *text, std::trunc(mean),
-                    std::trunc(mean) == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
+                out.push_back(
+                    fmt::format("module '{}.{}': \"Erlangs\" is computed from whole means, and the mean {} of \"{}\" "
+                                "(\"{}\") counts as {}{}; vary the load through \"Call Duration\" instead",
+                                n.name, m.name, fmt::format("{}", mean), a.name, *text, std::trunc(mean),
+                                std::trunc(mean) == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
             }
         }
     return out;

@@ -28,9 +28,9 @@ struct PooledCounts {
 };
 
 struct PointInterval {
-    Summary summary;        // n, mean, stddev; ci_lo, ci_hi and halfwidth as reported
-    std::string method;     // "t", "t, clipped to [0, 1]", "upper bound", "batch means", "none"
-    std::string note;       // why there is none, or a warning about it
+    Summary summary;     // n, mean, stddev; ci_lo, ci_hi and halfwidth as reported
+    std::string method;  // "t", "t, clipped to [0, 1]", "upper bound", "batch means", "none"
+    std::string note;    // why there is none, or a warning about it
 };
 
 // The one-sided upper confidence bound on a binomial probability after

@@ -10,8 +10,8 @@ namespace cellsim::campaign {
 
 PrecisionTarget PrecisionTarget::parse(const std::string& text) {
     auto bad = [&](const char* why) {
-        return std::invalid_argument(fmt::format(
-            "--until \"{}\": {} (expected METRIC:halfwidth<=X or METRIC:relhalfwidth<=X)", text, why));
+        return std::invalid_argument(
+            fmt::format("--until \"{}\": {} (expected METRIC:halfwidth<=X or METRIC:relhalfwidth<=X)", text, why));
     };
     size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) throw bad("no metric");

@@ -12,7 +12,7 @@
 namespace cellsim::campaign {
 
 struct PrecisionTarget {
-    std::string metric;     // as written before the last ':'
+    std::string metric;  // as written before the last ':'
     bool relative = false;
     double limit = 0;
 

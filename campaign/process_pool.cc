@@ -143,8 +143,7 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             int err_fd = -1;
             if (!job->stderr_path.empty())
                 err_fd = open(job->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            Spawned s = job->argv.empty() ? Spawned{-1, ENOENT}
-                                          : spawn(job->argv, err_fd, -1, true, true, false);
+            Spawned s = job->argv.empty() ? Spawned{-1, ENOENT} : spawn(job->argv, err_fd, -1, true, true, false);
             if (err_fd >= 0) close(err_fd);
             changed = true;
             if (s.pid < 0) {
@@ -170,7 +169,8 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
         }
         if (!have_fds) wait_s = std::min(wait_s, 0.005);
         int ms = std::max(0, static_cast<int>(wait_s * 1000.0 + 0.999));
-        if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
         for (size_t i = 0; i < running.size();) {
             Running& r = running[i];
@@ -244,8 +244,7 @@ JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, s
         return o;
     }
     int status = 0;
-    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {}
     return outcome_of(status, false, since(start));
 }
 

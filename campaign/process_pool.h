@@ -18,16 +18,16 @@
 namespace cellsim::campaign {
 
 struct Job {
-    std::vector<std::string> argv;   // argv[0] is the program's path
-    std::string stderr_path;         // the worker's standard error; "" to inherit
-    double timeout_s = 0;            // 0: no limit
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::string stderr_path;        // the worker's standard error; "" to inherit
+    double timeout_s = 0;           // 0: no limit
 };
 
 struct JobOutcome {
     enum class Kind { Exited, Signaled, TimedOut, SpawnFailed };
     Kind kind = Kind::Exited;
-    int code = 0;            // exit status, signal number, or errno of the failed spawn
-    double seconds = 0;      // wall-clock time
+    int code = 0;        // exit status, signal number, or errno of the failed spawn
+    double seconds = 0;  // wall-clock time
 };
 
 struct PoolCallbacks {
@@ -48,8 +48,7 @@ bool run_pool(int jobs, const PoolCallbacks& cb);
 
 // Runs one command to its end (found on PATH) and returns its outcome; its
 // standard output and error are captured into `out` and `err` when given.
-JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = nullptr,
-                       std::string* err = nullptr);
+JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
 
 // The cores this process may run on.
 int available_cores();

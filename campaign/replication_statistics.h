@@ -16,10 +16,10 @@ namespace cellsim::campaign {
 double student_t_quantile(double q, double dof);
 
 struct Summary {
-    int64_t n = 0;          // values that are not NaN
-    double mean = 0;        // NaN when n = 0
-    double stddev = 0;      // sample (n - 1) standard deviation; NaN when n < 2
-    double halfwidth = 0;   // t(0.975, n-1) * stddev / sqrt(n); NaN when n < 2
+    int64_t n = 0;         // values that are not NaN
+    double mean = 0;       // NaN when n = 0
+    double stddev = 0;     // sample (n - 1) standard deviation; NaN when n < 2
+    double halfwidth = 0;  // t(0.975, n-1) * stddev / sqrt(n); NaN when n < 2
     double ci_lo = 0, ci_hi = 0;
 };
 

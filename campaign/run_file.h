@@ -11,7 +11,7 @@ namespace cellsim::campaign {
 
 struct LoadedRun {
     RunRecord record;
-    RunResults results;   // scalars (derived ones left out), statistics, vectors
+    RunResults results;  // scalars (derived ones left out), statistics, vectors
 };
 
 // Reads the first run of a results file. Throws std::runtime_error when the

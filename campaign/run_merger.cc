@@ -36,7 +36,8 @@ std::string identity_difference(const std::string& stored, const std::string& no
     std::vector<std::string> items;
     for (const auto& [key, value] : a) {
         auto it = in_b.find(key);
-        if (it == in_b.end()) items.push_back(fmt::format("{} is gone (it was {})", key, value.empty() ? "there" : value));
+        if (it == in_b.end())
+            items.push_back(fmt::format("{} is gone (it was {})", key, value.empty() ? "there" : value));
         else if (it->second != value) items.push_back(fmt::format("{} is {} there, {} now", key, value, it->second));
     }
     for (const auto& [key, value] : b)
@@ -56,16 +57,17 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
         max_number_ = std::max(max_number_, run.run_number);
         if (run.replication < 0) continue;  // not a campaign run: left alone
         if (run.base_seed != std::to_string(id_.base_seed))
-            throw CampaignError(fmt::format(
-                "{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
-                "or another --out",
-                db_path, run.base_seed, id_.base_seed));
+            throw CampaignError(
+                fmt::format("{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
+                            "or another --out",
+                            db_path, run.base_seed, id_.base_seed));
         const std::string stored_hash = run.attr(attr_campaign_scenario_hash);
         if (!id_.scenario_identity.empty() && !stored_hash.empty() && stored_hash != identity_hash_)
-            throw CampaignError(fmt::format(
-                "{}: holds runs of another scenario than {} is now: {}. Extending it would pool different "
-                "experiments: give --new to start a fresh campaign file, or another --out",
-                db_path, id_.scenario_path, identity_difference(run.attr(attr_campaign_scenario), id_.scenario_identity)));
+            throw CampaignError(
+                fmt::format("{}: holds runs of another scenario than {} is now: {}. Extending it would pool different "
+                            "experiments: give --new to start a fresh campaign file, or another --out",
+                            db_path, id_.scenario_path,
+                            identity_difference(run.attr(attr_campaign_scenario), id_.scenario_identity)));
         if (run.overrides != id_.overrides)
             throw CampaignError(fmt::format(
                 "{}: holds runs made with other fixed overrides ({}): give the same --set options to extend it, "
@@ -159,8 +161,8 @@ bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file,
     try {
         loaded = read_run_file(result_file);
     } catch (const std::exception& e) {
-        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "",
-                       command, stderr_text);
+        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "", command,
+                       stderr_text);
         return false;
     }
     if (!loaded.record.complete || loaded.record.status != "completed") {

@@ -26,14 +26,14 @@ namespace cellsim::campaign {
 struct KnownRun {
     int64_t run_number = 0;
     bool complete = false;
-    std::vector<int64_t> run_ids;   // every record of this identity
+    std::vector<int64_t> run_ids;  // every record of this identity
 };
 
 // The campaign settings that go into each record.
 struct CampaignIdentity {
     std::string scenario_path;
     uint64_t base_seed = 1;
-    std::string overrides;          // CampaignSpec::overrides_text()
+    std::string overrides;  // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
     std::string scenario_identity;  // CampaignSpec::scenario_identity; "" : not checked
     std::string name;               // [campaign] name (default: the scenario file's stem)
@@ -74,8 +74,8 @@ public:
     // The worker failed: `status` is "error", "crashed", "signal" or
     // "timeout". A result file it left, if readable, gives the run's own
     // status and partial results.
-    void record_failure(const RunSpec& run, std::string status, const std::string& why,
-                        const std::string& result_file, const std::string& command, const std::string& stderr_text);
+    void record_failure(const RunSpec& run, std::string status, const std::string& why, const std::string& result_file,
+                        const std::string& command, const std::string& stderr_text);
 
     // A worker has ended: merge_result when it exited with status 0, else
     // record_failure with the outcome. Returns true when the run was

@@ -122,7 +122,6 @@ JobOutcome parse_status(const std::string& text) {
     return o;
 }
 
-
 }  // namespace
 
 void SlurmManifest::write(const std::string& path) const {
@@ -222,9 +221,11 @@ Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest,
 
     // The script holds two paths, each quoted: no user text is ever
     // interpreted by the shell.
-    std::string script = "#!/bin/sh\n"
-                         "# One task of a cellsim campaign job array: runs its slice of manifest.tsv.\n"
-                         "exec " + shell_join({program, "sweep", "--slurm-task", dir.string()}) + "\n";
+    std::string script =
+        "#!/bin/sh\n"
+        "# One task of a cellsim campaign job array: runs its slice of manifest.tsv.\n"
+        "exec " +
+        shell_join({program, "sweep", "--slurm-task", dir.string()}) + "\n";
     write_atomically(dir / "batch.sh", script);
     fs::permissions(dir / "batch.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
@@ -292,7 +293,8 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return result;
     std::vector<fs::path> subs;
-    for (const auto& e : fs::directory_iterator(root)) if (e.is_directory()) subs.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.is_directory()) subs.push_back(e.path());
     std::sort(subs.begin(), subs.end());
     for (const fs::path& dir : subs) {
         if (!fs::exists(dir / "manifest.tsv")) {

@@ -25,25 +25,25 @@
 namespace cellsim::campaign {
 
 struct SlurmOptions {
-    std::string partition;     // "" : the cluster's default
-    int array_size = 0;        // array tasks; 0: one per run, at most 1000
-    bool wait = true;          // false: return once submitted (--no-wait)
-    double poll_s = 1.0;       // squeue polling interval while waiting
+    std::string partition;  // "" : the cluster's default
+    int array_size = 0;     // array tasks; 0: one per run, at most 1000
+    bool wait = true;       // false: return once submitted (--no-wait)
+    double poll_s = 1.0;    // squeue polling interval while waiting
 };
 
 struct SlurmManifest {
     std::string scenario_path;
     uint64_t base_seed = 1;
-    std::string overrides;               // CampaignSpec::overrides_text()
+    std::string overrides;  // CampaignSpec::overrides_text()
     std::vector<DerivedMetric> metrics;
-    std::string scenario_identity;       // CampaignSpec::scenario_identity
+    std::string scenario_identity;  // CampaignSpec::scenario_identity
     std::string campaign_name, campaign_notes;
     double timeout_s = 0;
     int tasks = 1;
     struct Entry {
         RunSpec run;
-        std::vector<std::string> argv;   // the worker command
-        std::string command;             // reproduce command
+        std::vector<std::string> argv;  // the worker command
+        std::string command;            // reproduce command
     };
     std::vector<Entry> runs;
 
@@ -76,9 +76,9 @@ bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>*
                     const std::function<void(int64_t finished)>& tick);
 
 struct CollectResult {
-    int64_t merged = 0;                  // completed runs merged
-    int64_t failed = 0;                  // failed runs recorded
-    std::set<std::string> pending;       // run keys still queued or running
+    int64_t merged = 0;             // completed runs merged
+    int64_t failed = 0;             // failed runs recorded
+    std::set<std::string> pending;  // run keys still queued or running
 };
 
 // Merges what the array tasks wrote under `campaign_dir` into the merger's

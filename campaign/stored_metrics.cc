@@ -80,12 +80,11 @@ void check_metric_patterns(const CampaignTable& t, const std::vector<std::string
             std::string name = qualified ? s.module + ":" + s.name : s.name;
             if (seen.insert(name).second) known.push_back(name);
         }
-        if (known.empty())
-            throw CampaignError(fmt::format("--metric \"{}\": the database holds no completed run", p));
+        if (known.empty()) throw CampaignError(fmt::format("--metric \"{}\": the database holds no completed run", p));
         std::string near = nearest_names(p, known);
-        throw CampaignError(fmt::format("--metric \"{}\": no completed run has a scalar or metric of that name{}", p,
-                                        near.empty() ? " (`cellsim export` lists them all)"
-                                                     : "; did you mean " + near + "?"));
+        throw CampaignError(
+            fmt::format("--metric \"{}\": no completed run has a scalar or metric of that name{}", p,
+                        near.empty() ? " (`cellsim export` lists them all)" : "; did you mean " + near + "?"));
     }
 }
 

@@ -35,7 +35,11 @@ std::string point_label(const ParamPoint& p) {
 class Sweep {
 public:
     Sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt)
-        : spec_(spec), opt_(opt), db_path_(db_path), dir_(campaign_dir(db_path)), lock_(dir_),
+        : spec_(spec),
+          opt_(opt),
+          db_path_(db_path),
+          dir_(campaign_dir(db_path)),
+          lock_(dir_),
           merger_(db_path, CampaignIdentity{spec.scenario_path, spec.base_seed, spec.overrides_text(), spec.metrics,
                                             spec.scenario_identity, spec.campaign_name, spec.campaign_notes}),
           program_(opt.worker_program.empty() ? self_executable() : opt.worker_program),
@@ -51,8 +55,8 @@ public:
             CollectResult c = collect_slurm(dir_, merger_);
             pending_ = c.pending;
             if (opt_.progress && (c.merged || c.failed))
-                fmt::print(stderr, "sweep: collected {} completed and {} failed runs of earlier Slurm jobs\n",
-                           c.merged, c.failed);
+                fmt::print(stderr, "sweep: collected {} completed and {} failed runs of earlier Slurm jobs\n", c.merged,
+                           c.failed);
             if (opt_.progress && !pending_.empty())
                 fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm jobs; not started again\n",
                            pending_.size());
@@ -61,8 +65,8 @@ public:
         if (opt_.until) start_reps = std::max<int64_t>(start_reps, 2);
         int64_t max_reps = opt_.max_reps > 0 ? opt_.max_reps : std::max<int64_t>(100, start_reps);
         if (opt_.until && max_reps < start_reps)
-            throw CampaignError(fmt::format("--max-reps {} is below the campaign's {} replications", max_reps,
-                                            start_reps));
+            throw CampaignError(
+                fmt::format("--max-reps {} is below the campaign's {} replications", max_reps, start_reps));
         std::vector<int64_t> reps(points_.size(), start_reps);
         std::vector<bool> open(points_.size(), true);
         std::vector<PointOutcome> outcomes(points_.size());
@@ -139,7 +143,8 @@ private:
         int companions = 0;
         PooledCounts pooled;
         for (const StoredScalar& s : t.scalars) {
-            if (s.module == derived_module && rep_of_run.count(s.run_id) && probability_of(s.name) == opt_.until->metric) {
+            if (s.module == derived_module && rep_of_run.count(s.run_id) &&
+                probability_of(s.name) == opt_.until->metric) {
                 const bool events = s.name.ends_with(" (events)");
                 companions |= events ? 1 : 2;
                 if (!std::isnan(s.value)) (events ? pooled.events : pooled.trials) += s.value;
@@ -267,12 +272,11 @@ private:
     void report() {
         if (!opt_.progress) return;
         if (result_.submitted_only) {
-            fmt::print(stderr, "sweep: not waiting; run `cellsim collect {}` once the job has finished\n",
-                       db_path_);
+            fmt::print(stderr, "sweep: not waiting; run `cellsim collect {}` once the job has finished\n", db_path_);
             return;
         }
-        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned,
-                                       result_.completed, result_.failed);
+        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned, result_.completed,
+                                       result_.failed);
         if (!failed_numbers_.empty()) {
             std::sort(failed_numbers_.begin(), failed_numbers_.end());
             line += " (runs";
@@ -294,8 +298,8 @@ private:
             fmt::print(stderr, "sweep: precision target {}: met at {} of {} points\n", opt_.until->str(), met,
                        result_.targets.size());
             for (const PointOutcome& o : result_.targets)
-                fmt::print(stderr, "  {:<8} {:>4} reps  mean {:<12} half-width {:<12} {}\n",
-                           o.met ? "met" : "NOT met", o.replications, fmt::format("{:.6g}", o.summary.mean),
+                fmt::print(stderr, "  {:<8} {:>4} reps  mean {:<12} half-width {:<12} {}\n", o.met ? "met" : "NOT met",
+                           o.replications, fmt::format("{:.6g}", o.summary.mean),
                            fmt::format("{:.6g}", o.summary.halfwidth), point_label(o.point));
         }
     }

@@ -26,34 +26,34 @@ namespace cellsim::campaign {
 enum class ExecutorKind { Local, Slurm };
 
 struct SweepOptions {
-    int jobs = 0;                        // local workers; 0: the cores available
-    double run_timeout_s = 0;            // 0: no limit
+    int jobs = 0;              // local workers; 0: the cores available
+    double run_timeout_s = 0;  // 0: no limit
     bool stop_on_error = false;
     std::optional<PrecisionTarget> until;
-    int64_t max_reps = 0;                // with `until`; 0: max(100, starting replications)
+    int64_t max_reps = 0;  // with `until`; 0: max(100, starting replications)
     ExecutorKind executor = ExecutorKind::Local;
     SlurmOptions slurm;
-    std::string worker_program;          // "" : this cellsim binary
-    bool progress = true;                // progress line and summary on stderr
+    std::string worker_program;  // "" : this cellsim binary
+    bool progress = true;        // progress line and summary on stderr
     const std::atomic<bool>* interrupt = nullptr;
 };
 
 struct PointOutcome {
     ParamPoint point;
-    int64_t replications = 0;            // wanted at the end
-    Summary summary;                     // of the target metric
+    int64_t replications = 0;  // wanted at the end
+    Summary summary;           // of the target metric
     bool met = false;
 };
 
 struct SweepResult {
-    int64_t planned = 0;                 // runs the sweep started
+    int64_t planned = 0;  // runs the sweep started
     int64_t completed = 0;
     int64_t failed = 0;
-    int64_t already = 0;                 // wanted runs the database had complete
+    int64_t already = 0;  // wanted runs the database had complete
     bool interrupted = false;
-    bool submitted_only = false;         // Slurm without waiting
-    std::vector<PointOutcome> targets;   // with a precision target
-    int exit_status = 0;                 // 0 all complete, 1 a run failed, 130 interrupted
+    bool submitted_only = false;        // Slurm without waiting
+    std::vector<PointOutcome> targets;  // with a precision target
+    int exit_status = 0;                // 0 all complete, 1 a run failed, 130 interrupted
 };
 
 SweepResult run_sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt);

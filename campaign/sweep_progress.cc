@@ -8,8 +8,11 @@
 namespace cellsim::campaign {
 
 ProgressLine::ProgressLine(bool enabled, std::FILE* out)
-    : enabled_(enabled), tty_(isatty(fileno(out)) != 0), out_(out),
-      start_(std::chrono::steady_clock::now()), last_(start_) {}
+    : enabled_(enabled),
+      tty_(isatty(fileno(out)) != 0),
+      out_(out),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
 
 std::string ProgressLine::format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s) {
     std::string line = fmt::format("{}/{} runs done, {} failed, {} running", done, total, failed, running);

@@ -35,8 +35,8 @@ std::vector<std::string> warning_summary(const std::vector<RunMessages>& runs, s
             }
             list += fmt::format(" {}", num);
         }
-        out.push_back(fmt::format("{} ({}, {}): {} {}:{}", std::get<2>(k), std::get<0>(k), std::get<1>(k),
-                                  nums.size(), nums.size() == 1 ? "run" : "runs", list));
+        out.push_back(fmt::format("{} ({}, {}): {} {}:{}", std::get<2>(k), std::get<0>(k), std::get<1>(k), nums.size(),
+                                  nums.size() == 1 ? "run" : "runs", list));
     }
     return out;
 }

@@ -14,7 +14,7 @@ namespace cellsim::campaign {
 
 struct RunMessages {
     int64_t run_number;
-    std::string label;   // "<campaign>/<point>/<replication>", "" outside a campaign
+    std::string label;  // "<campaign>/<point>/<replication>", "" outside a campaign
     std::vector<MessageRecord> messages;
 };
 

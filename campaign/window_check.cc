@@ -12,13 +12,15 @@ std::vector<std::string> window_warnings(double warmup, double transient, double
     std::vector<std::string> out;
     if (std::isnan(transient)) return out;
     if (share >= 0.5)
-        out.push_back(fmt::format("the start-up transient (MSER-5: {:g} s or more) takes half the run or more: the run is "
-                                  "too short to give steady-state values; make it longer",
-                                  transient));
+        out.push_back(
+            fmt::format("the start-up transient (MSER-5: {:g} s or more) takes half the run or more: the run is "
+                        "too short to give steady-state values; make it longer",
+                        transient));
     else if (warmup < transient)
-        out.push_back(fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
-                                  "the windowed values still hold part of it",
-                                  warmup, transient));
+        out.push_back(
+            fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
+                        "the windowed values still hold part of it",
+                        warmup, transient));
     return out;
 }
 
@@ -45,13 +47,15 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     }
     std::vector<std::string> out;
     if (short_warmup > 0)
-        out.push_back(fmt::format("{} of {} runs have a warm-up shorter than their detected start-up transient (MSER-5; "
-                                  "the longest {:g} s): raise simulation.warmup, or use warmup = \"auto\"",
-                                  short_warmup, runs.size(), longest));
+        out.push_back(
+            fmt::format("{} of {} runs have a warm-up shorter than their detected start-up transient (MSER-5; "
+                        "the longest {:g} s): raise simulation.warmup, or use warmup = \"auto\"",
+                        short_warmup, runs.size(), longest));
     if (short_run > 0)
-        out.push_back(fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
-                                  "longer",
-                                  short_run, runs.size()));
+        out.push_back(
+            fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
+                        "longer",
+                        short_run, runs.size()));
     return out;
 }
 

@@ -19,9 +19,7 @@ InvaScratch system_storage;
 
 int use_reference_arithmetic;
 
-int traced(const AdmitTrace* trace, const char* label) {
-    return trace && trace->traces && cellctl_trace_point(label);
-}
+int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
 void print_rows(const float* m, int n) {
     for (int r = 0; r < n; r++) {
@@ -35,9 +33,7 @@ void print_rows(const float* m, int n) {
 
 void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
 
-float admit_path_gain(float distance) {
-    return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT);
-}
+float admit_path_gain(float distance) { return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT); }
 
 int admission_accepts(const float* p, int n) {
     for (int r = 0; r < n; r++)
@@ -47,10 +43,8 @@ int admission_accepts(const float* p, int n) {
 
 int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTrace* trace) {
     const int cell = trace ? trace->cell : 0;
-    if (use_reference_arithmetic)
-        inva_reference(w, n);
-    else
-        inva(w, n);
+    if (use_reference_arithmetic) inva_reference(w, n);
+    else inva(w, n);
 
     if (traced(trace, "invers")) {
         printf("\n A_invers[%d]=\n", cell);
@@ -58,10 +52,8 @@ int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTr
         printf("]\n");
     }
 
-    if (use_reference_arithmetic)
-        power_product_reference(w, noise, p, n);
-    else
-        power_product(w, noise, p, n);
+    if (use_reference_arithmetic) power_product_reference(w, noise, p, n);
+    else power_product(w, noise, p, n);
 
     if (traced(trace, "power")) {
         printf("\n power [%d]=%d= [\t", cell, n);

@@ -22,26 +22,26 @@
 #define CELLSIM_CELLCTL_ADMISSION_TEST_H
 
 // Constants of the test.
-#define ADMIT_DISTANCE 1000.0f          // every call's distance (single)
+#define ADMIT_DISTANCE           1000.0f  // every call's distance (single)
 #define ADMIT_PATH_LOSS_EXPONENT (-4.0)
-#define ADMIT_GAMMA_CLASS0 0.0546875f   // target ratio of a class-0 call
-#define ADMIT_GAMMA_OTHER 0.0203125f    // target ratio of any other call
-#define ADMIT_SAME_COUPLING 0.1         // interference weight within a class
-#define ADMIT_CROSS_COUPLING 0.7        // interference weight across classes
-#define ADMIT_NOISE 3.7632e-15f         // every entry of the right-hand side
-#define ADMIT_POWER_MIN 0.0f
-#define ADMIT_POWER_MAX 0.025           // compared in double precision
+#define ADMIT_GAMMA_CLASS0       0.0546875f   // target ratio of a class-0 call
+#define ADMIT_GAMMA_OTHER        0.0203125f   // target ratio of any other call
+#define ADMIT_SAME_COUPLING      0.1          // interference weight within a class
+#define ADMIT_CROSS_COUPLING     0.7          // interference weight across classes
+#define ADMIT_NOISE              3.7632e-15f  // every entry of the right-hand side
+#define ADMIT_POWER_MIN          0.0f
+#define ADMIT_POWER_MAX          0.025  // compared in double precision
 
 // A cell's power-control system in call order: the n_other calls of the
 // other class (service != 0) come first, then the class-0 calls.
 struct PowerSystem {
-    int n;                  // number of calls
-    int n_other;            // calls 0 .. n_other - 1 are of the other class
-    const float* gamma;     // n target ratios
-    const float* gain;      // n path gains
-    double cross_weight;    // the off-diagonal factor across classes, sign
-                            // included: -ADMIT_CROSS_COUPLING single-mode,
-                            // -Alpha in the dual-mode TARQ-type test
+    int n;                // number of calls
+    int n_other;          // calls 0 .. n_other - 1 are of the other class
+    const float* gamma;   // n target ratios
+    const float* gain;    // n path gains
+    double cross_weight;  // the off-diagonal factor across classes, sign
+                          // included: -ADMIT_CROSS_COUPLING single-mode,
+                          // -Alpha in the dual-mode TARQ-type test
 };
 
 // Entry (r, c) of the system: within a class -(GAIN[c] * 0.1), across

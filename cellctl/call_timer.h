@@ -6,8 +6,8 @@
 // Travels with a scheduled timer; created by put_paket, released by the
 // timer procedure on every path.
 struct CallTimerRec {
-    int cell;   // cell (and subqueue) holding the call when the timer was armed
-    int pkid;   // the call packet's identifier
+    int cell;  // cell (and subqueue) holding the call when the timer was armed
+    int pkid;  // the call packet's identifier
 };
 
 struct CallTimerPlan {

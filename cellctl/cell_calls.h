@@ -29,10 +29,10 @@
 #include "runtime/kernel.h"
 
 struct CellCalls {
-    int n;          // calls in the cell
-    int n_other;    // of them, with service != 0
+    int n;        // calls in the cell
+    int n_other;  // of them, with service != 0
     int capacity;
-    int* id;        // packet ids, subqueue order
+    int* id;  // packet ids, subqueue order
     int* service;
     float* distance;
 };

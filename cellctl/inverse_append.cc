@@ -27,7 +27,8 @@ void reserve(InverseRecord* r, int n) {
     float* arrays[3] = {r->inv, r->prow, r->fac};
     for (int k = 0; k < 3; k++) {
         float* fresh = (float*)grow(nullptr, sizeof(float) * (size_t)cap * (size_t)cap);
-        for (int i = 0; i < r->n; i++) memcpy(fresh + (size_t)i * cap, arrays[k] + (size_t)i * r->cap, sizeof(float) * (size_t)r->n);
+        for (int i = 0; i < r->n; i++)
+            memcpy(fresh + (size_t)i * cap, arrays[k] + (size_t)i * r->cap, sizeof(float) * (size_t)r->n);
         free(arrays[k]);
         arrays[k] = fresh;
     }
@@ -190,5 +191,6 @@ int inverse_append(InverseRecord* r, const float* new_row, const float* new_col)
 }
 
 void inverse_copy(const InverseRecord* r, float* out) {
-    for (int m = 0; m < r->n; m++) memcpy(out + (size_t)m * r->n, r->inv + (size_t)m * r->cap, sizeof(float) * (size_t)r->n);
+    for (int m = 0; m < r->n; m++)
+        memcpy(out + (size_t)m * r->n, r->inv + (size_t)m * r->cap, sizeof(float) * (size_t)r->n);
 }

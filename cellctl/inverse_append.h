@@ -38,12 +38,12 @@
 #define CELLSIM_CELLCTL_INVERSE_APPEND_H
 
 struct InverseRecord {
-    int n;        // rows of the system recorded; 0: empty
-    int cap;      // row stride of the arrays below
-    float* inv;   // inv[m * cap + j]: the inverse, what inva leaves in a
-    float* prow;  // prow[s * cap + j]: pivot row s after its division
-    float* fac;   // fac[s * cap + m]: row m's factor at step s
-    float* pivot; // pivot[s]: before division
+    int n;                    // rows of the system recorded; 0: empty
+    int cap;                  // row stride of the arrays below
+    float* inv;               // inv[m * cap + j]: the inverse, what inva leaves in a
+    float* prow;              // prow[s * cap + j]: pivot row s after its division
+    float* fac;               // fac[s * cap + m]: row m's factor at step s
+    float* pivot;             // pivot[s]: before division
     unsigned char* neg_step;  // pivot row s's zero sign at step s
     unsigned char* neg;       // each row's zero sign after the last step
 };

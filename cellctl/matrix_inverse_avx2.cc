@@ -135,10 +135,10 @@ static inline __m256d power_step(__m256d acc, __m128 w, double x) {
 // Four columns of rows w0 .. w3 from column c, transposed: register k
 // holds column c + k of the four rows.
 #define LOAD_COLUMNS(w0, w1, w2, w3, c, k0, k1, k2, k3) \
-    __m128 k0 = _mm_loadu_ps((w0) + (c));                  \
-    __m128 k1 = _mm_loadu_ps((w1) + (c));                  \
-    __m128 k2 = _mm_loadu_ps((w2) + (c));                  \
-    __m128 k3 = _mm_loadu_ps((w3) + (c));                  \
+    __m128 k0 = _mm_loadu_ps((w0) + (c));               \
+    __m128 k1 = _mm_loadu_ps((w1) + (c));               \
+    __m128 k2 = _mm_loadu_ps((w2) + (c));               \
+    __m128 k3 = _mm_loadu_ps((w3) + (c));               \
     _MM_TRANSPOSE4_PS(k0, k1, k2, k3)
 
 // Eight rows at a time, as two groups of four running sums so that the

@@ -34,8 +34,8 @@ struct InvaKernels {
 // The vector pass updates column s from the factor itself; inva_finish_row
 // then stores the right value there. (Writing the zero first would make
 // the vector loads of the row wait on a narrow store.)
-static inline float inva_take_factor(const float* row, int s, unsigned char* neg_m, unsigned char neg_s,
-                                     int* finite, float* zero) {
+static inline float inva_take_factor(const float* row, int s, unsigned char* neg_m, unsigned char neg_s, int* finite,
+                                     float* zero) {
     const float f = row[s];
     *finite &= __builtin_isfinite(f);
     *zero = *neg_m ? -0.0f : 0.0f;

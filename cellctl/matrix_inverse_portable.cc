@@ -76,4 +76,5 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, all_finite_portable, power_rows_portable};
+const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, all_finite_portable,
+                                           power_rows_portable};

@@ -28,10 +28,8 @@ void neighbour_rng_seed(uint64_t seed) {
 }
 
 void neighbour_rng_seed_for_run(void) {
-    if (prim_sim_clock_seeding())
-        neighbour_rng_seed((uint64_t)clock());
-    else
-        neighbour_rng_seed(prim_sim_seed());
+    if (prim_sim_clock_seeding()) neighbour_rng_seed((uint64_t)clock());
+    else neighbour_rng_seed(prim_sim_seed());
 }
 
 uint32_t neighbour_rng_next(void) {

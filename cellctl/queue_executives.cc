@@ -11,9 +11,7 @@
 #include "cellctl/queue_statistics.h"
 #include "dist/dist.h"
 
-int queue_grid_size(int attribute_value) {
-    return (attribute_value < 1 || attribute_value > 16) ? 3 : attribute_value;
-}
+int queue_grid_size(int attribute_value) { return (attribute_value < 1 || attribute_value > 16) ? 3 : attribute_value; }
 
 void queue_init_enter(void) {
     QueueState* s = queue_state();

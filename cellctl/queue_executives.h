@@ -20,8 +20,8 @@ void queue_new_call_enter(void);
 // Writes the eleven end-of-run scalars.
 void queue_end_of_run_enter(void);
 
-int queue_new_call_cond(void);   // NEW_CALL: a packet arrived on a stream
-int queue_end_sim_cond(void);    // END_SIM: end of the simulation
+int queue_new_call_cond(void);  // NEW_CALL: a packet arrived on a stream
+int queue_end_sim_cond(void);   // END_SIM: end of the simulation
 
 // The grid side a "Network Grid Size" value gives: outside 1..16, 3.
 int queue_grid_size(int attribute_value);

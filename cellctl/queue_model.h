@@ -11,19 +11,29 @@
 #include "runtime/process_model.h"
 
 enum { QUEUE_ST_DRING, QUEUE_ST_SIMUL, QUEUE_ST_INIT, QUEUE_ST_STOP };
-#define QUEUE_INITIAL_BLOCK (2 * QUEUE_ST_INIT)  // enter block of init
-#define QUEUE_RESET_BLOCK (2 * QUEUE_ST_SIMUL)   // enter block of simul
+#define QUEUE_INITIAL_BLOCK (2 * QUEUE_ST_INIT)   // enter block of init
+#define QUEUE_RESET_BLOCK   (2 * QUEUE_ST_SIMUL)  // enter block of simul
 
 template <class Block>
-void queue_init_exec(Block*) { queue_init_enter(); }
+void queue_init_exec(Block*) {
+    queue_init_enter();
+}
 template <class Block>
-void queue_new_call_exec(Block*) { queue_new_call_enter(); }
+void queue_new_call_exec(Block*) {
+    queue_new_call_enter();
+}
 template <class Block>
-void queue_end_of_run_exec(Block*) { queue_end_of_run_enter(); }
+void queue_end_of_run_exec(Block*) {
+    queue_end_of_run_enter();
+}
 template <class Block>
-bool queue_new_call_pred(Block*) { return queue_new_call_cond(); }
+bool queue_new_call_pred(Block*) {
+    return queue_new_call_cond();
+}
 template <class Block>
-bool queue_end_sim_pred(Block*) { return queue_end_sim_cond(); }
+bool queue_end_sim_pred(Block*) {
+    return queue_end_sim_cond();
+}
 
 template <class Block>
 inline constexpr PmTransition<Block> queue_to_simul[] = {
@@ -46,11 +56,10 @@ inline constexpr PmState<Block> queue_states[] = {
 
 // The ten state variables, at their QueueState offsets (the same in any
 // block that begins with QueueState's fields).
-#define QUEUE_STATE_SVARS                                                                              \
-    PM_SVAR(QueueState, newcall_total), PM_SVAR(QueueState, newcall_drop),                             \
-        PM_SVAR(QueueState, handover_total), PM_SVAR(QueueState, handover_drop),                       \
-        PM_SVAR(QueueState, call_rcvd_hndl), PM_SVAR(QueueState, grid_size), PM_SVAR(QueueState, cell_nb), \
-        PM_SVAR(QueueState, unknown_drop), PM_SVAR(QueueState, handover_time_ptr),                     \
+#define QUEUE_STATE_SVARS                                                                                        \
+    PM_SVAR(QueueState, newcall_total), PM_SVAR(QueueState, newcall_drop), PM_SVAR(QueueState, handover_total),  \
+        PM_SVAR(QueueState, handover_drop), PM_SVAR(QueueState, call_rcvd_hndl), PM_SVAR(QueueState, grid_size), \
+        PM_SVAR(QueueState, cell_nb), PM_SVAR(QueueState, unknown_drop), PM_SVAR(QueueState, handover_time_ptr), \
         PM_SVAR(QueueState, next_handover_time)
 
 inline constexpr PmSvar queue_svars[] = {QUEUE_STATE_SVARS};

@@ -12,9 +12,7 @@ inline void cellctl_break(const char* label) {
 }
 
 // Whether the trace lines of label are to be printed.
-inline int cellctl_ltrace(const char* label) {
-    return SimE_Debug && prim_prg_odb_ltrace_active(label);
-}
+inline int cellctl_ltrace(const char* label) { return SimE_Debug && prim_prg_odb_ltrace_active(label); }
 
 // Both halves: breakpoint, then whether to print.
 inline int cellctl_trace_point(const char* label) {

@@ -106,10 +106,11 @@ int show_decision(const AdmitFunction& admit, int n_other, int n_class0) {
     if (accept < 0)
         throw std::runtime_error(fmt::format("the admission test refuses the counts {}, {}", n_other, n_class0));
     if (opt.json) {
-        fmt::print("{{\"test\": \"{}\", {}, \"other\": {}, \"class0\": {}, \"accepted\": {}, "
-                   "\"pmin\": {}, \"pmax\": {}}}\n",
-                   opt.test, json_setting(), n_other, n_class0, accept ? "true" : "false", json_number(pmin),
-                   json_number(pmax));
+        fmt::print(
+            "{{\"test\": \"{}\", {}, \"other\": {}, \"class0\": {}, \"accepted\": {}, "
+            "\"pmin\": {}, \"pmax\": {}}}\n",
+            opt.test, json_setting(), n_other, n_class0, accept ? "true" : "false", json_number(pmin),
+            json_number(pmax));
     } else {
         fmt::print("test {}: {} other-class + {} class-0 calls {}: {}\n", opt.test, n_other, n_class0, text_setting(),
                    accept ? "accepted" : "rejected");
@@ -120,8 +121,11 @@ int show_decision(const AdmitFunction& admit, int n_other, int n_class0) {
 
 int show_region(const AdmitFunction& admit) {
     if (opt.json) fmt::print("{{\"test\": \"{}\", {}, \"rows\": [", opt.test, json_setting());
-    else fmt::print("test {}: largest number of class-0 calls accepted, all calls {}\n"
-                    "{}\n{:>6} {:>7} {:>6} {:>13}\n", opt.test, text_setting(), find_test(opt.test).description, "other", "class0", "calls", "max power");
+    else
+        fmt::print(
+            "test {}: largest number of class-0 calls accepted, all calls {}\n"
+            "{}\n{:>6} {:>7} {:>6} {:>13}\n",
+            opt.test, text_setting(), find_test(opt.test).description, "other", "class0", "calls", "max power");
     for (const cellsim::theory::RegionRow& b : cellsim::theory::admission_region(admit, opt.max_other)) {
         if (opt.json) {
             fmt::print("{}{{\"other\": {}, \"class0\": {}, \"pmax\": {}}}", b.n_other ? ", " : "", b.n_other,
@@ -154,8 +158,8 @@ int show_blocking(const AdmitFunction& admit) {
     std::string method, method_text;
     double handover_rate = 0;
     if (handovers) {
-        const cellsim::theory::FixedPoint fp =
-            cellsim::theory::handover_fixed_point(limits, loads, {opt.call_mean, opt.stay_mean});
+        const cellsim::theory::FixedPoint fp = cellsim::theory::handover_fixed_point(limits, loads,
+                                                                                     {opt.call_mean, opt.stay_mean});
         b = fp.blocking;
         handover_rate = fp.handover_rate;
         method = "handover fixed point";
@@ -166,8 +170,9 @@ int show_blocking(const AdmitFunction& admit) {
     } else {
         b = cellsim::theory::product_form_blocking(limits, loads);
         method = "product form";
-        method_text = "product-form loss formula over the admission region (exact without handovers, for any "
-                      "holding-time distribution)";
+        method_text =
+            "product-form loss formula over the admission region (exact without handovers, for any "
+            "holding-time distribution)";
     }
     if (opt.json) {
         fmt::print("{{\"test\": \"{}\", {}, \"offered\": {{\"other\": {}, \"class0\": {}}}, \"method\": \"{}\", ",
@@ -202,8 +207,8 @@ void setup(CLI::App& app) {
         ->delimiter(',')
         ->expected(2)
         ->excludes(calls);
-    opt.call_mean_option =
-        app.add_option("--call-mean", opt.call_mean, "with --offered: mean call duration in seconds (handovers)");
+    opt.call_mean_option = app.add_option("--call-mean", opt.call_mean,
+                                          "with --offered: mean call duration in seconds (handovers)");
     opt.stay_mean_option = app.add_option("--stay-mean", opt.stay_mean,
                                           "with --offered: mean stay in a cell before a handover, in seconds");
     app.add_option("--max", opt.max_other, "largest number of other-class calls in the region table")

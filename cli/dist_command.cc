@@ -118,9 +118,10 @@ void print_histogram(const std::vector<double>& draws, const Moments& m) {
 
 void setup(CLI::App& app) {
     app.add_option("TEXT", opt.text, "distribution text, e.g. \"exponential (30)\"")->required();
-    app.add_option("--library", opt.library, "model library whose loader is used")
+    app.add_option("--library", opt.library, "model library whose loader is used")->capture_default_str();
+    app.add_option("-n,--count", opt.count, "outcomes to draw")
+        ->check(cellsim::cli::at_least(1, "outcomes"))
         ->capture_default_str();
-    app.add_option("-n,--count", opt.count, "outcomes to draw")->check(cellsim::cli::at_least(1, "outcomes"))->capture_default_str();
     app.add_option("--seed", opt.seed, "seed of the kernel's random numbers")
         ->check([](const std::string& text) {
             return text.find('-') != std::string::npos ? "must be a whole number >= 0, not " + text : std::string();

@@ -27,8 +27,7 @@ void setup(CLI::App& app) {
     app.add_option("CAMPAIGN", opt.query.db, "campaign (or single-run) results database")->required();
     app.add_option("--format", opt.format, "csv or json")->check(CLI::IsMember({"csv", "json"}));
     app.add_flag("--points", opt.points, "one row per parameter point and metric: n, mean, stddev, ci_lo, ci_hi");
-    app.add_flag("--wide", opt.wide,
-                 "one row per run (per point with --points), parameters and metrics as columns");
+    app.add_flag("--wide", opt.wide, "one row per run (per point with --points), parameters and metrics as columns");
     app.add_flag("--provenance", opt.provenance,
                  "the runs' provenance instead: run, name, value (version, source revision, scenario and its "
                  "hash, library files and hashes)");

@@ -21,7 +21,8 @@ struct {
 
 void setup(CLI::App& app) {
     app.add_option("NAME", opt.name, "file name, packet format name or plug-in (deliverable) name")->required();
-    app.add_option("SCENARIO", opt.scenario, "scenario whose model directories are searched (default: the shipped one)");
+    app.add_option("SCENARIO", opt.scenario,
+                   "scenario whose model directories are searched (default: the shipped one)");
     app.add_option("--set", opt.sets, "override a scenario value first (e.g. simulation.model_dirs=a,b)")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);

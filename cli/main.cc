@@ -44,7 +44,7 @@ std::string leftover_message(const CLI::App& sub, const std::vector<std::string>
     return fmt::format("unexpected argument '{}' (`cellsim {} --help` shows what it takes)", extra.front(),
                        sub.get_name());
 }
-}
+}  // namespace
 const std::vector<std::string>& command_line() { return g_command_line; }
 }  // namespace cellsim::cli
 
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     g_command_line.assign(argv, argv + argc);
 
     CLI::App app{"cellsim: discrete-event simulation of a hexagonal cellular radio network"};
-    app.set_version_flag("--version", fmt::format("cellsim {} (source revision {})", CELLSIM_VERSION, source_revision()));
+    app.set_version_flag("--version",
+                         fmt::format("cellsim {} (source revision {})", CELLSIM_VERSION, source_revision()));
     app.require_subcommand(1);
     app.footer(exit_status_help);
 

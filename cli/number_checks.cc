@@ -8,7 +8,8 @@
 namespace cellsim::cli {
 
 CLI::Validator at_least(double min, const std::string& what) {
-    std::string bound = std::floor(min) == min ? fmt::format("{}", static_cast<long long>(min)) : fmt::format("{}", min);
+    std::string bound = std::floor(min) == min ? fmt::format("{}", static_cast<long long>(min))
+                                               : fmt::format("{}", min);
     return CLI::Validator(
         [min, what, bound](std::string& text) -> std::string {
             char* end = nullptr;

@@ -121,9 +121,10 @@ int run() {
     if (!t.runs.empty()) {
         const campaign::StoredRun& last = t.runs.back();
         if (std::string name = last.attr(campaign::attr_campaign); !name.empty())
-            fmt::print("campaign {}{}\n", name, last.attr(campaign::attr_campaign_notes).empty()
-                                                   ? ""
-                                                   : ": " + last.attr(campaign::attr_campaign_notes));
+            fmt::print("campaign {}{}\n", name,
+                       last.attr(campaign::attr_campaign_notes).empty()
+                           ? ""
+                           : ": " + last.attr(campaign::attr_campaign_notes));
     }
     fmt::print("\n");
 
@@ -146,8 +147,8 @@ int run() {
         std::vector<std::string> row;
         for (const std::string& p : t.param_names) row.push_back(t.param(pm.point, p));
         const campaign::Summary& s = pm.summary;
-        for (std::string c : {pm.module, pm.name, std::to_string(s.n), num(s.mean), num(s.ci_lo), num(s.ci_hi),
-                              num(s.halfwidth)})
+        for (std::string c :
+             {pm.module, pm.name, std::to_string(s.n), num(s.mean), num(s.ci_lo), num(s.ci_hi), num(s.halfwidth)})
             row.push_back(std::move(c));
         if (!plain) row.push_back(pm.note.empty() ? pm.method : pm.method + ": " + pm.note);
         rows.push_back(std::move(row));
@@ -202,8 +203,7 @@ int run() {
     return exit_ok;
 }
 
-const Registrar reg{{"results", "Show a campaign's means and confidence intervals per parameter point", setup,
-                     run}};
+const Registrar reg{{"results", "Show a campaign's means and confidence intervals per parameter point", setup, run}};
 
 }  // namespace
 }  // namespace cellsim::cli

@@ -25,8 +25,8 @@ void print_scalar_table(std::FILE* out, const std::vector<TableRow>& rows) {
 
 std::string summary_line(const RunResults& r) {
     uint64_t alive = r.packets_created >= r.packets_destroyed ? r.packets_created - r.packets_destroyed : 0;
-    std::string s = fmt::format("{}: {} events, sim time {} s, wall {:.2f} s, {} packets alive", run_status_name(r.status),
-                                r.events, format_value(r.end_time), r.wall_seconds, alive);
+    std::string s = fmt::format("{}: {} events, sim time {} s, wall {:.2f} s, {} packets alive",
+                                run_status_name(r.status), r.events, format_value(r.end_time), r.wall_seconds, alive);
     if (r.process_errors > 0) s += fmt::format(", {} process errors", r.process_errors);
     return s;
 }

@@ -28,8 +28,7 @@ void print_scalar_table(std::FILE* out, const std::vector<TableRow>& rows);
 // where the packets still alive are) followed by the scenario's derived
 // metrics, then the one-line summary, the process errors and why the run
 // did not complete, if it did not.
-void print_run_report(std::FILE* out, const RunResults& r, bool all,
-                      const std::vector<DerivedScalar>& derived = {});
+void print_run_report(std::FILE* out, const RunResults& r, bool all, const std::vector<DerivedScalar>& derived = {});
 
 // "completed: 1234 events, sim time 3600 s, wall 0.52 s, 0 packets alive"
 std::string summary_line(const RunResults& r);

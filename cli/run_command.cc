@@ -57,8 +57,9 @@ void setup(CLI::App& app) {
                    "statistics window from T simulated seconds to the end, or 'auto' (the detected transient); "
                    "same as --set simulation.warmup=T")
         ->type_name("T|auto");
-    app.add_option("--out", opt.out, "results database (default: results/<scenario>-seed<seed>.db; an existing "
-                                     "file gets one more run)")
+    app.add_option("--out", opt.out,
+                   "results database (default: results/<scenario>-seed<seed>.db; an existing "
+                   "file gets one more run)")
         ->type_name("FILE");
     app.add_option("--console", opt.console,
                    "where the models' printf console goes: a file, '-' (standard output) or 'none' "
@@ -112,8 +113,9 @@ void print_batch_means(std::FILE* to, const RunResults& res) {
         fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
                    b.mean, b.halfwidth, b.batches, b.lag1);
         if (b.correlated)
-            fmt::print(to, "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
-                           "narrow; make the run longer\n",
+            fmt::print(to,
+                       "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
+                       "narrow; make the run longer\n",
                        metric, b.lag1, campaign::lag1_limit(b.batches));
     }
 }
@@ -168,10 +170,11 @@ int run() {
             for (const auto& [name, value] : row.record.attrs)
                 if (name == "scenario hash" && value == hash) same.push_back(row.run_id);
     if (!same.empty() && !opt.replace)
-        throw UsageError(fmt::format("{} already holds this run (run id {}: the same scenario and seed {}, which give "
-                                     "the same results); a second copy would count twice. Give another --seed or "
-                                     "--out, or --replace to run it again in its place",
-                                     out, same.front(), sc.sim.seed));
+        throw UsageError(
+            fmt::format("{} already holds this run (run id {}: the same scenario and seed {}, which give "
+                        "the same results); a second copy would count twice. Give another --seed or "
+                        "--out, or --replace to run it again in its place",
+                        out, same.front(), sc.sim.seed));
 
     // Checked before the run: a bad expression is a scenario error.
     const campaign::DerivedMetrics metrics(sc.metrics);

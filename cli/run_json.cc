@@ -35,8 +35,9 @@ std::string run_json(const Scenario& sc, const RunResults& r, const std::string&
     out += fmt::format(" \"status\": {}, \"events\": {}, \"sim_time\": {}, \"wall_seconds\": {},\n",
                        json_string(run_status_name(r.status)), r.events, json_number(r.end_time),
                        json_number(r.wall_seconds));
-    out += fmt::format(" \"process_errors\": {}, \"packets_created\": {}, \"packets_destroyed\": {}, \"packets_alive\": {},\n",
-                       r.process_errors, r.packets_created, r.packets_destroyed, string_array(r.packets_alive));
+    out += fmt::format(
+        " \"process_errors\": {}, \"packets_created\": {}, \"packets_destroyed\": {}, \"packets_alive\": {},\n",
+        r.process_errors, r.packets_created, r.packets_destroyed, string_array(r.packets_alive));
     out += " \"scalars\": [";
     for (size_t i = 0; i < r.scalars.size(); ++i) {
         const ScalarRecord& s = r.scalars[i];
@@ -50,11 +51,12 @@ std::string run_json(const Scenario& sc, const RunResults& r, const std::string&
     out += "],\n \"statistics\": [";
     for (size_t i = 0; i < r.statistics.size(); ++i) {
         const StatisticRecord& s = r.statistics[i];
-        out += fmt::format("{}\n  {{\"module\": {}, \"name\": {}, \"count\": {}, \"mean\": {}, \"stddev\": {}, "
-                           "\"min\": {}, \"max\": {}, \"sum\": {}, \"time_weighted_mean\": {}}}",
-                           i ? "," : "", json_string(s.module), json_string(s.name), s.count, json_number(s.mean),
-                           json_number(s.stddev), json_number(s.min), json_number(s.max), json_number(s.sum),
-                           json_number(s.time_weighted_mean));
+        out += fmt::format(
+            "{}\n  {{\"module\": {}, \"name\": {}, \"count\": {}, \"mean\": {}, \"stddev\": {}, "
+            "\"min\": {}, \"max\": {}, \"sum\": {}, \"time_weighted_mean\": {}}}",
+            i ? "," : "", json_string(s.module), json_string(s.name), s.count, json_number(s.mean),
+            json_number(s.stddev), json_number(s.min), json_number(s.max), json_number(s.sum),
+            json_number(s.time_weighted_mean));
     }
     out += fmt::format("],\n \"errors\": {}}}\n", string_array(r.error_lines));
     return out;

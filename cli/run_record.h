@@ -11,7 +11,7 @@
 
 namespace cellsim::cli {
 
-std::string utc_now_iso();                         // "2024-05-01T12:00:00Z"
+std::string utc_now_iso();  // "2024-05-01T12:00:00Z"
 std::string host_name();
 
 // A command line that reproduces a run: the scenario, the --set

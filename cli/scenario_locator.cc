@@ -15,7 +15,9 @@ std::vector<std::string> default_scenario_candidates() {
     std::vector<std::string> out;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) out.push_back((exe.parent_path().parent_path() / "share/cellsim/scenarios/tarq.toml").lexically_normal().string());
+    if (!ec)
+        out.push_back(
+            (exe.parent_path().parent_path() / "share/cellsim/scenarios/tarq.toml").lexically_normal().string());
     out.push_back((fs::path(CELLSIM_SOURCE_DIR) / "scenarios/tarq.toml").lexically_normal().string());
     return out;
 }

@@ -32,8 +32,8 @@ namespace cellsim::cli {
 
 // Exit statuses of the cellsim command. Frozen: scripts test them.
 constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;       // simulation error, run ended by a model, failed run
-constexpr int exit_usage = 2;        // bad command line or bad scenario
+constexpr int exit_failed = 1;         // simulation error, run ended by a model, failed run
+constexpr int exit_usage = 2;          // bad command line or bad scenario
 constexpr int exit_interrupted = 130;  // SIGINT
 
 // For --help footers.
@@ -51,10 +51,10 @@ public:
 };
 
 struct Subcommand {
-    std::string name;                       // "run", "dist", ...
-    std::string description;                // one line, shown by --help
-    std::function<void(CLI::App&)> setup;   // declares the options
-    std::function<int()> run;               // runs; returns the exit status
+    std::string name;                      // "run", "dist", ...
+    std::string description;               // one line, shown by --help
+    std::function<void(CLI::App&)> setup;  // declares the options
+    std::function<int()> run;              // runs; returns the exit status
 };
 
 // Every registered subcommand, sorted as main.cc shows them.

@@ -55,8 +55,7 @@ void setup(CLI::App& app) {
                    "statistics window from T simulated seconds to the end, or 'auto' (the detected transient of "
                    "each run); same as --set simulation.warmup=T")
         ->type_name("T|auto");
-    app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-campaign.db)")
-        ->type_name("FILE");
+    app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-campaign.db)")->type_name("FILE");
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
         ->check(at_least(0, "worker processes (0: the cores available)"));
     app.add_option("--run-timeout", opt.run_timeout, "stop a run after SECONDS of wall-clock time; it counts as failed")
@@ -75,15 +74,15 @@ void setup(CLI::App& app) {
     app.add_option("--executor", opt.executor, "where runs execute: local worker processes or a Slurm job array")
         ->check(CLI::IsMember({"local", "slurm"}));
     app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
-    app.add_option("--array-size", opt.slurm.array_size, "Slurm array tasks the runs are shared out to "
-                                                         "(default: one per run, at most 1000)")
+    app.add_option("--array-size", opt.slurm.array_size,
+                   "Slurm array tasks the runs are shared out to "
+                   "(default: one per run, at most 1000)")
         ->check(at_least(1, "array tasks"));
     app.add_flag("--no-wait", opt.no_wait, "with Slurm: return once submitted; `cellsim collect` merges later");
     app.add_flag("--new", opt.fresh,
                  "start a fresh campaign file beside an existing one (<name>-2.db, -3, ...) instead of extending it");
     app.add_flag("--quiet", opt.quiet, "no progress line and no summary on standard error");
-    app.add_option("--slurm-task", opt.slurm_task, "run one Slurm array task of a submission directory")
-        ->group("");
+    app.add_option("--slurm-task", opt.slurm_task, "run one Slurm array task of a submission directory")->group("");
     app.footer(exit_status_help);
 }
 
@@ -124,7 +123,8 @@ int run() {
         std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
         if (opt.fresh) {
             std::string fresh = fresh_file_beside(out);
-            if (fresh != out && !opt.quiet) fmt::print(stderr, "sweep: {} exists; a fresh campaign file: {}\n", out, fresh);
+            if (fresh != out && !opt.quiet)
+                fmt::print(stderr, "sweep: {} exists; a fresh campaign file: {}\n", out, fresh);
             out = fresh;
         }
         create_output_dir(out);
@@ -137,8 +137,7 @@ int run() {
     }
 }
 
-const Registrar reg{{"sweep", "Run a campaign: a parameter grid over seeded replications, in parallel", setup,
-                     run}};
+const Registrar reg{{"sweep", "Run a campaign: a parameter grid over seeded replications, in parallel", setup, run}};
 
 }  // namespace
 }  // namespace cellsim::cli

@@ -17,11 +17,11 @@ extern "C" uint64_t prim_sim_run_id(void) __attribute__((weak));
 
 namespace {
 
-KernelList* cache;          // the DistHandles made by oms_dist_load; null until its first call
-KernelList* name_list;      // prg_tfile_name_list_get(15), fetched with the cache
-int name_count;             // its length at that time
-int rotation_index;         // where the next name search starts
-uint64_t cache_run;         // the run the cache was filled in
+KernelList* cache;      // the DistHandles made by oms_dist_load; null until its first call
+KernelList* name_list;  // prg_tfile_name_list_get(15), fetched with the cache
+int name_count;         // its length at that time
+int rotation_index;     // where the next name search starts
+uint64_t cache_run;     // the run the cache was filled in
 
 void release_parametric(DistHandle* handle) { free(handle); }
 
@@ -30,8 +30,7 @@ void release_parametric(DistHandle* handle) { free(handle); }
 void follow_run() {
     if (!prim_sim_run_id || !cache) return;
     if (prim_sim_run_id() == cache_run) return;
-    while (prim_prg_list_size(cache) > 0)
-        release_parametric(static_cast<DistHandle*>(prim_prg_list_remove(cache, 0)));
+    while (prim_prg_list_size(cache) > 0) release_parametric(static_cast<DistHandle*>(prim_prg_list_remove(cache, 0)));
     prim_prg_mem_free(cache);
     cache = nullptr;
     if (name_list) {
@@ -105,12 +104,9 @@ DistHandle* oms_dist_load(const char* name, double first, double second) {
 
     handle->kernel_dist = kernel_load(name, first, second);
     if (!handle->kernel_dist) {
-        if (strcmp(name, "oms_pareto") == 0)
-            handle->outcome.args = oms_dist_pareto_outcome;
-        else if (strcmp(name, "smoothed pareto") == 0)
-            handle->outcome.args = oms_dist_smoothed_pareto_outcome;
-        else
-            fall_back_to_constant(handle);
+        if (strcmp(name, "oms_pareto") == 0) handle->outcome.args = oms_dist_pareto_outcome;
+        else if (strcmp(name, "smoothed pareto") == 0) handle->outcome.args = oms_dist_smoothed_pareto_outcome;
+        else fall_back_to_constant(handle);
     }
     prim_prg_list_insert(cache, handle, PRIM_LIST_POS_TAIL);
     return handle;

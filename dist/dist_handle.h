@@ -34,18 +34,18 @@ struct DistHandle {
         DistArgsOutcomeProc args; /* "oms_pareto", "smoothed pareto" */
     } outcome;
     union {
-        struct {                  /* handle read from a file */
-            double* values;       /* one per file entry, in file order; owned */
+        struct {            /* handle read from a file */
+            double* values; /* one per file entry, in file order; owned */
             int32_t value_count;
-            int32_t next_index;   /* starts at 0 */
-            char* path;           /* the file as given, for error lines; owned */
+            int32_t next_index; /* starts at 0 */
+            char* path;         /* the file as given, for error lines; owned */
         } file;
-        struct {                  /* any other handle, as passed to the loader */
+        struct { /* any other handle, as passed to the loader */
             double first;
             double second;
         } args;
     } u;
-    int32_t reference_count;      /* holders; 1 at creation */
+    int32_t reference_count; /* holders; 1 at creation */
 };
 
 #ifdef __cplusplus

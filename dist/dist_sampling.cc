@@ -55,8 +55,8 @@ double oms_dist_pareto_outcome(double a, double b) {
 double oms_dist_smoothed_pareto_outcome(double a, double b) {
     double u = nonzero_uniform();
     double t = exp(-1.0 * b);
-    if (!(u < t)) return log(u) * -1.0 * a / b;   // exponential body on (0, a]
-    return pow(u, -1.0 / b) * (exp(-1.0) * a);    // Pareto tail above a
+    if (!(u < t)) return log(u) * -1.0 * a / b;  // exponential body on (0, a]
+    return pow(u, -1.0 / b) * (exp(-1.0) * a);   // Pareto tail above a
 }
 
 double oms_dist_smoothed_pareto_first_outcome(double a, double b) {

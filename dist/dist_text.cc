@@ -32,10 +32,8 @@ DistHandle* load_text(const char* spec, bool scaled, double scale) {
     if (count == 0 || strcmp(name, "unset") == 0) {
         failed = true;
     } else if (strcmp(name, "scripted") == 0) {
-        if (count == 2)
-            handle = oms_dist_load_from_file("scripted", token(1));
-        else
-            failed = true;
+        if (count == 2) handle = oms_dist_load_from_file("scripted", token(1));
+        else failed = true;
     } else if (is_one_of(token(1), first_placeholders) ||
                is_one_of(token(2), scaled ? scaled_second_placeholders : second_placeholders) ||
                !dist_name_fits(name)) {

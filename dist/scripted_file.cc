@@ -33,11 +33,10 @@ DistHandle* oms_dist_load_from_file(const char* name, const char* path) {
     if (!entries) {
         char line1[dist_line_size];
         char line2[dist_line_size];
-        snprintf(line1, sizeof line1,
-                 "Unable to read file: \"%s\". Please check the name of the file you entered", path);
+        snprintf(line1, sizeof line1, "Unable to read file: \"%s\". Please check the name of the file you entered",
+                 path);
         snprintf(line2, sizeof line2, "Use \"cellsim find-model %s\" to verify that", path);
-        prim_prg_odb_print_minor(line1, line2,
-                                 "file is contained in one of the directories in your \"model_dirs\".",
+        prim_prg_odb_print_minor(line1, line2, "file is contained in one of the directories in your \"model_dirs\".",
                                  static_cast<const char*>(nullptr));
         // Returned without values: its first draw ends the run (oms_dist_outcome).
         return handle;

@@ -90,8 +90,7 @@ int umts_admit_calls(const int* service, const float* distance, int n, float alp
     float* p = noise + n;
     for (int r = 0; r < n; r++) {
         const double coupling = (double)alpha * (double)gamma[r];
-        for (int c = 0; c < n; c++)
-            w[(size_t)r * n + c] = r == c ? gain[r] : (float)(-(coupling * (double)gain[c]));
+        for (int c = 0; c < n; c++) w[(size_t)r * n + c] = r == c ? gain[r] : (float)(-(coupling * (double)gain[c]));
     }
     for (int k = 0; k < n; k++) noise[k] = (float)((double)gamma[k] * UMTS_NOISE_SCALE);
     const int accept = admission_solve(w, noise, p, n, nullptr);

@@ -15,8 +15,8 @@
 // cannot be had. The smallest and largest power go to
 // *pmin and *pmax (NaN for no call, or when a power is NaN).
 extern "C" __attribute__((visibility("default"))) int cellsim_capacity_dual(int type_net, float alpha, float distance,
-                                                                             int n_other, int n_class0, float* pmin,
-                                                                             float* pmax) {
+                                                                            int n_other, int n_class0, float* pmin,
+                                                                            float* pmax) {
     if (n_other < 0 || n_class0 < 0 || n_other > INT_MAX - n_class0) return -1;
     const int n = n_other + n_class0;
     // Services, distances and powers, n of each.

@@ -16,8 +16,8 @@ enum class DualAdmission { Umts, Tarq };
 inline constexpr int dual_stat_count = 11;  // QUEUE_STAT_COUNT of cellctl_variant.h
 
 struct DualNetworkType {
-    const char* name;                  // "UMTS", "TARQ"
-    int type_net;                      // the attribute value that stands for it (the capacity entry's argument)
+    const char* name;  // "UMTS", "TARQ"
+    int type_net;      // the attribute value that stands for it (the capacity entry's argument)
     DualAdmission admission;
     const char* const* stat_names;     // dual_stat_count names in writing order
     const char* capacity_test;         // `cellsim capacity --test` name
@@ -64,8 +64,6 @@ inline constexpr DualNetworkType dual_network_types[] = {
 
 // The type rule: 0 is UMTS; every other value (1, but also 2 or -1) is
 // TARQ, for the admission test and the statistic names alike.
-constexpr const DualNetworkType& dual_network_type(int type_net) {
-    return dual_network_types[type_net == 0 ? 0 : 1];
-}
+constexpr const DualNetworkType& dual_network_type(int type_net) { return dual_network_types[type_net == 0 ? 0 : 1]; }
 
 #endif

@@ -9,11 +9,11 @@
 #include "cellctl/queue_state.h"
 
 struct DualQueueState {
-    QUEUE_STATE_FIELDS            // current_block and QueueState's ten variables
+    QUEUE_STATE_FIELDS  // current_block and QueueState's ten variables
     // The two variables of the dual-mode cell controller. Nothing in this
     // library reads next_handover_time: it is only a named variable here.
-    int Type_net;                 // "UMTS(0) ou TARQ (1)": the type by dual_network_type()
-    float Alpha;                  // "Alpha_OV_factor", read by both admission tests
+    int Type_net;  // "UMTS(0) ou TARQ (1)": the type by dual_network_type()
+    float Alpha;   // "Alpha_OV_factor", read by both admission tests
 };
 
 // The block of the running dual-mode cell controller (the kernel's current

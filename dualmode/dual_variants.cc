@@ -23,12 +23,12 @@
 #include "source/source_variant.h"
 
 const SourceVariant source_variant = {
-    3.0,                            // service_threshold
-    990.0,                          // distance_span
-    1,                              // distance_single_precision
-    1,                              // service_before_distance
-    "service outcome(serv) %e\n",   // service_format
-    "dist=%e\n",                    // distance_format
+    3.0,                           // service_threshold
+    990.0,                         // distance_span
+    1,                             // distance_single_precision
+    1,                             // service_before_distance
+    "service outcome(serv) %e\n",  // service_format
+    "dist=%e\n",                   // distance_format
 };
 
 namespace {
@@ -63,17 +63,17 @@ const char* const* stat_names_by_network_type(const QueueState* s) {
 }  // namespace
 
 const CellctlVariant cellctl_variant = {
-    read_network_attributes,              // read_extra_attributes
-    0,                                    // reset_all_cell_users: entries 0 .. cell_nb - 1
-    nullptr,                              // init_line: nothing printed at initialisation
-    " dring_velmor\n",                    // dring_line
-    "queue.dring=%d\n",                   // dring_cell_format
-    admit_by_network_type,                // admit
-    1,                                    // decides_by_distance
-    " put_paket function \n",             // put_paket_first_line
-    "call_remain: %d, nht: %d\n",         // put_paket_format (next_handover_time not shown)
-    "process_handover\n",                 // handover_first_line
-    "queue=%d,\t code=%d, pkid=%d\n",     // handover_code_format
-    "queue=%d,\t pkptr=%0x pkid=%d\n",    // handover_moved_format: the handle's low 32 bits
-    stat_names_by_network_type,           // stat_names
+    read_network_attributes,            // read_extra_attributes
+    0,                                  // reset_all_cell_users: entries 0 .. cell_nb - 1
+    nullptr,                            // init_line: nothing printed at initialisation
+    " dring_velmor\n",                  // dring_line
+    "queue.dring=%d\n",                 // dring_cell_format
+    admit_by_network_type,              // admit
+    1,                                  // decides_by_distance
+    " put_paket function \n",           // put_paket_first_line
+    "call_remain: %d, nht: %d\n",       // put_paket_format (next_handover_time not shown)
+    "process_handover\n",               // handover_first_line
+    "queue=%d,\t code=%d, pkid=%d\n",   // handover_code_format
+    "queue=%d,\t pkptr=%0x pkid=%d\n",  // handover_moved_format: the handle's low 32 bits
+    stat_names_by_network_type,         // stat_names
 };

@@ -12,5 +12,5 @@ constexpr PmSvar dual_queue_svars[] = {
 };
 }  // namespace
 
-PM_PROCESS_MODEL(UMTSandTARQ_queue, DualQueueState, queue_states<DualQueueState>, dual_queue_svars,
-                 QUEUE_INITIAL_BLOCK, QUEUE_RESET_BLOCK);
+PM_PROCESS_MODEL(UMTSandTARQ_queue, DualQueueState, queue_states<DualQueueState>, dual_queue_svars, QUEUE_INITIAL_BLOCK,
+                 QUEUE_RESET_BLOCK);

@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& p : spec.params) points *= static_cast<double>(p.values.size());
         if (points <= 10000) (void)cellsim::campaign::expand_grid(spec.params);
     } catch (const cellsim::ScenarioError&) {
-    } catch (const cellsim::campaign::CampaignError&) {
-    }
+    } catch (const cellsim::campaign::CampaignError&) {}
     return 0;
 }

@@ -19,8 +19,8 @@ struct DistApi {
 
 inline const DistApi& dist_api() {
     static const DistApi a = [] {
-        const cellsim::ModelLibrary& lib =
-            cellsim::ModelLibrary::open("TARQ_subnet-scenario1", cellsim::plugin_search_path());
+        const cellsim::ModelLibrary& lib = cellsim::ModelLibrary::open("TARQ_subnet-scenario1",
+                                                                       cellsim::plugin_search_path());
         return DistApi{lib.entry<DistHandle* (*)(const char*)>("oms_dist_load_from_string"),
                        lib.entry<double (*)(DistHandle*)>("oms_dist_outcome"),
                        lib.entry<double (*)(DistHandle*)>("oms_dist_mean_compute"),

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& line : in.lines) cellsim::apply_override(sc, line);
         cellsim::resolve_expressions(sc);
         (void)cellsim::scenario_text(sc);
-    } catch (const cellsim::ScenarioError&) {
-    }
+    } catch (const cellsim::ScenarioError&) {}
     return 0;
 }

@@ -12,7 +12,8 @@ static double compute_delay(ObjId link, double* distance) {
     ObjId near_node = prim_topo_parent(prim_topo_assoc(link, PRIM_TOPO_DIR_IN, PRIM_TOPO_KIND_TX, 0));
     /* The first receiver association can lead back to the near node
      * itself; the second one then names the far node. */
-    if (far_node == near_node) far_node = prim_topo_parent(prim_topo_assoc(link, PRIM_TOPO_DIR_OUT, PRIM_TOPO_KIND_RX, 1));
+    if (far_node == near_node)
+        far_node = prim_topo_parent(prim_topo_assoc(link, PRIM_TOPO_DIR_OUT, PRIM_TOPO_KIND_RX, 1));
 
     prim_ima_obj_attr_get(link, "Propagation Speed", &speed);
     prim_ima_obj_attr_get(near_node, "geo_x", &x_near);

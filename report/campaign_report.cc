@@ -50,9 +50,9 @@ std::string squeezed(const std::string& s) {
 // once per test.
 struct PointTheory {
     std::vector<std::optional<ScenarioTheory>> of_point;
-    std::vector<double> blocking;  // new-call blocking per point, NaN where not determined
-    std::string method;            // of the first determined point
-    std::string why_not;           // of the first point that is not
+    std::vector<double> blocking;            // new-call blocking per point, NaN where not determined
+    std::string method;                      // of the first determined point
+    std::string why_not;                     // of the first point that is not
     std::set<std::string> blocking_metrics;  // derived metrics that are the new-call blocking probability
     std::vector<double> handover_drop;       // refused handovers over attempts, per point (fixed point only)
     std::set<std::string> handover_metrics;  // derived metrics that are that probability
@@ -92,16 +92,17 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
             if (pt.why_not.empty()) pt.why_not = th.why_not;
             continue;
         }
-        const std::string want = squeezed(fmt::format("{{{0}:newcall_drop}}/{{{0}:Input Stream 0.Packets Received (packets)}}", th.queue_module));
+        const std::string want = squeezed(
+            fmt::format("{{{0}:newcall_drop}}/{{{0}:Input Stream 0.Packets Received (packets)}}", th.queue_module));
         // Or the windowed probability { events, trials } of the same counts.
         const std::string events = squeezed(fmt::format("{{{0}:newcall_drop (window)}}", th.queue_module));
-        const std::string trials =
-            squeezed(fmt::format("{{{0}:Input Stream 0.Packets Received (packets) (window)}}", th.queue_module));
+        const std::string trials = squeezed(
+            fmt::format("{{{0}:Input Stream 0.Packets Received (packets) (window)}}", th.queue_module));
         // Handovers refused over attempts ("handover_total" counts an attempt
         // once and an admitted one again).
         const std::string handover_events = squeezed(fmt::format("{{{0}:handover_drop (window)}}", th.queue_module));
-        const std::string handover_trials = squeezed(fmt::format(
-            "({{{0}:handover_total (window)}} + {{{0}:handover_drop (window)}}) / 2", th.queue_module));
+        const std::string handover_trials = squeezed(
+            fmt::format("({{{0}:handover_total (window)}} + {{{0}:handover_drop (window)}}) / 2", th.queue_module));
         std::map<std::string, int> windowed, handover;
         for (const DerivedMetric& m : sc->metrics) {
             if (squeezed(m.expression) == want) pt.blocking_metrics.insert(m.name);
@@ -119,8 +120,8 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
                 if (parts == 3) pt.handover_metrics.insert(name);
         auto region = regions.find(th.test);
         if (region == regions.end()) {
-            const theory::AdmitFunction admit =
-                theory::open_admission_test(*theory::find_admission_test(th.test), {}, options.plugin_dir);
+            const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(th.test), {},
+                                                                            options.plugin_dir);
             region = regions.emplace(th.test, theory::region_limits(admit)).first;
         }
         pt.blocking[p] = theory_blocking(th, region->second);
@@ -244,7 +245,8 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     // The runs' statistics windows and the warnings they call for.
     std::map<int64_t, std::vector<ScalarRow>> run_scalars;
     for (const auto& sc : t.scalars)
-        if (sc.module == campaign::window_module) run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+        if (sc.module == campaign::window_module)
+            run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
     std::map<int64_t, Window> windows;
     for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
     for (const std::string& w : campaign::campaign_window_warnings(t))
@@ -272,9 +274,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
                                   "the statistics, bring the two together.",
                                   duration, longest_call)) +
                               "</p>");
-        }
-        else if (!theory.why_not.empty())
-            page.paragraph("No theory curve: " + theory.why_not + ".");
+        } else if (!theory.why_not.empty()) page.paragraph("No theory curve: " + theory.why_not + ".");
     }
 
     // x: the first varied parameter; one line per value of the others.
@@ -342,7 +342,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             if (a.series != b.series) return a.series < b.series;
             return x_numeric && a.x < b.x;
         });
-        if (with_theory) chart.theory_label = theory.method.rfind("handover", 0) == 0 ? "theory (fixed point)" : "theory (product form)";
+        if (with_theory)
+            chart.theory_label = theory.method.rfind("handover", 0) == 0 ? "theory (fixed point)"
+                                                                         : "theory (product form)";
         std::vector<std::string> header = {x_name.empty() ? "point" : x_name};
         if (!series_title.empty()) header.push_back(series_title);
         for (const char* h : {"n", "mean", "95% CI low", "95% CI high"}) header.push_back(h);
@@ -358,8 +360,10 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             page.chart_with_table(page.chart(file_name(chart.title), metric_chart_spec(chart), caption), numbers);
         } else {  // nothing to draw: say so rather than show empty axes
             page.heading(chart.title, 3);
-            page.add_html("<p class=\"note\">No finite value at any point (a ratio with a zero denominator in "
-                          "every run).</p>" + numbers);
+            page.add_html(
+                "<p class=\"note\">No finite value at any point (a ratio with a zero denominator in "
+                "every run).</p>" +
+                numbers);
         }
     }
     // The occupancy series of the runs that recorded them, per point.

@@ -47,10 +47,11 @@ std::string capacity_report(const theory::AdmissionTest& test, theory::TestSetti
     HtmlPage page(fmt::format("cellsim capacity: test {}", test.name));
     page.add_html("<h1>" + html_escape(fmt::format("Admission region of the {} test", test.name)) + "</h1>");
     page.add_html("<div class=\"sub\">" + html_escape(test.description) + "</div>");
-    page.paragraph("A cell is admitted when every transmit power of the power-control solution lies between 0 and "
-                   "0.025. The region below is computed by the model library's own test: for each number of "
-                   "other-class calls, the largest number of class-0 calls it accepts (a cell with a call less is "
-                   "always accepted too), and the largest power on that edge.");
+    page.paragraph(
+        "A cell is admitted when every transmit power of the power-control solution lies between 0 and "
+        "0.025. The region below is computed by the model library's own test: for each number of "
+        "other-class calls, the largest number of class-0 calls it accepts (a cell with a call less is "
+        "always accepted too), and the largest power on that edge.");
     const bool dual = theory::is_dual_mode(test);
     const std::string here = dual ? fmt::format("calls at distance {:g}, Alpha {:g}", setting.distance, setting.alpha)
                                   : std::string("calls at distance 1000");
@@ -67,22 +68,21 @@ std::string capacity_report(const theory::AdmissionTest& test, theory::TestSetti
     if (dual) {
         std::vector<RegionSeries> by_distance, by_alpha;
         for (float d : {250.0f, 500.0f, 750.0f, 1000.0f})
-            by_distance.push_back(region_series(fmt::format("distance {:g}", d), test, {setting.alpha, d}, max_other,
-                                                plugin_dir));
+            by_distance.push_back(
+                region_series(fmt::format("distance {:g}", d), test, {setting.alpha, d}, max_other, plugin_dir));
         for (float a : {0.25f, 0.5f, 0.75f, 1.0f})
-            by_alpha.push_back(region_series(fmt::format("Alpha {:g}", a), test, {a, setting.distance}, max_other,
-                                             plugin_dir));
+            by_alpha.push_back(
+                region_series(fmt::format("Alpha {:g}", a), test, {a, setting.distance}, max_other, plugin_dir));
         page.heading("How the region shrinks");
-        page.add_html("<div class=\"pair\">" +
-                      page.chart("region-by-distance",
-                                 region_chart_spec(fmt::format("With distance (Alpha {:g})", setting.alpha),
-                                                   by_distance, false),
-                                 "Every call placed at the distance shown: farther calls need more power.") +
-                      page.chart("region-by-alpha",
-                                 region_chart_spec(fmt::format("With Alpha (distance {:g})", setting.distance),
-                                                   by_alpha, false),
-                                 "The interference factor between the classes (\"Alpha_OV_factor\").") +
-                      "</div>");
+        page.add_html(
+            "<div class=\"pair\">" +
+            page.chart("region-by-distance",
+                       region_chart_spec(fmt::format("With distance (Alpha {:g})", setting.alpha), by_distance, false),
+                       "Every call placed at the distance shown: farther calls need more power.") +
+            page.chart("region-by-alpha",
+                       region_chart_spec(fmt::format("With Alpha (distance {:g})", setting.distance), by_alpha, false),
+                       "The interference factor between the classes (\"Alpha_OV_factor\").") +
+            "</div>");
     }
     if (max_other >= 0)
         page.add_html("<p class=\"note\">" +

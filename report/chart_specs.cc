@@ -46,11 +46,10 @@ std::string metric_chart_spec(const MetricChart& c) {
             if (p.series != c.points.front().series) return true;
         return false;
     }();
-    const std::string x_scale =
-        c.x_numeric
-            ? R"({"name": "x", "type": "linear", "zero": false, "nice": true, "range": "width",
+    const std::string x_scale = c.x_numeric
+                                    ? R"({"name": "x", "type": "linear", "zero": false, "nice": true, "range": "width",
                  "domain": {"fields": [{"data": "point_data", "field": "x"}, {"data": "theory_data", "field": "x"}]}})"
-            : R"({"name": "x", "type": "point", "padding": 0.5, "range": "width",
+                                    : R"({"name": "x", "type": "point", "padding": 0.5, "range": "width",
                  "domain": {"data": "point_data", "field": "xt"}})";
     const std::string x = x_channel(c.x_numeric);
     std::string legends;
@@ -116,8 +115,8 @@ std::string metric_chart_spec(const MetricChart& c) {
                        fmt::arg("look", look), fmt::arg("title", json_string(c.title)), fmt::arg("points", points),
                        fmt::arg("intervals", intervals), fmt::arg("theory", theory), fmt::arg("x_scale", x_scale),
                        fmt::arg("x_title", json_string(c.x_title)), fmt::arg("y_title", json_string(c.y_title)),
-                       fmt::arg("legends", legends), fmt::arg("x", x),
-                       fmt::arg("xfield", c.x_numeric ? "x" : "xt"), fmt::arg("theory_marks", theory_marks));
+                       fmt::arg("legends", legends), fmt::arg("x", x), fmt::arg("xfield", c.x_numeric ? "x" : "xt"),
+                       fmt::arg("theory_marks", theory_marks));
 }
 
 std::string hex_map_spec(const HexMap& m) {
@@ -141,7 +140,7 @@ std::string hex_map_spec(const HexMap& m) {
     const double span_x = max_x - min_x + 1.2, span_y = max_y - min_y + 1.3;
     const double unit = std::fmin(430.0 / span_x, 400.0 / span_y);
     const double width = span_x * unit, height = span_y * unit;
-    const double radius = unit / std::sqrt(3.0);  // centre to corner
+    const double radius = unit / std::sqrt(3.0);     // centre to corner
     const double size = 4 * radius * radius * 0.97;  // Vega sizes a custom shape by its [-1, 1] box
     const double font = std::fmin(12.0, unit * 0.34);
     std::string labels;
@@ -197,14 +196,16 @@ std::string region_chart_spec(const std::string& title, const std::vector<Region
     std::string rows;
     for (const RegionSeries& s : series)
         for (size_t i = 0; i < s.other.size(); ++i)
-            rows += fmt::format(R"({}{{"series": {}, "other": {}, "class0": {}, "pmax": {}}})", rows.empty() ? "" : ", ",
-                                json_string(s.name), s.other[i], s.class0[i], json_number(s.pmax[i]));
+            rows += fmt::format(R"({}{{"series": {}, "other": {}, "class0": {}, "pmax": {}}})",
+                                rows.empty() ? "" : ", ", json_string(s.name), s.other[i], s.class0[i],
+                                json_number(s.pmax[i]));
     const char* y_field = power ? "pmax" : "class0";
     const char* y_title = power ? "largest transmit power at the region's edge" : "class-0 calls (largest admitted)";
     const char* name = power ? "power" : "boundary";
     std::string legends;
     if (series.size() > 1)
-        legends = R"(, "legends": [{"stroke": "color", "title": "setting", "orient": "right", "symbolType": "stroke"}])";
+        legends =
+            R"(, "legends": [{"stroke": "color", "title": "setting", "orient": "right", "symbolType": "stroke"}])";
     return fmt::format(R"({{
   "$schema": "https://vega.github.io/schema/vega/v5.json",
   "width": 500, "height": 300, {look},
@@ -249,8 +250,9 @@ std::string series_chart_spec(const std::string& title, const std::string& y_tit
     }
     std::string legends;
     if (lines.size() > 1)
-        legends = fmt::format(R"(, "legends": [{{"stroke": "color", "title": {}, "orient": "right", "symbolType": "stroke"}}])",
-                              json_string(series_title));
+        legends = fmt::format(
+            R"(, "legends": [{{"stroke": "color", "title": {}, "orient": "right", "symbolType": "stroke"}}])",
+            json_string(series_title));
     return fmt::format(R"J({{
   "$schema": "https://vega.github.io/schema/vega/v5.json",
   "width": {width}, "height": 260, {look},

@@ -30,9 +30,9 @@ struct TheoryPoint {
 struct MetricChart {
     std::string title, x_title, y_title, series_title;
     bool x_numeric = true;
-    std::vector<MetricPoint> points;   // ordered by series, then x
-    std::vector<TheoryPoint> theory;   // may be empty
-    std::string theory_label;          // legend text of the theory line
+    std::vector<MetricPoint> points;  // ordered by series, then x
+    std::vector<TheoryPoint> theory;  // may be empty
+    std::string theory_label;         // legend text of the theory line
 };
 std::string metric_chart_spec(const MetricChart& chart);
 
@@ -40,17 +40,17 @@ std::string metric_chart_spec(const MetricChart& chart);
 // per wrapped neighbour position outside the grid (mark "wrapped"),
 // labelled with the cell it stands for.
 struct HexCell {
-    double x = 0, y = 0;   // centre, in units of the distance between neighbouring centres
-    int cell = 0;          // the cell shown (for a wrapped position: the cell it wraps to)
+    double x = 0, y = 0;  // centre, in units of the distance between neighbouring centres
+    int cell = 0;         // the cell shown (for a wrapped position: the cell it wraps to)
     bool wrapped = false;
-    double value = 0;      // what the colour shows (cells only); NaN: not recorded
+    double value = 0;  // what the colour shows (cells only); NaN: not recorded
     std::string tooltip;
 };
 struct HexMap {
     std::string title, value_title;
     std::string scheme = "blues";  // Vega colour scheme
     std::vector<HexCell> cells;
-    bool labels = true;            // cell numbers inside the hexagons
+    bool labels = true;  // cell numbers inside the hexagons
 };
 std::string hex_map_spec(const HexMap& map);
 

@@ -148,8 +148,9 @@ void HtmlPage::add_html(const std::string& html) { body_ += html + "\n"; }
 std::string HtmlPage::chart(const std::string& name, const std::string& vega_spec, const std::string& caption) {
     const std::string id = fmt::format("chart-{}", charts_.size() + 1);
     charts_.emplace_back(id, fmt::format("{{\"id\": \"{}\", \"name\": \"{}\", \"spec\": {}}}", id, name, vega_spec));
-    std::string h = fmt::format("<figure id=\"{}\" data-name=\"{}\"><div class=\"chart\"></div><div class=\"save\"></div>",
-                                id, html_escape(name));
+    std::string h = fmt::format(
+        "<figure id=\"{}\" data-name=\"{}\"><div class=\"chart\"></div><div class=\"save\"></div>", id,
+        html_escape(name));
     if (!caption.empty()) h += "<figcaption>" + html_escape(caption) + "</figcaption>";
     return h + "</figure>";
 }

@@ -26,8 +26,8 @@ public:
     explicit HtmlPage(std::string title);
 
     void heading(const std::string& text, int level = 2);
-    void paragraph(const std::string& text);      // escaped
-    void add_html(const std::string& html);       // as given
+    void paragraph(const std::string& text);  // escaped
+    void add_html(const std::string& html);   // as given
     // The chart's container, for add_html (alone or beside a table);
     // `name` names the downloaded files. The spec is Vega JSON.
     std::string chart(const std::string& name, const std::string& vega_spec, const std::string& caption = "");

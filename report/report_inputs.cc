@@ -62,8 +62,9 @@ std::optional<Scenario> rebuilt_scenario(const std::string& path, const std::vec
 }
 
 bool is_provenance(const std::string& a) {
-    static const char* const names[] = {"cellsim version", "source revision", "scenario hash", "campaign scenario hash",
-                                        "host", "duration", "library", "neighbour seeding"};
+    static const char* const names[] = {
+        "cellsim version", "source revision", "scenario hash",    "campaign scenario hash", "host",
+        "duration",        "library",         "neighbour seeding"};
     for (const char* n : names)
         if (a == n) return true;
     return a.rfind("library hash ", 0) == 0;

@@ -39,7 +39,8 @@ struct Grid {
 
 // The queue module with the most subqueue figures is the cell controller.
 Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<ScenarioTheory>& theory) {
-    static const std::regex name(R"(Subqueue (\d+)\.(Mean Occupancy|Peak Occupancy|Packets Inserted|Packets Removed At Once) \(packets\))");
+    static const std::regex name(
+        R"(Subqueue (\d+)\.(Mean Occupancy|Peak Occupancy|Packets Inserted|Packets Removed At Once) \(packets\))");
     std::map<std::string, std::map<int, CellFigures>> by_module;
     for (const ScalarRow& s : scalars) {
         std::smatch m;
@@ -69,7 +70,8 @@ Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<Scenario
 }
 
 std::string cell_tip(int cell, const CellFigures& f, bool counts) {
-    std::string tip = fmt::format("cell {}: mean occupancy {}, peak {}", cell, number_text(f.mean), number_text(f.peak));
+    std::string tip = fmt::format("cell {}: mean occupancy {}, peak {}", cell, number_text(f.mean),
+                                  number_text(f.peak));
     if (counts)
         tip += fmt::format(", admitted {}, refused {}", number_text(f.inserted - f.removed_at_once),
                            number_text(f.removed_at_once));
@@ -150,8 +152,9 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
             for (const std::string& l : m.lines) text += (text.empty() ? "" : "\n") + l;
             rows.push_back({number_text(m.time), m.kind, m.module, text});
         }
-        page.add_html("<div class=\"warn\">" + html_table({"time (s)", "kind", "module", "text"}, rows, 99,
-                                                           "Messages and warnings of the run") + "</div>");
+        page.add_html("<div class=\"warn\">" +
+                      html_table({"time (s)", "kind", "module", "text"}, rows, 99, "Messages and warnings of the run") +
+                      "</div>");
     }
     const Window window = window_of(scalars);
     for (const std::string& w : window_warnings_of(window))
@@ -159,8 +162,7 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
 
     // Scalars of the models and derived metrics.
     std::vector<std::vector<std::string>> model, kernel;
-    for (const ScalarRow& s : scalars)
-        (s.kernel ? kernel : model).push_back({s.module, s.name, number_text(s.value)});
+    for (const ScalarRow& s : scalars) (s.kernel ? kernel : model).push_back({s.module, s.name, number_text(s.value)});
     page.heading("Scalars");
     page.add_html(html_table({"module", "scalar", "value"}, model, 2));
 
@@ -174,14 +176,14 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
                 if (s.name == want_in) in = s.value;
             }
         simulated = drop / in;
-        const theory::AdmitFunction admit =
-            theory::open_admission_test(*theory::find_admission_test(theory->test), {}, options.plugin_dir);
+        const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(theory->test), {},
+                                                                        options.plugin_dir);
         const double predicted = theory_blocking(*theory, theory::region_limits(admit));
         page.heading("Theory", 3);
-        page.add_html(html_table({"new-call blocking probability", "value"},
-                                 {{"this run: newcall_drop / calls received", number_text(simulated)},
-                                  {"theory", number_text(predicted)}},
-                                 1));
+        page.add_html(html_table(
+            {"new-call blocking probability", "value"},
+            {{"this run: newcall_drop / calls received", number_text(simulated)}, {"theory", number_text(predicted)}},
+            1));
         page.paragraph(fmt::format("Theory: {} at {:.6g} other-class and {:.6g} class-0 Erlangs per cell.",
                                    theory->method(), theory->loads.other, theory->loads.class0));
     } else if (!why.empty()) {
@@ -199,10 +201,10 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
                       map_chart(page, g, "Peak occupancy per cell", "peak calls", "oranges", &CellFigures::peak) +
                       "</div>");
         if (g.counts)
-            page.add_html("<div class=\"pair\">" +
-                          map_chart(page, g, "Refused calls per cell", "refused", "reds",
-                                    &CellFigures::removed_at_once) +
-                          "</div>");
+            page.add_html(
+                "<div class=\"pair\">" +
+                map_chart(page, g, "Refused calls per cell", "refused", "reds", &CellFigures::removed_at_once) +
+                "</div>");
         std::vector<std::vector<std::string>> rows;
         for (int cell = 0; cell < g.size * g.size; ++cell) {
             const auto it = g.cells.find(cell);

@@ -78,10 +78,11 @@ std::string ScenarioTheory::method() const {
     if (!handovers)
         return "product-form loss formula over the admission region (exact without handovers, whatever the call "
                "duration distribution)";
-    return fmt::format("handover fixed-point approximation over the admission region (mean call {:g} s, mean stay "
-                       "in a cell {:g} s; handovers offered by the neighbouring cells as an independent Poisson "
-                       "stream, holding time in a cell the shorter of the remaining call and the stay)",
-                       times.call_mean, times.stay_mean);
+    return fmt::format(
+        "handover fixed-point approximation over the admission region (mean call {:g} s, mean stay "
+        "in a cell {:g} s; handovers offered by the neighbouring cells as an independent Poisson "
+        "stream, holding time in a cell the shorter of the remaining call and the stay)",
+        times.call_mean, times.stay_mean);
 }
 
 ScenarioTheory scenario_theory(const Scenario& sc) {
@@ -102,8 +103,9 @@ ScenarioTheory scenario_theory(const Scenario& sc) {
         return t;
     }
     if (queue->process != "TARQ_queue" || source->process != "TARQ_source") {
-        t.why_not = "the dual-mode models place each call at its own random distance, so the admission test's "
-                    "region is no set of call counts";
+        t.why_not =
+            "the dual-mode models place each call at its own random distance, so the admission test's "
+            "region is no set of call counts";
         return t;
     }
     t.test = "tarq";
@@ -124,7 +126,8 @@ ScenarioTheory scenario_theory(const Scenario& sc) {
         t.why_not = "the source does not generate calls for the whole run (\"Start Time\" 0, \"Stop Time\" -1)";
         return t;
     }
-    const double offered = call_mean / interarrival / (t.grid_size * t.grid_size);  // the controller draws cells uniformly
+    const double offered = call_mean / interarrival /
+                           (t.grid_size * t.grid_size);  // the controller draws cells uniformly
     t.loads = {offered * tarq_source_other_share, offered * (1 - tarq_source_other_share)};
     const std::string stay_text = text_of(*queue, "Handover Time");
     const double stay = mean_of(stay_text, true);

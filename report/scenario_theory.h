@@ -13,9 +13,9 @@ namespace cellsim::report {
 
 struct ScenarioTheory {
     bool determined = false;
-    std::string why_not;          // when not determined: what stands in the way
-    std::string test;             // the admission test ("tarq")
-    std::string queue_module;     // "net.queue"
+    std::string why_not;       // when not determined: what stands in the way
+    std::string test;          // the admission test ("tarq")
+    std::string queue_module;  // "net.queue"
     int grid_size = 0;
     theory::ClassLoads loads;     // new-call Erlangs per cell
     bool handovers = false;       // false: product form, exact

@@ -29,9 +29,10 @@ const VectorRecord* find(const std::vector<VectorRecord>& vs, const std::string&
 
 std::string transient_caption(const Window& w) {
     if (std::isnan(w.transient)) return "No start-up transient detected.";
-    std::string s = fmt::format("Dashed rule: the end of the start-up transient detected by MSER-5 ({:g} s, {:.0f}% of "
-                                "the run).",
-                                w.transient, 100 * w.share);
+    std::string s = fmt::format(
+        "Dashed rule: the end of the start-up transient detected by MSER-5 ({:g} s, {:.0f}% of "
+        "the run).",
+        w.transient, 100 * w.share);
     if (w.warmup > 0) s += fmt::format(" Dotted rule: the warm-up ({:g} s).", w.warmup);
     return s;
 }
@@ -92,10 +93,10 @@ void run_series_section(HtmlPage& page, const std::vector<VectorRecord>& vectors
         per.warmup = w.warmup;
         since.transient = since.warmup = NAN;
         const std::vector<SeriesLine> lines = {per, since};
-        page.add_html(page.chart("new-call-blocking-series",
-                                 series_chart_spec("New-call blocking probability", "blocked / offered new calls",
-                                                   "window", lines),
-                                 "Per sampling interval and cumulated since the warm-up. " + transient_caption(w)));
+        page.add_html(page.chart(
+            "new-call-blocking-series",
+            series_chart_spec("New-call blocking probability", "blocked / offered new calls", "window", lines),
+            "Per sampling interval and cumulated since the warm-up. " + transient_caption(w)));
     }
     for (const VectorRecord* v : series)
         one(v->name + " (" + v->module + ")", v->name == occupancy ? "calls in all cells" : "count since the start",

@@ -16,10 +16,10 @@ namespace {
 // modules are left out: no report chart uses them (and two need d3
 // modules that libjs-vega does not carry).
 const char* const modules[] = {
-    "vega-util",      "vega-time",       "vega-format",      "vega-loader",         "vega-dataflow",
-    "vega-scale",     "vega-canvas",     "vega-scenegraph",  "vega-expression",     "vega-selection",
-    "vega-statistics", "vega-functions", "vega-event-selector", "vega-runtime",     "vega-parser",
-    "vega-view",      "vega-transforms", "vega-view-transforms", "vega-encode",
+    "vega-util",       "vega-time",       "vega-format",          "vega-loader",     "vega-dataflow",
+    "vega-scale",      "vega-canvas",     "vega-scenegraph",      "vega-expression", "vega-selection",
+    "vega-statistics", "vega-functions",  "vega-event-selector",  "vega-runtime",    "vega-parser",
+    "vega-view",       "vega-transforms", "vega-view-transforms", "vega-encode",
 };
 
 // The UMD wrappers call define([deps], factory) when define.amd is set.
@@ -61,9 +61,8 @@ const char* const prelude = R"JS(
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw std::runtime_error(
-            fmt::format("cannot read {} (the report's charts need Debian's libjs-vega: apt-get install libjs-vega)",
-                        path));
+        throw std::runtime_error(fmt::format(
+            "cannot read {} (the report's charts need Debian's libjs-vega: apt-get install libjs-vega)", path));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();

@@ -1,8 +1,7 @@
 #include "runtime/fcall_record.h"
 
 VosT_Fstack* pm_thread_fstack() {
-    void* data = VosS_Mt_Multiple_Threads != 0 ? TlsGetValue(VosS_Thread_Data_Key)
-                                               : VosS_Single_Thread_Local_Data_Ptr;
+    void* data = VosS_Mt_Multiple_Threads != 0 ? TlsGetValue(VosS_Thread_Data_Key) : VosS_Single_Thread_Local_Data_Ptr;
     return static_cast<VosT_Fstack*>(data);
 }
 

@@ -34,7 +34,7 @@ private:
 };
 
 // Opens a record for the enclosing function with its own static label cell.
-#define PM_FUNCTION_RECORD(label_text)                              \
+#define PM_FUNCTION_RECORD(label_text)                               \
     static VosT_Label_Cell pm_function_label_cell = {label_text, 0}; \
     PmFcallRecord pm_function_record(&pm_function_label_cell)
 

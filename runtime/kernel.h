@@ -11,15 +11,23 @@
 inline int prim_pk_nfd_set(Packet pk, const char* field, int value) { return prim_pk_nfd_set_int(pk, field, value); }
 inline int prim_pk_nfd_set(Packet pk, const char* field, double value) { return prim_pk_nfd_set_dbl(pk, field, value); }
 inline int prim_pk_nfd_get(Packet pk, const char* field, int* value) { return prim_pk_nfd_get_int(pk, field, value); }
-inline int prim_pk_nfd_get(Packet pk, const char* field, double* value) { return prim_pk_nfd_get_dbl(pk, field, value); }
+inline int prim_pk_nfd_get(Packet pk, const char* field, double* value) {
+    return prim_pk_nfd_get_dbl(pk, field, value);
+}
 
 template <size_t N>
 inline int prim_ima_obj_attr_get(ObjId obj, const char* name, char (&dest)[N]) {
     return prim_ima_obj_attr_get_str(obj, name, dest, N);
 }
-inline int prim_ima_obj_attr_get(ObjId obj, const char* name, int* dest) { return prim_ima_obj_attr_get_int(obj, name, dest); }
-inline int prim_ima_obj_attr_get(ObjId obj, const char* name, float* dest) { return prim_ima_obj_attr_get_flt(obj, name, dest); }
-inline int prim_ima_obj_attr_get(ObjId obj, const char* name, double* dest) { return prim_ima_obj_attr_get_dbl(obj, name, dest); }
+inline int prim_ima_obj_attr_get(ObjId obj, const char* name, int* dest) {
+    return prim_ima_obj_attr_get_int(obj, name, dest);
+}
+inline int prim_ima_obj_attr_get(ObjId obj, const char* name, float* dest) {
+    return prim_ima_obj_attr_get_flt(obj, name, dest);
+}
+inline int prim_ima_obj_attr_get(ObjId obj, const char* name, double* dest) {
+    return prim_ima_obj_attr_get_dbl(obj, name, dest);
+}
 
 // An invalid event handle: "no event".
 inline EventHandle prim_ev_none() { return EventHandle{-1, 0}; }

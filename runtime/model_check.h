@@ -80,18 +80,17 @@ constexpr bool svars_in_block(const PmModel<Block>& m) {
 
 }  // namespace pm_check
 
-#define PM_CHECK_DESCRIPTION(Block, m)                                                                       \
-    static_assert(std::is_standard_layout_v<Block>, "a state block is a plain struct");                      \
-    static_assert(offsetof(Block, current_block) == 0 &&                                                     \
-                      std::is_same_v<decltype(Block::current_block), int>,                                  \
-                  "a state block begins with int current_block");                                            \
-    static_assert(pm_check::has_states(m), "a process model has a name and at least one state");             \
-    static_assert(pm_check::states_named(m), "every state has a name");                                      \
-    static_assert(pm_check::destinations_in_range(m), "a transition destination is out of range");           \
+#define PM_CHECK_DESCRIPTION(Block, m)                                                                        \
+    static_assert(std::is_standard_layout_v<Block>, "a state block is a plain struct");                       \
+    static_assert(offsetof(Block, current_block) == 0 && std::is_same_v<decltype(Block::current_block), int>, \
+                  "a state block begins with int current_block");                                             \
+    static_assert(pm_check::has_states(m), "a process model has a name and at least one state");              \
+    static_assert(pm_check::states_named(m), "every state has a name");                                       \
+    static_assert(pm_check::destinations_in_range(m), "a transition destination is out of range");            \
     static_assert(pm_check::default_last_and_alone(m), "a \"default\" transition is not last or not alone");  \
-    static_assert(pm_check::conditions_well_formed(m),                                                       \
-                  "a condition lacks its predicate, or \"default\" has one, or a text is null");            \
-    static_assert(pm_check::blocks_in_range(m), "the initial or reset block is out of range");               \
+    static_assert(pm_check::conditions_well_formed(m),                                                        \
+                  "a condition lacks its predicate, or \"default\" has one, or a text is null");              \
+    static_assert(pm_check::blocks_in_range(m), "the initial or reset block is out of range");                \
     static_assert(pm_check::svars_in_block(m), "a state variable lies outside the block or on current_block")
 
 #endif

@@ -148,8 +148,8 @@ int init(void** gen_state_pptr) {
     PmFcallRecord record(&Statics<M>::init_cell);
     VosT_Cm_Obj& category = Statics<M>::category;
     if (category == nullptr) {
-        if (Vos_Catmem_Register(pm_texts::Texts<M>::get(pm_texts::CATEGORY), static_cast<int>(sizeof(Block)),
-                                Vos_Vnop, &category) == -1)
+        if (Vos_Catmem_Register(pm_texts::Texts<M>::get(pm_texts::CATEGORY), static_cast<int>(sizeof(Block)), Vos_Vnop,
+                                &category) == -1)
             return 0;
     }
     void* block = Vos_Catmem_Alloc(category, 1);

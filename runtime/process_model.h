@@ -99,11 +99,11 @@ struct PmPredicate {
 // of the state is true.
 template <class Block>
 struct PmTransition {
-    const char* condition;       // name shown in the trace ("" for none)
-    PmPredicate<Block> predicate; // none (nullptr) only for "default"
-    const char* executive;   // executive text shown in the trace, often ""
-    PmExec<Block> action;    // run when the transition is taken; may be null
-    int destination;         // state number
+    const char* condition;         // name shown in the trace ("" for none)
+    PmPredicate<Block> predicate;  // none (nullptr) only for "default"
+    const char* executive;         // executive text shown in the trace, often ""
+    PmExec<Block> action;          // run when the transition is taken; may be null
+    int destination;               // state number
 };
 
 // State s owns block 2s (enter executives) and 2s + 1 (exit executives,
@@ -124,18 +124,19 @@ struct PmSvar {
     const char* name;
     size_t offset;  // within the block; never 0 (current_block is not a name)
 };
-#define PM_SVAR(Block, field) PmSvar{#field, offsetof(Block, field)}
+#define PM_SVAR(Block, field) \
+    PmSvar { #field, offsetof(Block, field) }
 
 // The whole description. Block is the state-variable block, a plain struct
 // whose first member is `int current_block`; its size is the block size.
 template <class Block>
 struct PmModel {
     using block_type = Block;
-    const char* name;                          // prefix of the entry points
-    std::span<const PmState<Block>> states;    // numbered from 0
-    int initial_block;                         // stored by <model>_init
-    int reset_block;                           // replaces an out-of-range current_block
-    std::span<const PmSvar> svars;             // declared order
+    const char* name;                        // prefix of the entry points
+    std::span<const PmState<Block>> states;  // numbered from 0
+    int initial_block;                       // stored by <model>_init
+    int reset_block;                         // replaces an out-of-range current_block
+    std::span<const PmSvar> svars;           // declared order
 };
 
 // The current process's block (SimI_Mod_State_Ptr) as the model's type.
@@ -150,23 +151,21 @@ inline Block* pm_current_block() {
 // Emits the model's description, its compile-time checks and its five
 // entry points (default visibility: the plug-in's version script decides
 // what is exported).
-#define PM_PROCESS_MODEL(model, Block, states, svars, initial, reset)                                       \
-    static constexpr PmModel<Block> model##_description{#model, states, initial, reset, svars};            \
-    PM_CHECK_DESCRIPTION(Block, model##_description);                                                      \
-    extern "C" __attribute__((visibility("default"))) void model(void) {                                    \
-        pm_engine::invoke<model##_description>();                                                          \
-    }                                                                                                      \
-    extern "C" __attribute__((visibility("default"))) int model##_init(void** gen_state_pptr) {             \
-        return pm_engine::init<model##_description>(gen_state_pptr);                                       \
-    }                                                                                                      \
-    extern "C" __attribute__((visibility("default"))) void model##_diag(void) {}                            \
-    extern "C" __attribute__((visibility("default"))) void model##_terminate(void) {                        \
-        pm_engine::terminate<model##_description>();                                                       \
-    }                                                                                                      \
-    extern "C" __attribute__((visibility("default"))) void model##_svar(void* gen_ptr, const char* var_name, \
-                                                                         void** var_p_ptr) {                \
-        pm_engine::svar<model##_description>(gen_ptr, var_name, var_p_ptr);                                \
-    }                                                                                                      \
+#define PM_PROCESS_MODEL(model, Block, states, svars, initial, reset)                                                \
+    static constexpr PmModel<Block> model##_description{#model, states, initial, reset, svars};                      \
+    PM_CHECK_DESCRIPTION(Block, model##_description);                                                                \
+    extern "C" __attribute__((visibility("default"))) void model(void) { pm_engine::invoke<model##_description>(); } \
+    extern "C" __attribute__((visibility("default"))) int model##_init(void** gen_state_pptr) {                      \
+        return pm_engine::init<model##_description>(gen_state_pptr);                                                 \
+    }                                                                                                                \
+    extern "C" __attribute__((visibility("default"))) void model##_diag(void) {}                                     \
+    extern "C" __attribute__((visibility("default"))) void model##_terminate(void) {                                 \
+        pm_engine::terminate<model##_description>();                                                                 \
+    }                                                                                                                \
+    extern "C" __attribute__((visibility("default"))) void model##_svar(void* gen_ptr, const char* var_name,         \
+                                                                        void** var_p_ptr) {                          \
+        pm_engine::svar<model##_description>(gen_ptr, var_name, var_p_ptr);                                          \
+    }                                                                                                                \
     static_assert(true, "")
 
 #endif

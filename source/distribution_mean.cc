@@ -24,8 +24,7 @@ const char* read_word(const char* p, char* out, size_t size) {
 
 }  // namespace
 
-void parse_distribution_mean(const char* text, int* mean, char* name, size_t name_size, char* word,
-                             size_t word_size) {
+void parse_distribution_mean(const char* text, int* mean, char* name, size_t name_size, char* word, size_t word_size) {
     if (name_size) name[0] = '\0';
     if (word_size) word[0] = '\0';
     const char* p = skip_blanks(text);

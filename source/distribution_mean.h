@@ -12,7 +12,6 @@
 
 // name and word get the two words (cut to fit their sizes; empty when
 // absent).
-void parse_distribution_mean(const char* text, int* mean, char* name, size_t name_size, char* word,
-                             size_t word_size);
+void parse_distribution_mean(const char* text, int* mean, char* name, size_t name_size, char* word, size_t word_size);
 
 #endif

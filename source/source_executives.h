@@ -15,10 +15,10 @@ void source_packet_generate(SourceState* sv);   // PACKET_GENERATE: ss_packet_ge
 void source_stop_enter(SourceState* sv);        // cancels a pending call
 void source_stat_write_enter(SourceState* sv);  // "Erlangs"
 
-bool source_start_cond(SourceState* sv);        // START: code 0
-bool source_stop_cond(SourceState* sv);         // DISABLED, STOP: code 2
-bool source_generate_cond(SourceState* sv);     // PACKET_GENERATE: code 1
-bool source_end_sim_cond(SourceState* sv);      // END_SIM: interrupt type 9
+bool source_start_cond(SourceState* sv);     // START: code 0
+bool source_stop_cond(SourceState* sv);      // DISABLED, STOP: code 2
+bool source_generate_cond(SourceState* sv);  // PACKET_GENERATE: code 1
+bool source_end_sim_cond(SourceState* sv);   // END_SIM: interrupt type 9
 
 // "Erlangs": call_mean / interarrival_mean / cells, in double.
 double source_erlangs(int call_mean, int interarrival_mean, int cells);

@@ -8,12 +8,12 @@
 #define CELLSIM_SOURCE_SOURCE_VARIANT_H
 
 struct SourceVariant {
-    double service_threshold;      // service 1 when the draw on [0, 10) exceeds it
-    double distance_span;          // "distance" = draw on [0, span) + 10.0
-    int distance_single_precision; // 1: "distance" rounded to float and back
-    int service_before_distance;   // field order of the formatted form
-    const char* service_format;    // printf with the service draw (double); null: none
-    const char* distance_format;   // printf with the distance before rounding; null: none
+    double service_threshold;       // service 1 when the draw on [0, 10) exceeds it
+    double distance_span;           // "distance" = draw on [0, span) + 10.0
+    int distance_single_precision;  // 1: "distance" rounded to float and back
+    int service_before_distance;    // field order of the formatted form
+    const char* service_format;     // printf with the service draw (double); null: none
+    const char* distance_format;    // printf with the distance before rounding; null: none
 };
 
 extern const SourceVariant source_variant;

@@ -23,12 +23,12 @@
 namespace cellsim::steady {
 
 struct MserResult {
-    bool found = false;       // false: fewer than 2 * min_left batches
-    size_t batches = 0;       // m
-    size_t cut_batches = 0;   // d*
-    size_t cut = 0;           // observations truncated: batch_size * d*
-    double statistic = 0;     // MSER(d*)
-    bool beyond_half = false; // d* = m / 2: still falling at half the run, too short to say
+    bool found = false;        // false: fewer than 2 * min_left batches
+    size_t batches = 0;        // m
+    size_t cut_batches = 0;    // d*
+    size_t cut = 0;            // observations truncated: batch_size * d*
+    double statistic = 0;      // MSER(d*)
+    bool beyond_half = false;  // d* = m / 2: still falling at half the run, too short to say
 };
 
 inline constexpr size_t mser_batch_size = 5;

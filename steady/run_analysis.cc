@@ -24,9 +24,10 @@ bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name;
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
     std::vector<std::string> warnings;
     if (sc.sim.warmup > 0 && !(sc.sim.warmup < sc.sim.duration))
-        warnings.push_back(fmt::format("the warm-up ({:g} s) is not shorter than the run ({:g} s): no statistics window, "
-                                       "so the windowed values are missing; give a shorter --warmup (0: none)",
-                                       sc.sim.warmup, sc.sim.duration));
+        warnings.push_back(
+            fmt::format("the warm-up ({:g} s) is not shorter than the run ({:g} s): no statistics window, "
+                        "so the windowed values are missing; give a shorter --warmup (0: none)",
+                        sc.sim.warmup, sc.sim.duration));
     if (!r.series) return warnings;
     const SampledSeries& s = *r.series;
     const std::vector<double> times = s.column(-1);
@@ -52,9 +53,10 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
         r.scalars.push_back({window_module, transient_name, transient, true});
         r.scalars.push_back({window_module, transient_share_name, share, true});
     } else if (any) {
-        warnings.push_back(fmt::format("the series has {} samples, too few for MSER-5 ({} needed): no transient detected; "
-                                       "sample more often or run longer",
-                                       s.rows(), 2 * mser_min_left * mser_batch_size));
+        warnings.push_back(
+            fmt::format("the series has {} samples, too few for MSER-5 ({} needed): no transient detected; "
+                        "sample more often or run longer",
+                        s.rows(), 2 * mser_min_left * mser_batch_size));
     } else {
         warnings.push_back("no queue module's occupancy is sampled: no transient detected");
     }
@@ -79,8 +81,7 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
                 r.scalars.push_back({s.columns()[c].module, s.columns()[c].name + window_suffix, end[c] - at[c], true});
     }
     const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
-    for (std::string& w : campaign::window_warnings(warmup, transient, share))
-        warnings.push_back(std::move(w));
+    for (std::string& w : campaign::window_warnings(warmup, transient, share)) warnings.push_back(std::move(w));
     return warnings;
 }
 

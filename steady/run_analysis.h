@@ -36,7 +36,8 @@ inline constexpr const char* batch_suffix = " (batch means)";
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r);
 
 // The batch values of the windowed metrics, appended to r.vectors.
-void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches = campaign::default_batches);
+void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics,
+                     size_t batches = campaign::default_batches);
 
 }  // namespace cellsim::steady
 

@@ -49,9 +49,9 @@ using AdmitFunction = std::function<int(int, int, float*, float*)>;
 AdmitFunction open_admission_test(const AdmissionTest& test, TestSetting setting, const std::string& plugin_dir);
 
 struct RegionRow {
-    int n_other;   // calls of the other class
-    int class0;    // largest accepted number of class-0 calls; -1: none
-    float pmax;    // the largest power at (n_other, class0); NaN for none
+    int n_other;  // calls of the other class
+    int class0;   // largest accepted number of class-0 calls; -1: none
+    float pmax;   // the largest power at (n_other, class0); NaN for none
 };
 
 // The largest class-0 count accepted beside n_other other-class calls,

@@ -82,8 +82,9 @@ FixedPoint handover_fixed_point(const std::vector<int>& limits, ClassLoads new_l
     fp.blocking = product_form_blocking(limits, fp.cell_loads);
     // New calls are refused with the cell's blocking; weigh by new arrivals.
     const double offered = new_loads.other + new_loads.class0;
-    fp.blocking.overall =
-        offered > 0 ? (new_loads.other * fp.blocking.other + new_loads.class0 * fp.blocking.class0) / offered : 0.0;
+    fp.blocking.overall = offered > 0
+                              ? (new_loads.other * fp.blocking.other + new_loads.class0 * fp.blocking.class0) / offered
+                              : 0.0;
     fp.handover_rate = h_other + h_class0;
     return fp;
 }

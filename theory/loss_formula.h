@@ -39,8 +39,8 @@ struct HandoverTimes {
 };
 
 struct FixedPoint {
-    Blocking blocking;      // refusal probability of a new call, per class; handovers are refused alike
-    ClassLoads cell_loads;  // new + handover load per cell, in units of the holding time in a cell
+    Blocking blocking;         // refusal probability of a new call, per class; handovers are refused alike
+    ClassLoads cell_loads;     // new + handover load per cell, in units of the holding time in a cell
     double handover_rate = 0;  // handover arrivals per second per cell, both classes
     int iterations = 0;
 };

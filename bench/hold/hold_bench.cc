@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     std::vector<int> ks{10, 1000, 100000};
     if (argc > a + 2) ks.clear();
     for (int i = a + 2; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
-    std::printf("%10s %8s %12s %16s %12s %14s %16s %16s\n", "K", "work", "events/run", "events/s (mean)",
-                "spread (sd)", "allocs/event", "events/s median", "events/s best");
+    std::printf("%10s %8s %12s %16s %12s %14s %16s %16s\n", "K", "work", "events/run", "events/s (mean)", "spread (sd)",
+                "allocs/event", "events/s median", "events/s best");
     for (int k : ks)
         for (bool packets : works) {
             const cellsim::Scenario sc = hold_scenario(k, events, packets);
@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
             std::sort(sorted.begin(), sorted.end());
             std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e %16.3e %16.3e\n", k, packets ? "packets" : "events",
                         static_cast<unsigned long long>(n), mean, 100.0 * std::sqrt(var) / mean,
-                        static_cast<double>(allocs) / static_cast<double>(n), sorted[sorted.size() / 2],
-                        sorted.back());
+                        static_cast<double>(allocs) / static_cast<double>(n), sorted[sorted.size() / 2], sorted.back());
         }
     return 0;
 }

@@ -84,6 +84,8 @@ __attribute__((visibility("default"))) void core_hold_diag(void) {}
 
 __attribute__((visibility("default"))) void core_hold_terminate(void) { free(SimI_Mod_State_Ptr); }
 
-__attribute__((visibility("default"))) void core_hold_svar(void*, const char*, void** var_p_ptr) { *var_p_ptr = nullptr; }
+__attribute__((visibility("default"))) void core_hold_svar(void*, const char*, void** var_p_ptr) {
+    *var_p_ptr = nullptr;
+}
 
 }  // extern "C"

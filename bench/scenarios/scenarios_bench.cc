@@ -53,7 +53,7 @@ using AppendsFn = void (*)(int appends);
 
 struct Setting {
     const char* name;
-    int memo;         // TARQ library only
+    int memo;  // TARQ library only
     int reference;
     int kept;
     int appends;
@@ -223,17 +223,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        if (a == "--reps" && i + 1 < argc)
-            reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--reference")
-            with_reference = true;
-        else if (a == "--quick")
-            quick = true;
+        if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--reference") with_reference = true;
+        else if (a == "--quick") quick = true;
         else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "usage: bench_scenarios [--reps N] [--reference] [--quick] [scenario.toml ...]\n");
             return 2;
-        } else
-            files.push_back(a);
+        } else files.push_back(a);
     }
 
     std::vector<Case> cases;
@@ -243,7 +239,8 @@ int main(int argc, char** argv) {
             cases.push_back({name, dir + "/" + name + ".toml", {}});
         if (!quick) {
             for (const char* mean : {"900", "1050", "1200", "1350", "1500"})
-                cases.push_back({std::string("load point, Call Duration ") + mean, dir + "/tarq-load.toml",
+                cases.push_back({std::string("load point, Call Duration ") + mean,
+                                 dir + "/tarq-load.toml",
                                  {std::string("net.source.Call Duration=exponential (") + mean + ")"}});
             const std::vector<std::string> grid = {"net.queue.Network Grid Size=16", "net.source.number of cells=256",
                                                    "net.source.Call Interarrival Time=exponential (0.0625)"};

@@ -72,7 +72,7 @@ unsigned char* memo_entry(int n_other, int n_class0) {
 struct Chain {
     InverseRecord rec;  // rec.n == n_other + n_class0, or 0: nothing kept
     int n_class0;
-    long used;          // when it last gave a decision
+    long used;  // when it last gave a decision
 };
 enum { CHAINS_PER_COUNT = 2 };
 
@@ -92,7 +92,8 @@ Chain* chain_for(int n_other, int n_class0) {
     if (n_other >= chain_count) {
         const int count = grown_size(chain_count, n_other);
         chains = (Chain*)grow_or_die(chains, sizeof(Chain) * CHAINS_PER_COUNT * (size_t)count);
-        memset(chains + CHAINS_PER_COUNT * chain_count, 0, sizeof(Chain) * CHAINS_PER_COUNT * (size_t)(count - chain_count));
+        memset(chains + CHAINS_PER_COUNT * chain_count, 0,
+               sizeof(Chain) * CHAINS_PER_COUNT * (size_t)(count - chain_count));
         chain_count = count;
     }
     Chain* pair = &chains[CHAINS_PER_COUNT * n_other];

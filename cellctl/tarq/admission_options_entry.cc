@@ -9,7 +9,7 @@
 // with the straight transcriptions of the inversion and the power product,
 // 0 (the default) with the fast paths. Both give the same decisions.
 extern "C" __attribute__((visibility("default"))) void cellsim_admission_options_tarq(int memo,
-                                                                                     int reference_arithmetic) {
+                                                                                      int reference_arithmetic) {
     admission_memo_set_enabled(memo);
     admission_use_reference_arithmetic(reference_arithmetic);
 }

@@ -11,7 +11,7 @@
 // total beyond int or storage that cannot be had. The
 // smallest and largest power go to *pmin and *pmax (NaN for no call).
 extern "C" __attribute__((visibility("default"))) int cellsim_capacity_tarq(int n_other, int n_class0, float* pmin,
-                                                                             float* pmax) {
+                                                                            float* pmax) {
     if (n_other < 0 || n_class0 < 0 || n_other > INT_MAX - n_class0) return -1;
     const int n = n_other + n_class0;
     float* powers = (float*)malloc(sizeof(float) * ((size_t)n + 1));

@@ -13,9 +13,7 @@ namespace {
 // layer below has storage of its own, live while this is.
 InvaScratch call_storage;
 
-int traced(const AdmitTrace* trace, const char* label) {
-    return trace && trace->traces && cellctl_trace_point(label);
-}
+int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
 void print_vector(const char* head, int n, const float* v, const char* tail) {
     printf(head, n);

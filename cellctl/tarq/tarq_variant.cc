@@ -14,17 +14,17 @@ void tarq_queue_init_run(QueueState*, ObjId) { admission_memo_reset(); }
 }  // namespace
 
 const CellctlVariant cellctl_variant = {
-    tarq_queue_init_run,                               // read_extra_attributes
-    1,                                                 // reset_all_cell_users
-    " initilization_velmor_1",                         // init_line
-    " dring_velmor2",                                  // dring_line
-    nullptr,                                           // dring_cell_format
-    cell_admit,                                        // admit
-    0,                                                 // decides_by_distance
-    nullptr,                                           // put_paket_first_line
+    tarq_queue_init_run,                                 // read_extra_attributes
+    1,                                                   // reset_all_cell_users
+    " initilization_velmor_1",                           // init_line
+    " dring_velmor2",                                    // dring_line
+    nullptr,                                             // dring_cell_format
+    cell_admit,                                          // admit
+    0,                                                   // decides_by_distance
+    nullptr,                                             // put_paket_first_line
     "call_remain: %d, nht: %d, next_handover_time: %f",  // put_paket_format
-    nullptr,                                           // handover_first_line
-    nullptr,                                           // handover_code_format
-    nullptr,                                           // handover_moved_format
-    tarq_stat_names,                                   // stat_names
+    nullptr,                                             // handover_first_line
+    nullptr,                                             // handover_code_format
+    nullptr,                                             // handover_moved_format
+    tarq_stat_names,                                     // stat_names
 };

@@ -25,15 +25,17 @@ extern "C" {
 
 /* ---- Handles ------------------------------------------------------------ */
 
-typedef struct KernelPacket* Packet;          /* opaque */
-typedef int ObjId;                            /* -1: no object */
-typedef struct {                              /* slot and generation: a handle */
-    int32_t slot;                             /* whose event ran or was */
-    uint32_t generation;                      /* cancelled is never valid again */
+typedef struct KernelPacket* Packet; /* opaque */
+typedef int ObjId;                   /* -1: no object */
+typedef struct {                     /* slot and generation: a handle */
+    int32_t slot;                    /* whose event ran or was */
+    uint32_t generation;             /* cancelled is never valid again */
 } EventHandle;
-typedef struct { int32_t w[4]; } StatHandle;  /* four words */
+typedef struct {
+    int32_t w[4];
+} StatHandle;                                  /* four words */
 typedef struct KernelDistribution* KernelDist; /* a kernel distribution */
-typedef struct KernelList KernelList;         /* prg and kernel lists */
+typedef struct KernelList KernelList;          /* prg and kernel lists */
 
 /* Interrupt types */
 #define PRIM_INTRPT_BEGSIM 0
@@ -45,13 +47,13 @@ typedef struct KernelList KernelList;         /* prg and kernel lists */
 /* ---- Interrupts and events ---------------------------------------------- */
 
 int prim_intrpt_type(void);
-int prim_intrpt_code(void);     /* self or procedure interrupt code, else 0 */
-int prim_intrpt_strm(void);     /* input stream of a stream interrupt, else -1 */
+int prim_intrpt_code(void); /* self or procedure interrupt code, else 0 */
+int prim_intrpt_strm(void); /* input stream of a stream interrupt, else -1 */
 EventHandle prim_intrpt_schedule_self(double time, int code);
 typedef void (*PrimProcedure)(void* argument, int code);
 EventHandle prim_intrpt_schedule_call(double time, int code, PrimProcedure procedure, void* argument);
-int prim_ev_valid(EventHandle event);   /* 1 while pending, else 0 */
-int prim_ev_cancel(EventHandle event);  /* 0 cancelled, -1 not pending */
+int prim_ev_valid(EventHandle event);  /* 1 while pending, else 0 */
+int prim_ev_cancel(EventHandle event); /* 0 cancelled, -1 not pending */
 double prim_sim_time(void);
 ObjId prim_id_self(void);
 
@@ -75,14 +77,14 @@ int prim_pk_nfd_get_int(Packet pk, const char* field, int* value);
 int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
 int prim_pk_id(Packet pk);
 void prim_pk_send(Packet pk, int out_stream);
-Packet prim_pk_get(int in_stream);   /* null when the input holds nothing */
+Packet prim_pk_get(int in_stream); /* null when the input holds nothing */
 void prim_pk_destroy(Packet pk);
 
 /* ---- Subqueues of the current queue module ------------------------------ */
 
-double prim_subq_stat(int subq, int stat);          /* stat 0: packet count */
-Packet prim_subq_pk_access(int subq, int pos);      /* left in place */
-Packet prim_subq_pk_remove(int subq, int pos);      /* null if none */
+double prim_subq_stat(int subq, int stat);             /* stat 0: packet count */
+Packet prim_subq_pk_access(int subq, int pos);         /* left in place */
+Packet prim_subq_pk_remove(int subq, int pos);         /* null if none */
 int prim_subq_pk_insert(int subq, Packet pk, int pos); /* pos -1: tail; 0 stored, nonzero refused */
 
 /* ---- Statistics --------------------------------------------------------- */
@@ -101,16 +103,16 @@ int prim_ima_obj_attr_get_dbl(ObjId obj, const char* name, double* dest);
 int prim_ima_obj_attr_set(ObjId obj, const char* name, double value);
 
 /* Directions and kinds of the topology coding: */
-#define PRIM_TOPO_DIR_IN   0   /* toward an object's near (transmitting) end */
-#define PRIM_TOPO_DIR_OUT  1   /* toward its far (receiving) end */
-#define PRIM_TOPO_KIND_TX  14  /* a link's transmitter end module */
-#define PRIM_TOPO_KIND_RX  15  /* a link's receiver end module */
+#define PRIM_TOPO_DIR_IN  0  /* toward an object's near (transmitting) end */
+#define PRIM_TOPO_DIR_OUT 1  /* toward its far (receiving) end */
+#define PRIM_TOPO_KIND_TX 14 /* a link's transmitter end module */
+#define PRIM_TOPO_KIND_RX 15 /* a link's receiver end module */
 ObjId prim_topo_assoc(ObjId obj, int direction, int kind, int index);
 ObjId prim_topo_parent(ObjId obj);
 
 /* ---- Random numbers and kernel distributions ---------------------------- */
 
-double prim_dist_uniform(double limit);   /* in [0, limit) */
+double prim_dist_uniform(double limit);                                /* in [0, limit) */
 KernelDist prim_dist_load(const char* name, double arg1, double arg2); /* null if unknown */
 double prim_dist_outcome(KernelDist dist);
 
@@ -118,16 +120,16 @@ double prim_dist_outcome(KernelDist dist);
 
 void prim_sim_message(const char* line1, const char* line2);
 void prim_sim_end(const char* line1, const char* line2, const char* line3, const char* line4);
-void prim_prg_odb_print_major(const char* line, ...);  /* lines, null-ended */
+void prim_prg_odb_print_major(const char* line, ...); /* lines, null-ended */
 void prim_prg_odb_print_minor(const char* line, ...);
 
 /* ---- Process support ---------------------------------------------------- */
 
-extern void* SimI_Mod_State_Ptr;        /* state block of the running process */
-extern int SimI_Fsm_Transit_Counter;    /* livelock budget, set before each invocation */
+extern void* SimI_Mod_State_Ptr;     /* state block of the running process */
+extern int SimI_Fsm_Transit_Counter; /* livelock budget, set before each invocation */
 extern int SimS_Anim_Active;
 extern int SimE_Debug;
-extern int SimE_Console_Off;             /* 1: the run has no console (runtime/console.cc) */
+extern int SimE_Console_Off; /* 1: the run has no console (runtime/console.cc) */
 extern int SimI_Debug_Global_Trace;
 extern int SimI_Event_Mod_Trace;
 extern int SimI_Debug_Pro_Trace;
@@ -164,7 +166,7 @@ void* prim_prg_list_remove(KernelList* list, int index);
 void prim_prg_list_free(KernelList* list);
 void* prim_prg_mem_alloc(size_t bytes);
 void prim_prg_mem_free(void* block);
-KernelList* prim_prg_gdf_read(const char* path);   /* null when unreadable */
+KernelList* prim_prg_gdf_read(const char* path); /* null when unreadable */
 
 /* ---- Memory categories, thread data, error reports (vos) ---------------- */
 
@@ -178,14 +180,14 @@ void Vos_Vnop(void* block);
 /* The function-call stack that begins every thread's data record. */
 #define VOS_FSTACK_SLOTS 1024
 typedef struct {
-    const char* label;        /* the function's current label text */
-    int32_t call_count;       /* calls so far, for the whole run */
+    const char* label;  /* the function's current label text */
+    int32_t call_count; /* calls so far, for the whole run */
 } VosT_Label_Cell;
 typedef struct {
-    VosT_Label_Cell* cell;    /* owning function's label cell */
-    int32_t call_count;       /* the cell's count at this entry */
-    int32_t line;             /* position in the running code */
-    uint32_t depth;           /* stack depth after the push */
+    VosT_Label_Cell* cell; /* owning function's label cell */
+    int32_t call_count;    /* the cell's count at this entry */
+    int32_t line;          /* position in the running code */
+    uint32_t depth;        /* stack depth after the push */
 } VosT_Fcall_Record;
 typedef struct {
     uint32_t depth;
@@ -194,7 +196,7 @@ typedef struct {
 } VosT_Fstack;
 
 extern int VosS_Mt_Multiple_Threads;
-extern void* VosS_Single_Thread_Local_Data_Ptr;  /* begins with a VosT_Fstack */
+extern void* VosS_Single_Thread_Local_Data_Ptr; /* begins with a VosT_Fstack */
 extern uint32_t VosS_Thread_Data_Key;
 void* TlsGetValue(uint32_t key);
 
@@ -202,9 +204,9 @@ extern const char* VosI_Package_String;
 extern const char* VosS_Fstack_Abnml_Err_String;
 extern const char* VosS_Fstack_Std_Err_String;
 void Vos_Error_Print(int severity, const char* package, const char* error, const char* line1, const char* line2);
-void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* error, const char* label,
-                                 int unused, uint32_t depth, VosT_Fcall_Record* const* frames);
-void Vos_End_Program(void);   /* marks the run incomplete, exits with failure */
+void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* error, const char* label, int unused,
+                                 uint32_t depth, VosT_Fcall_Record* const* frames);
+void Vos_End_Program(void); /* marks the run incomplete, exits with failure */
 
 /* ---- Release marker (sup) ----------------------------------------------- */
 

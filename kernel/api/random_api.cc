@@ -16,9 +16,10 @@ KernelDist prim_dist_load(const char* name, double arg1, double arg2) {
         KernelDistribution* dist = cellsim::random::load_distribution(name, arg1, arg2);
         if (dist != nullptr && !dist->valid)
             if (auto* run = cellsim::api::run_for("prim_dist_load"))
-                run->report_error(fmt::format("distribution \"{} ({:g}, {:g})\": arguments outside the range of {}, "
-                                              "which needs {}",
-                                              name, arg1, arg2, name, cellsim::random::argument_range(*dist)));
+                run->report_error(
+                    fmt::format("distribution \"{} ({:g}, {:g})\": arguments outside the range of {}, "
+                                "which needs {}",
+                                name, arg1, arg2, name, cellsim::random::argument_range(*dist)));
         return dist;
     } catch (...) {  // out of memory: no distribution
         return nullptr;
@@ -31,8 +32,8 @@ double prim_dist_outcome(KernelDist dist) {
     const double x = cellsim::random::draw(dist);
     // One addition per draw keeps the culprit of a standstill at hand.
     if (cellsim::core::Run* run = cellsim::core::active_run(); run != nullptr && run->now() + x == run->now())
-        [[unlikely]] run->note_still_draw(dist);
+        [[unlikely]]
+        run->note_still_draw(dist);
     return x;
 }
-
 }

@@ -52,9 +52,7 @@ KernelList* prg_tfile_name_list_get(int kind) {
 KernelList* prim_prg_list_create(void) { return sup::alloc_list(); }
 int prim_prg_list_size(KernelList* list) { return sup::list_size(list); }
 void* prim_prg_list_access(KernelList* list, int index) { return sup::list_access(list, index); }
-void prim_prg_list_insert(KernelList* list, void* element, int position) {
-    sup::list_insert(list, element, position);
-}
+void prim_prg_list_insert(KernelList* list, void* element, int position) { sup::list_insert(list, element, position); }
 void* prim_prg_list_remove(KernelList* list, int index) { return sup::list_remove(list, index); }
 void prim_prg_list_free(KernelList* list) { sup::list_free_elements(list); }
 void* prim_prg_mem_alloc(size_t bytes) { return sup::alloc_block(bytes); }
@@ -113,9 +111,9 @@ void Vos_Error_Print(int severity, const char* package, const char* error, const
         if (line2) details.emplace_back(line2);
         const VosT_Fstack* s = sup::model_stack();
         uint32_t depth = s ? s->depth : 0;
-        sup::print_error_report(sup::error_report_lines(severity, package, error, nullptr, details, depth,
-                                                        s ? sup::stack_lines(depth, s->table)
-                                                          : std::vector<std::string>{}));
+        sup::print_error_report(
+            sup::error_report_lines(severity, package, error, nullptr, details, depth,
+                                    s ? sup::stack_lines(depth, s->table) : std::vector<std::string>{}));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "cellsim: %s error: %s\n", package ? package : "kernel", error ? error : "");
     }
@@ -132,5 +130,4 @@ void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* 
 }
 
 void Vos_End_Program(void) { sup::end_program(); }
-
 }

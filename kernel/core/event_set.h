@@ -35,13 +35,13 @@ namespace cellsim::core {
 template <class S>
 concept FutureEventSet = std::default_initializable<S> &&
     requires(S s, const S cs, double t, double& out_t, const EventPayload& p, EventPayload& out_p, EventHandle h) {
-        { s.schedule(t, p) } -> std::same_as<EventHandle>;
-        { cs.valid(h) } -> std::same_as<bool>;
-        { s.cancel(h) } -> std::same_as<bool>;
-        { s.pop(t, out_t, out_p) } -> std::same_as<bool>;
-        { cs.pending() } -> std::same_as<size_t>;
-        cs.for_each_pending([](const EventPayload&) {});
-    };
+    { s.schedule(t, p) } -> std::same_as<EventHandle>;
+    { cs.valid(h) } -> std::same_as<bool>;
+    { s.cancel(h) } -> std::same_as<bool>;
+    { s.pop(t, out_t, out_p) } -> std::same_as<bool>;
+    { cs.pending() } -> std::same_as<size_t>;
+    cs.for_each_pending([](const EventPayload&) {});
+};
 
 using EventSet = HeapEventSet;
 static_assert(FutureEventSet<EventSet>);

@@ -31,8 +31,8 @@ ModelEntryPoints resolve_model(const std::vector<const LoadedLibrary*>& libs, co
         auto need = [&](const std::string& suffix) {
             void* p = lib->find<void*>(model + suffix);
             if (p == nullptr)
-                throw ScenarioError(fmt::format("process model \"{}\": library \"{}\" ({}) does not export {}{}",
-                                                model, lib->name(), lib->path(), model, suffix));
+                throw ScenarioError(fmt::format("process model \"{}\": library \"{}\" ({}) does not export {}{}", model,
+                                                lib->name(), lib->path(), model, suffix));
             return p;
         };
         ModelEntryPoints e;

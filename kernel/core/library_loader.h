@@ -43,8 +43,16 @@ ModelEntryPoints resolve_model(const std::vector<const LoadedLibrary*>& libs, co
 class DelayStage {
 public:
     DelayStage() = default;
-    static DelayStage of_link(double (*f)(int)) { DelayStage s; s.link_ = f; return s; }
-    static DelayStage of_xdsl(double (*f)(int, double*)) { DelayStage s; s.xdsl_ = f; return s; }
+    static DelayStage of_link(double (*f)(int)) {
+        DelayStage s;
+        s.link_ = f;
+        return s;
+    }
+    static DelayStage of_xdsl(double (*f)(int, double*)) {
+        DelayStage s;
+        s.xdsl_ = f;
+        return s;
+    }
     explicit operator bool() const { return link_ != nullptr || xdsl_ != nullptr; }
     double operator()(int link) const {
         if (link_ != nullptr) return link_(link);

@@ -66,9 +66,10 @@ void check_release(const std::string& name, const std::string& path) {
         throw ScenarioError(fmt::format(
             "model library \"{}\" ({}) was not built for this kernel: it does not reference the release marker {}",
             name, path, release_marker));
-    throw ScenarioError(fmt::format("model library \"{}\" ({}) was built for another kernel release: it references {}, "
-                                    "this kernel offers {}",
-                                    name, path, markers.front(), release_marker));
+    throw ScenarioError(
+        fmt::format("model library \"{}\" ({}) was built for another kernel release: it references {}, "
+                    "this kernel offers {}",
+                    name, path, markers.front(), release_marker));
 }
 
 }  // namespace
@@ -77,9 +78,10 @@ const ModelLibrary& ModelLibrary::open(const std::string& name, const std::vecto
     auto& libraries = open_libraries();
     if (auto it = libraries.find(name); it != libraries.end()) return *it->second;
     if (!is_name(name))
-        throw ScenarioError(fmt::format("model library \"{}\" is not a library name: libraries are named without a "
-                                        "directory, and other directories are searched through [simulation] model_dirs",
-                                        name));
+        throw ScenarioError(
+            fmt::format("model library \"{}\" is not a library name: libraries are named without a "
+                        "directory, and other directories are searched through [simulation] model_dirs",
+                        name));
     const std::string path = found_in(name, dirs);
     check_release(name, path);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

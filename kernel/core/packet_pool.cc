@@ -47,10 +47,8 @@ void PacketPool::destroy(KernelPacket* pk) {
     pk->handle = 0;
     pk->alive = false;
     pk->next = nullptr;
-    if (free_tail_ != nullptr)
-        free_tail_->next = pk;
-    else
-        free_head_ = pk;
+    if (free_tail_ != nullptr) free_tail_->next = pk;
+    else free_head_ = pk;
     free_tail_ = pk;
     ++destroyed_;
 }

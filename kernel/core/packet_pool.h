@@ -39,17 +39,17 @@ union FieldValue {
 };
 
 struct KernelPacket {
-    uint64_t handle = 0;      // the live packet's handle bits; 0 once destroyed
-    uint32_t slot = 0;        // its place in the pool, for the handle
+    uint64_t handle = 0;  // the live packet's handle bits; 0 once destroyed
+    uint32_t slot = 0;    // its place in the pool, for the handle
     bool alive = false;
     PacketPlace place = PacketPlace::Owned;
     int32_t id = -1;
-    int32_t format = -1;      // index into the run's formats; -1 unformatted
+    int32_t format = -1;  // index into the run's formats; -1 unformatted
     int32_t size_bits = 0;
     int32_t process = -1;
     int32_t index = -1;
     uint64_t inserted_in_event = 0;  // the event that last put it into a subqueue
-    KernelPacket* next = nullptr;  // free list, or an input stream's queue
+    KernelPacket* next = nullptr;    // free list, or an input stream's queue
     std::vector<FieldValue> fields;  // one per declared field, in order
 };
 

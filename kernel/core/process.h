@@ -25,10 +25,8 @@ struct InputPort {
 
     void push(KernelPacket* pk) {
         pk->next = nullptr;
-        if (tail != nullptr)
-            tail->next = pk;
-        else
-            head = pk;
+        if (tail != nullptr) tail->next = pk;
+        else head = pk;
         tail = pk;
     }
     KernelPacket* pop() {
@@ -43,9 +41,9 @@ struct InputPort {
 };
 
 struct OutputPort {
-    int dest = -1;         // process index; -1 when not connected
+    int dest = -1;  // process index; -1 when not connected
     int dest_stream = -1;
-    int link = -1;         // link index when the stream crosses nodes
+    int link = -1;  // link index when the stream crosses nodes
     uint64_t sent = 0;
     uint64_t sent_before_window = 0;
 };
@@ -53,7 +51,7 @@ struct OutputPort {
 struct Process {
     int index = -1;
     ObjId obj = -1;
-    std::string path;      // "node.module"
+    std::string path;  // "node.module"
     std::string model;
     ModelEntryPoints entry;
     void* block = nullptr;

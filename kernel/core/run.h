@@ -178,7 +178,7 @@ private:
         double at_end = 0;
     };
     void freeze_counters();
-    void setup_window();                 // after the processes exist; throws ScenarioError
+    void setup_window();                         // after the processes exist; throws ScenarioError
     [[gnu::cold]] void pass_marks(double time);  // warm-up and samples due at or before `time`
     void take_sample(double time);
     void open_window(double time);
@@ -188,7 +188,7 @@ private:
     std::shared_ptr<SampledSeries> series_;
     double next_mark_ = std::numeric_limits<double>::infinity();
     double warmup_at_ = std::numeric_limits<double>::infinity();  // pending warm-up
-    uint64_t next_sample_ = 0;           // index k of the next sample, at k * interval
+    uint64_t next_sample_ = 0;                                    // index k of the next sample, at k * interval
     bool window_open_ = false;
     void activate();
     void deactivate();

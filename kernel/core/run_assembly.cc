@@ -27,13 +27,13 @@ Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
       stats_(opt.record_vectors),
       serial_(next_serial++ & 0x7fffffff) {
     if (!(sc.sim.duration >= 0))
-        throw ScenarioError(fmt::format("{}the duration must be a number of seconds >= 0, not {}", where(sc.sim.pos),
-                                        sc.sim.duration));
+        throw ScenarioError(
+            fmt::format("{}the duration must be a number of seconds >= 0, not {}", where(sc.sim.pos), sc.sim.duration));
     for (size_t i = 0; i < sc.formats.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (sc.formats[i].name == sc.formats[j].name)
-                throw ScenarioError(
-                    fmt::format("{}packet format \"{}\" is declared twice", where(sc.formats[i].pos), sc.formats[i].name));
+                throw ScenarioError(fmt::format("{}packet format \"{}\" is declared twice", where(sc.formats[i].pos),
+                                                sc.formats[i].name));
     build_processes();
     build_streams();
     build_links();
@@ -97,9 +97,9 @@ void Run::build_streams() {
         if (na != nb) {
             out.link = topo_.link_between(na, nb);
             if (out.link < 0)
-                throw ScenarioError(fmt::format("{}stream {}[{}] -> {}[{}] joins nodes \"{}\" and \"{}\", which no link joins",
-                                                where(s.pos), src.path, s.from.index, dst.path, s.to.index, s.from.node,
-                                                s.to.node));
+                throw ScenarioError(
+                    fmt::format("{}stream {}[{}] -> {}[{}] joins nodes \"{}\" and \"{}\", which no link joins",
+                                where(s.pos), src.path, s.from.index, dst.path, s.to.index, s.from.node, s.to.node));
         }
     }
 }

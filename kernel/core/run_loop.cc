@@ -44,12 +44,8 @@ inline void Run::call_procedure(Process& p, PrimProcedure proc, void* arg, int c
 inline void Run::dispatch(const EventPayload& ev) {
     Process& p = procs_[ev.process];
     switch (ev.kind) {
-        case EventKind::Self:
-            invoke(p, PRIM_INTRPT_SELF, ev.code, -1);
-            break;
-        case EventKind::Procedure:
-            call_procedure(p, ev.procedure, ev.argument, ev.code);
-            break;
+        case EventKind::Self: invoke(p, PRIM_INTRPT_SELF, ev.code, -1); break;
+        case EventKind::Procedure: call_procedure(p, ev.procedure, ev.argument, ev.code); break;
         case EventKind::Arrival: {
             InputPort& in = p.inputs[ev.stream];
             ev.packet->place = PacketPlace::Input;
@@ -97,8 +93,8 @@ void Run::check_progress() {
     const auto t = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(t - last_progress_).count() < opt_.progress_interval_s) return;
     last_progress_ = t;
-    opt_.on_progress(RunOptions::Progress{now_, sc_.sim.duration,
-                                          std::chrono::duration<double>(t - started_).count(), delivered_});
+    opt_.on_progress(
+        RunOptions::Progress{now_, sc_.sim.duration, std::chrono::duration<double>(t - started_).count(), delivered_});
 }
 
 // The id is taken at activation, so a scenario refused while being built
@@ -144,7 +140,8 @@ RunResults Run::execute() {
             break;
         }
         if (!events_.pop(duration, time, ev)) break;
-        if (time >= next_mark_) [[unlikely]] pass_marks(time);
+        if (time >= next_mark_) [[unlikely]]
+            pass_marks(time);
         now_ = time;
         dispatch(ev);
         // The clock is read only every 4096 events.

@@ -65,7 +65,8 @@ void Run::process_error_transit(const char* state, int count) {
     std::vector<std::string> lines{
         count == 0 ? fmt::format("transition error in state \"{}\": no condition is true", name)
                    : fmt::format("transition error in state \"{}\": {} conditions are true", name, count),
-        fmt::format("process model \"{}\"; function-call stack, innermost first:", current_ != nullptr ? current_->model : "")};
+        fmt::format("process model \"{}\"; function-call stack, innermost first:",
+                    current_ != nullptr ? current_->model : "")};
     for (std::string& l : support::function_stack_lines()) lines.push_back("  " + l);
     if (opt_.strict) error_lines_.push_back(fmt::format("t={:.6f} {}: {}", now_, module_path(), lines[0]));
     message("process error", std::move(lines));
@@ -79,7 +80,8 @@ void Run::process_error_livelock() {
     ++process_errors_;
     std::vector<std::string> lines{
         fmt::format("livelock: more than {} state transitions in one invocation", opt_.transit_budget),
-        fmt::format("process model \"{}\"; function-call stack, innermost first:", current_ != nullptr ? current_->model : "")};
+        fmt::format("process model \"{}\"; function-call stack, innermost first:",
+                    current_ != nullptr ? current_->model : "")};
     for (std::string& l : support::function_stack_lines()) lines.push_back("  " + l);
     error_lines_.push_back(fmt::format("t={:.6f} {}: {}", now_, module_path(), lines[0]));
     message("process error", std::move(lines));

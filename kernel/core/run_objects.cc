@@ -42,9 +42,10 @@ int Run::attr_get_str(ObjId obj, const char* name, char* dest, size_t size) {
     dest[n] = '\0';
     // A text cut to the model's buffer would be another value: an error.
     if (r == 0 && text->size() > size - 1) {
-        report_error(fmt::format("attribute \"{}\" of {}: its text of {} characters is longer than the {} the model "
-                                 "reads",
-                                 name, topo_.object(obj)->path, text->size(), size - 1));
+        report_error(
+            fmt::format("attribute \"{}\" of {}: its text of {} characters is longer than the {} the model "
+                        "reads",
+                        name, topo_.object(obj)->path, text->size(), size - 1));
         return -1;
     }
     return r;

@@ -17,17 +17,12 @@ const char* type_name(FieldType t) { return t == FieldType::Int ? "an int" : "a 
 void Run::refuse_packet(Packet p, const char* op) {
     const HandleFault f = pool_.why(p);
     switch (f.kind) {
-        case HandleFault::Null:
-            report_error(fmt::format("{}: null is not a packet", op));
-            break;
-        case HandleFault::NotAPacket:
-            report_error(fmt::format("{}: the handle is not a packet", op));
-            break;
+        case HandleFault::Null: report_error(fmt::format("{}: null is not a packet", op)); break;
+        case HandleFault::NotAPacket: report_error(fmt::format("{}: the handle is not a packet", op)); break;
         case HandleFault::Destroyed:
             if (std::string_view(op) == "prim_pk_destroy")
                 report_error(fmt::format("{}: packet {} destroyed twice", op, f.id));
-            else
-                report_error(fmt::format("{}: packet {} was already destroyed", op, f.id));
+            else report_error(fmt::format("{}: packet {} was already destroyed", op, f.id));
             break;
     }
 }
@@ -55,7 +50,8 @@ Packet Run::pk_create_fmt(const char* format) {
     }
     const int f = format != nullptr ? formats_.find(format) : -1;
     if (f < 0) {
-        report_error(fmt::format("prim_pk_create_fmt: unknown packet format \"{}\"", format != nullptr ? format : "(null)"));
+        report_error(
+            fmt::format("prim_pk_create_fmt: unknown packet format \"{}\"", format != nullptr ? format : "(null)"));
         return nullptr;
     }
     return PacketPool::handle(pool_.create(f, formats_.at(f).fields.size(), 0, current_->index));
@@ -145,7 +141,8 @@ void Run::pk_send(Packet p, int out_stream) {
 }
 
 Packet Run::pk_get(int in_stream) {
-    if (current_ == nullptr || in_stream < 0 || static_cast<size_t>(in_stream) >= current_->inputs.size()) return nullptr;
+    if (current_ == nullptr || in_stream < 0 || static_cast<size_t>(in_stream) >= current_->inputs.size())
+        return nullptr;
     KernelPacket* pk = current_->inputs[in_stream].pop();
     if (pk != nullptr) {
         pk->place = PacketPlace::Owned;
@@ -213,7 +210,8 @@ int Run::subq_insert(int subq, Packet p, int pos) {
     KernelPacket* pk = checked_packet(p, "prim_subq_pk_insert");
     if (pk == nullptr || !owned(pk, "prim_subq_pk_insert")) return -1;
     if (pos != -1 && (pos < 0 || static_cast<size_t>(pos) > q->size())) {
-        report_error(fmt::format("prim_subq_pk_insert: position {} is outside subqueue {} (size {})", pos, subq, q->size()));
+        report_error(
+            fmt::format("prim_subq_pk_insert: position {} is outside subqueue {} (size {})", pos, subq, q->size()));
         return -1;
     }
     // At capacity: refused, the caller keeps the packet.

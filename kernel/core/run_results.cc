@@ -35,9 +35,10 @@ RunResults Run::collect() {
         for (size_t q = 0; q < p.subqueues.size(); ++q) {
             const Subqueue& s = p.subqueues[q];
             if (s.peak() == 0) continue;
-            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Mean Occupancy (packets)", q), s.time_average(now_), true});
-            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Peak Occupancy (packets)", q),
-                                 static_cast<double>(s.peak()), true});
+            r.scalars.push_back(
+                {p.path, fmt::format("Subqueue {}.Mean Occupancy (packets)", q), s.time_average(now_), true});
+            r.scalars.push_back(
+                {p.path, fmt::format("Subqueue {}.Peak Occupancy (packets)", q), static_cast<double>(s.peak()), true});
             r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Inserted (packets)", q),
                                  static_cast<double>(s.inserted()), true});
             r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Removed At Once (packets)", q),
@@ -46,7 +47,8 @@ RunResults Run::collect() {
         for (size_t i = 0; i < p.inputs.size(); ++i)
             if (p.inputs[i].connected)
                 r.scalars.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i),
-                                     static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window), true});
+                                     static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window),
+                                     true});
         for (size_t o = 0; o < p.outputs.size(); ++o)
             if (p.outputs[o].dest >= 0)
                 r.scalars.push_back({p.path, fmt::format("Output Stream {}.Packets Sent (packets)", o),
@@ -78,8 +80,9 @@ RunResults Run::collect() {
     }
     // Consistency check: the pool's counters and its packets must agree.
     if (counted != pool_.alive())
-        r.error_lines.push_back(fmt::format("kernel packet accounting is inconsistent: {} created, {} destroyed, {} alive",
-                                            pool_.created(), pool_.destroyed(), counted));
+        r.error_lines.push_back(
+            fmt::format("kernel packet accounting is inconsistent: {} created, {} destroyed, {} alive", pool_.created(),
+                        pool_.destroyed(), counted));
 
     for (const LoadedLibrary* lib : libs_) r.library_versions.emplace_back(lib->name(), lib->path());
     return r;

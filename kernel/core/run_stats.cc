@@ -24,7 +24,7 @@ StatHandle Run::stat_reg(const char* name, int /*index*/, int /*type*/) {
 
 void Run::stat_write(StatHandle h, double value) {
     Statistic* s = h.w[1] == static_cast<int32_t>(serial_) && h.w[2] == check_word(h.w[0], serial_) ? stats_.at(h.w[0])
-                                                                                                     : nullptr;
+                                                                                                    : nullptr;
     if (s == nullptr) {
         report_error("prim_stat_write: not a statistic handle of this run");
         return;

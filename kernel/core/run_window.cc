@@ -42,9 +42,10 @@ void Run::setup_window() {
     // Declared counters are checked even when nothing reads them.
     if (!sc_.counters_declared && !sim.windowed() && !(sim.series_interval > 0)) return;
     if (sim.warmup_auto && !(sim.series_interval > 0))
-        throw ScenarioError(fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
-                                        "series_interval too",
-                                        where(sim.pos)));
+        throw ScenarioError(
+            fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
+                        "series_interval too",
+                        where(sim.pos)));
     // The process's own block, as its process model resolves the name.
     auto resolve = [&](Process& p, const std::string& name) -> void* {
         if (!p.created || p.entry.svar == nullptr) return nullptr;

@@ -99,7 +99,7 @@ public:
 
 private:
     bool keep_vectors_;
-    std::vector<Statistic> stats_;   // registration order
+    std::vector<Statistic> stats_;  // registration order
     std::vector<ScalarRecord> scalars_;
 };
 

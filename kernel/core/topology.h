@@ -37,9 +37,9 @@ enum class ObjKind { Node, Module, Link, LinkTx, LinkRx };
 
 struct SimObject {
     ObjKind kind;
-    std::string path;     // "net", "net.queue", link name, "<link>.tx"
+    std::string path;  // "net", "net.queue", link name, "<link>.tx"
     ObjId parent = -1;
-    int index = -1;       // node, module (process) or link index
+    int index = -1;  // node, module (process) or link index
     AttributeSet attrs;
 };
 

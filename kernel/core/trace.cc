@@ -27,7 +27,8 @@ std::string json_string(const char* s) {
 
 FILE* open_for_writing(const std::string& path, const char* what) {
     FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) throw ScenarioError(fmt::format("cannot write the {} \"{}\": {}", what, path, std::strerror(errno)));
+    if (f == nullptr)
+        throw ScenarioError(fmt::format("cannot write the {} \"{}\": {}", what, path, std::strerror(errno)));
     return f;
 }
 

@@ -49,40 +49,38 @@ void prepare(KernelDistribution& d) {
     double a = d.a, b = d.b;
     d.p1 = d.p2 = 0.0;
     switch (d.kind) {
-    case DistKind::Bernoulli: d.valid = a >= 0.0 && a <= 1.0; break;
-    case DistKind::Binomial:
-        d.valid = is_integral(a) && a >= 0.0 && a <= kTwo53 && b >= 0.0 && b <= 1.0;
-        break;
-    case DistKind::ChiSquare: d.valid = a > 0.0 && a < HUGE_VAL; break;
-    case DistKind::Constant: d.valid = true; break;
-    case DistKind::Erlang:
-        d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0;
-        d.p1 = b / a;  // scale
-        break;
-    case DistKind::Exponential: d.valid = a >= 0.0; break;
-    case DistKind::FastNormal:
-    case DistKind::Normal:
-        d.valid = b >= 0.0;
-        d.p1 = std::sqrt(b);  // standard deviation
-        break;
-    case DistKind::Gamma: d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0; break;
-    case DistKind::Geometric: d.valid = a > 0.0 && a <= 1.0; break;
-    case DistKind::Lognormal: {
-        d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0 && b < HUGE_VAL;
-        // The logarithm's mean and deviation from the variable's own.
-        double q = std::log1p(b / (a * a));
-        d.p1 = std::log(a) - q / 2.0;
-        d.p2 = std::sqrt(q);
-        break;
-    }
-    case DistKind::Poisson: d.valid = a >= 0.0 && a < HUGE_VAL; break;
-    case DistKind::Uniform: d.valid = std::isfinite(a) && std::isfinite(b) && a <= b; break;
-    case DistKind::UniformInt:
-        d.p1 = std::ceil(a);
-        d.p2 = std::floor(b);
-        d.valid = std::isfinite(d.p1) && std::isfinite(d.p2) && d.p1 <= d.p2 && d.p2 - d.p1 < kTwo53;
-        break;
-    case DistKind::Weibull: d.valid = a > 0.0 && b >= 0.0; break;
+        case DistKind::Bernoulli: d.valid = a >= 0.0 && a <= 1.0; break;
+        case DistKind::Binomial: d.valid = is_integral(a) && a >= 0.0 && a <= kTwo53 && b >= 0.0 && b <= 1.0; break;
+        case DistKind::ChiSquare: d.valid = a > 0.0 && a < HUGE_VAL; break;
+        case DistKind::Constant: d.valid = true; break;
+        case DistKind::Erlang:
+            d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0;
+            d.p1 = b / a;  // scale
+            break;
+        case DistKind::Exponential: d.valid = a >= 0.0; break;
+        case DistKind::FastNormal:
+        case DistKind::Normal:
+            d.valid = b >= 0.0;
+            d.p1 = std::sqrt(b);  // standard deviation
+            break;
+        case DistKind::Gamma: d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0; break;
+        case DistKind::Geometric: d.valid = a > 0.0 && a <= 1.0; break;
+        case DistKind::Lognormal: {
+            d.valid = a > 0.0 && a < HUGE_VAL && b >= 0.0 && b < HUGE_VAL;
+            // The logarithm's mean and deviation from the variable's own.
+            double q = std::log1p(b / (a * a));
+            d.p1 = std::log(a) - q / 2.0;
+            d.p2 = std::sqrt(q);
+            break;
+        }
+        case DistKind::Poisson: d.valid = a >= 0.0 && a < HUGE_VAL; break;
+        case DistKind::Uniform: d.valid = std::isfinite(a) && std::isfinite(b) && a <= b; break;
+        case DistKind::UniformInt:
+            d.p1 = std::ceil(a);
+            d.p2 = std::floor(b);
+            d.valid = std::isfinite(d.p1) && std::isfinite(d.p2) && d.p1 <= d.p2 && d.p2 - d.p1 < kTwo53;
+            break;
+        case DistKind::Weibull: d.valid = a > 0.0 && b >= 0.0; break;
     }
 }
 
@@ -150,21 +148,21 @@ double draw(const KernelDistribution* dist) {
     if (!dist || !dist->valid) return kNaN;
     const KernelDistribution& d = *dist;
     switch (d.kind) {
-    case DistKind::Bernoulli: return uniform01() < d.a ? 1.0 : 0.0;
-    case DistKind::Binomial: return sample::binomial(d.a, d.b);
-    case DistKind::ChiSquare: return 2.0 * sample::gamma(d.a / 2.0);
-    case DistKind::Constant: return d.a;
-    case DistKind::Erlang: return d.p1 * sample::gamma(d.a);
-    case DistKind::Exponential: return sample::exponential(d.a);
-    case DistKind::FastNormal: return d.a + d.p1 * sample::normal_polar();
-    case DistKind::Gamma: return d.b * sample::gamma(d.a);
-    case DistKind::Geometric: return sample::geometric(d.a);
-    case DistKind::Lognormal: return std::exp(d.p1 + d.p2 * sample::normal_box_muller());
-    case DistKind::Normal: return d.a + d.p1 * sample::normal_box_muller();
-    case DistKind::Poisson: return sample::poisson(d.a);
-    case DistKind::Uniform: return uniform_between(d.a, d.b);
-    case DistKind::UniformInt: return sample::uniform_int(d.p1, d.p2);
-    case DistKind::Weibull: return d.b * std::pow(-std::log(sample::open_unit()), 1.0 / d.a);
+        case DistKind::Bernoulli: return uniform01() < d.a ? 1.0 : 0.0;
+        case DistKind::Binomial: return sample::binomial(d.a, d.b);
+        case DistKind::ChiSquare: return 2.0 * sample::gamma(d.a / 2.0);
+        case DistKind::Constant: return d.a;
+        case DistKind::Erlang: return d.p1 * sample::gamma(d.a);
+        case DistKind::Exponential: return sample::exponential(d.a);
+        case DistKind::FastNormal: return d.a + d.p1 * sample::normal_polar();
+        case DistKind::Gamma: return d.b * sample::gamma(d.a);
+        case DistKind::Geometric: return sample::geometric(d.a);
+        case DistKind::Lognormal: return std::exp(d.p1 + d.p2 * sample::normal_box_muller());
+        case DistKind::Normal: return d.a + d.p1 * sample::normal_box_muller();
+        case DistKind::Poisson: return sample::poisson(d.a);
+        case DistKind::Uniform: return uniform_between(d.a, d.b);
+        case DistKind::UniformInt: return sample::uniform_int(d.p1, d.p2);
+        case DistKind::Weibull: return d.b * std::pow(-std::log(sample::open_unit()), 1.0 / d.a);
     }
     return kNaN;
 }

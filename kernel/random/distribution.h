@@ -38,8 +38,21 @@
 namespace cellsim::random {
 
 enum class DistKind {
-    Bernoulli, Binomial, ChiSquare, Constant, Erlang, Exponential, FastNormal, Gamma,
-    Geometric, Lognormal, Normal, Poisson, Uniform, UniformInt, Weibull,
+    Bernoulli,
+    Binomial,
+    ChiSquare,
+    Constant,
+    Erlang,
+    Exponential,
+    FastNormal,
+    Gamma,
+    Geometric,
+    Lognormal,
+    Normal,
+    Poisson,
+    Uniform,
+    UniformInt,
+    Weibull,
 };
 
 }  // namespace cellsim::random
@@ -47,9 +60,9 @@ enum class DistKind {
 // The ABI's opaque distribution type.
 struct KernelDistribution {
     cellsim::random::DistKind kind;
-    double a, b;       // as loaded
-    bool valid;        // a and b within the kind's domain
-    double p1, p2;     // derived once at load (see distribution.cc)
+    double a, b;    // as loaded
+    bool valid;     // a and b within the kind's domain
+    double p1, p2;  // derived once at load (see distribution.cc)
 };
 
 namespace cellsim::random {

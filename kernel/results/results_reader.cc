@@ -55,7 +55,8 @@ std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {
 }
 
 std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(scalar_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
+    Statement s(impl_->db, impl_->path,
+                select_sql(scalar_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<ScalarRow> out;
     while (s.step())
@@ -66,7 +67,8 @@ std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
 
 std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
     if (impl_->version < 2) return {};  // a file from before messages were kept
-    Statement s(impl_->db, impl_->path, select_sql(run_message_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
+    Statement s(impl_->db, impl_->path,
+                select_sql(run_message_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<MessageRecord> out;
     while (s.step()) {
@@ -85,7 +87,8 @@ std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
 }
 
 std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
-    Statement s(impl_->db, impl_->path, select_sql(statistic_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
+    Statement s(impl_->db, impl_->path,
+                select_sql(statistic_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
     std::vector<StatisticRecord> out;
     while (s.step()) {

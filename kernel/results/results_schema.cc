@@ -61,10 +61,10 @@ constexpr Column run_columns[] = {
 
 constexpr Column run_message_columns[] = {
     {"runId", "INTEGER NOT NULL REFERENCES run(runId) ON DELETE CASCADE"},
-    {"kind", "TEXT NOT NULL"},       // "message", "warning", "process error", "error", "end", "breakpoint"
+    {"kind", "TEXT NOT NULL"},  // "message", "warning", "process error", "error", "end", "breakpoint"
     {"moduleName", "TEXT NOT NULL"},
     {"simTime", "REAL"},
-    {"text", "TEXT NOT NULL"},       // its lines, joined with line breaks
+    {"text", "TEXT NOT NULL"},  // its lines, joined with line breaks
 };
 
 constexpr Column name_value_columns[] = {
@@ -126,11 +126,11 @@ const Table run_message_table{"runMessage", run_message_columns, "runId", 2};
 namespace {
 
 // In creation order (a table after the tables it references).
-const Table* const all_tables[] = {&run_table,    &run_attr_table, &run_param_table,  &scalar_table,
-                                   &statistic_table, &vector_table, &vector_data_table, &run_message_table};
+const Table* const all_tables[] = {&run_table,       &run_attr_table, &run_param_table,   &scalar_table,
+                                   &statistic_table, &vector_table,   &vector_data_table, &run_message_table};
 
 struct UpgradeSql {
-    int to;           // runs in the step to this version, after its new tables and columns
+    int to;  // runs in the step to this version, after its new tables and columns
     const char* sql;
 };
 // Extra work of an upgrade step beyond its new tables and columns.
@@ -158,7 +158,8 @@ void upgrade_to(sqlite3* db, const std::string& path, int version) {
         }
         if (t->since > version) continue;
         for (const Column& c : t->columns)
-            if (c.since == version) exec(db, path, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", t->name, c.name, c.decl));
+            if (c.since == version)
+                exec(db, path, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", t->name, c.name, c.decl));
     }
     for (const UpgradeSql& u : upgrade_sql)
         if (u.to == version) exec(db, path, u.sql);
@@ -200,8 +201,10 @@ void upgrade_schema(sqlite3* db, const std::string& path) {
     try {
         int found = user_version(db, path);
         if (found > schema_version)
-            throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this "
-                                                 "cellsim's ({})", path, found, schema_version));
+            throw std::runtime_error(
+                fmt::format("results database {}: schema version {} is newer than this "
+                            "cellsim's ({})",
+                            path, found, schema_version));
         for (int v = found + 1; v <= schema_version; ++v) upgrade_to(db, path, v);
         if (found != schema_version) exec(db, path, fmt::format("PRAGMA user_version = {}", schema_version));
         exec(db, path, "COMMIT");
@@ -224,8 +227,10 @@ namespace {
 void check_readable(sqlite3* db, const std::string& path) {
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) == 0 && !ec)
-        throw std::runtime_error(fmt::format("results database {}: the file is empty (0 bytes), not a cellsim "
-                                             "results database", path));
+        throw std::runtime_error(
+            fmt::format("results database {}: the file is empty (0 bytes), not a cellsim "
+                        "results database",
+                        path));
     const int found = user_version(db, path);
     if (found > schema_version)
         throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this cellsim's ({})",
@@ -233,8 +238,10 @@ void check_readable(sqlite3* db, const std::string& path) {
     Statement tables(db, path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('run', 'scalar')");
     tables.step();
     if (tables.int64(0) != 2)
-        throw std::runtime_error(fmt::format("results database {}: not a cellsim results database (it has no run "
-                                             "and scalar tables)", path));
+        throw std::runtime_error(
+            fmt::format("results database {}: not a cellsim results database (it has no run "
+                        "and scalar tables)",
+                        path));
 }
 
 }  // namespace

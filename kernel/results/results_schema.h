@@ -13,8 +13,8 @@ namespace cellsim::results_detail {
 
 struct Column {
     const char* name;
-    const char* decl;      // SQL type and constraints
-    int since = 1;         // the schema version that added it
+    const char* decl;        // SQL type and constraints
+    int since = 1;           // the schema version that added it
     bool generated = false;  // an INTEGER PRIMARY KEY SQLite assigns: not inserted
 };
 

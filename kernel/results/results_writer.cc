@@ -51,7 +51,8 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
     Transaction tx(db, path);
 
     Statement ins_run(db, path, insert_sql(run_table));
-    ins_run.bind(":runNumber", run.run_number).bind(":scenario", run.scenario)
+    ins_run.bind(":runNumber", run.run_number)
+        .bind(":scenario", run.scenario)
         .bind(":seed", static_cast<int64_t>(run.seed));
     bind_text_or_null(ins_run, ":startTime", run.start_time);
     bind_text_or_null(ins_run, ":endTime", run.end_time);
@@ -74,15 +75,22 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
     for (const MessageRecord& m : results.messages) {
         std::string text;
         for (const std::string& l : m.lines) text += (text.empty() ? "" : "\n") + l;
-        ins_message.bind(":runId", run_id).bind(":kind", m.kind).bind(":moduleName", m.module)
-            .bind(":simTime", m.time).bind(":text", text).run();
+        ins_message.bind(":runId", run_id)
+            .bind(":kind", m.kind)
+            .bind(":moduleName", m.module)
+            .bind(":simTime", m.time)
+            .bind(":text", text)
+            .run();
     }
 
     Statement ins_scalar(db, path, insert_sql(scalar_table));
-    auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived,
-                      bool kernel) {
-        ins_scalar.bind(":runId", run_id).bind(":moduleName", module).bind(":scalarName", name)
-            .bind(":scalarValue", value).bind(":derived", int64_t{is_derived}).bind(":kernel", int64_t{kernel})
+    auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived, bool kernel) {
+        ins_scalar.bind(":runId", run_id)
+            .bind(":moduleName", module)
+            .bind(":scalarName", name)
+            .bind(":scalarValue", value)
+            .bind(":derived", int64_t{is_derived})
+            .bind(":kernel", int64_t{kernel})
             .run();
     };
     for (const ScalarRecord& s : results.scalars) scalar(s.module, s.name, s.value, false, s.kernel);
@@ -90,10 +98,17 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
 
     Statement ins_stat(db, path, insert_sql(statistic_table));
     for (const StatisticRecord& s : results.statistics)
-        ins_stat.bind(":runId", run_id).bind(":moduleName", s.module).bind(":statName", s.name)
-            .bind(":count", static_cast<int64_t>(s.count)).bind(":mean", s.mean).bind(":stddev", s.stddev)
-            .bind(":min", s.min).bind(":max", s.max).bind(":sum", s.sum)
-            .bind(":timeWeightedMean", s.time_weighted_mean).run();
+        ins_stat.bind(":runId", run_id)
+            .bind(":moduleName", s.module)
+            .bind(":statName", s.name)
+            .bind(":count", static_cast<int64_t>(s.count))
+            .bind(":mean", s.mean)
+            .bind(":stddev", s.stddev)
+            .bind(":min", s.min)
+            .bind(":max", s.max)
+            .bind(":sum", s.sum)
+            .bind(":timeWeightedMean", s.time_weighted_mean)
+            .run();
 
     Statement ins_vec(db, path, insert_sql(vector_table));
     Statement ins_data(db, path, insert_sql(vector_data_table));
@@ -107,9 +122,14 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
             hi = std::isnan(hi) ? x : std::max(hi, x);
             sum += x;
         }
-        ins_vec.bind(":runId", run_id).bind(":moduleName", v.module).bind(":vectorName", v.name)
-            .bind(":count", static_cast<int64_t>(v.values.size())).bind(":min", lo).bind(":max", hi)
-            .bind(":sum", sum).run();
+        ins_vec.bind(":runId", run_id)
+            .bind(":moduleName", v.module)
+            .bind(":vectorName", v.name)
+            .bind(":count", static_cast<int64_t>(v.values.size()))
+            .bind(":min", lo)
+            .bind(":max", hi)
+            .bind(":sum", sum)
+            .run();
         int64_t vector_id = sqlite3_last_insert_rowid(db);
         size_t n = std::min(v.times.size(), v.values.size());
         for (size_t i = 0; i < n; ++i)
@@ -122,8 +142,14 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
         const SampledSeries& series = *results.series;
         std::vector<int64_t> ids;
         for (const SampledSeries::Column& c : series.columns()) {
-            ins_vec.bind(1, run_id).bind(2, c.module).bind(3, c.name).bind(4, static_cast<int64_t>(series.rows()))
-                .bind(5, c.count > 0 ? c.min : nan).bind(6, c.count > 0 ? c.max : nan).bind(7, c.sum).run();
+            ins_vec.bind(1, run_id)
+                .bind(2, c.module)
+                .bind(3, c.name)
+                .bind(4, static_cast<int64_t>(series.rows()))
+                .bind(5, c.count > 0 ? c.min : nan)
+                .bind(6, c.count > 0 ? c.max : nan)
+                .bind(7, c.sum)
+                .run();
             ids.push_back(sqlite3_last_insert_rowid(db));
         }
         series.for_each([&](double t, const double* v) {

@@ -9,8 +9,8 @@
 namespace cellsim::results_detail {
 
 void throw_sqlite(sqlite3* db, const std::string& path, std::string_view what) {
-    throw std::runtime_error(fmt::format("results database {}: {}: {}", path, what,
-                                         db ? sqlite3_errmsg(db) : "out of memory"));
+    throw std::runtime_error(
+        fmt::format("results database {}: {}: {}", path, what, db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 Statement::Statement(sqlite3* db, const std::string& path, const char* sql) : db_(db), path_(path) {
@@ -22,8 +22,8 @@ Statement::Statement(sqlite3* db, const std::string& path, const char* sql) : db
 int Statement::index_of(const char* name) const {
     int i = sqlite3_bind_parameter_index(stmt_, name);
     if (i == 0)
-        throw std::logic_error(fmt::format("results database {}: no parameter {} in {}", path_, name,
-                                           sqlite3_sql(stmt_)));
+        throw std::logic_error(
+            fmt::format("results database {}: no parameter {} in {}", path_, name, sqlite3_sql(stmt_)));
     return i;
 }
 
@@ -79,8 +79,7 @@ bool Statement::step() {
 }
 
 void Statement::run() {
-    while (step()) {
-    }
+    while (step()) {}
     reset();
 }
 

@@ -38,8 +38,8 @@ public:
     Statement& bind(const char* name, const char* v) { return bind(index_of(name), std::string_view(v)); }
     Statement& bind_null(const char* name) { return bind_null(index_of(name)); }
 
-    bool step();        // true while a row is available
-    void run();         // steps to the end, then resets for the next use
+    bool step();  // true while a row is available
+    void run();   // steps to the end, then resets for the next use
     void reset();
 
     int64_t int64(int col) const;
@@ -54,9 +54,9 @@ private:
     sqlite3* db_;
     const std::string& path_;
     sqlite3_stmt* stmt_ = nullptr;
-    std::vector<bool> bound_;         // per parameter, since the last reset
+    std::vector<bool> bound_;  // per parameter, since the last reset
     std::vector<std::string> columns_;
-    bool stepping_ = false;           // stepped since the last reset
+    bool stepping_ = false;  // stepped since the last reset
 
     int index_of(const char* name) const;
     int column(std::string_view name) const;

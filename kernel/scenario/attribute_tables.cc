@@ -5,16 +5,15 @@
 
 namespace cellsim::scenario_detail {
 
-std::vector<Attribute> read_attributes(const toml::table& t, const std::string& file,
-                                       const std::string& context) {
+std::vector<Attribute> read_attributes(const toml::table& t, const std::string& file, const std::string& context) {
     std::vector<Attribute> out;
     for (auto& [k, v] : in_file_order(t)) {
         SourcePos pos = pos_at(file, k->source().begin);
         if (k->str().empty()) fail(pos, fmt::format("{}: an attribute name must not be empty", context));
         auto value = to_value(*v);
         if (!value)
-            fail(pos, fmt::format("{}: attribute '{}' must be an integer, float, string or boolean, {}",
-                                  context, k->str(), describe_found(*v)));
+            fail(pos, fmt::format("{}: attribute '{}' must be an integer, float, string or boolean, {}", context,
+                                  k->str(), describe_found(*v)));
         out.push_back(Attribute{std::string(k->str()), *value, pos});
     }
     return out;

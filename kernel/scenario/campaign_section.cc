@@ -74,9 +74,10 @@ Campaign read_campaign(const TableReader& r) {
             for (const toml::node& e : *values) {
                 auto val = to_value(e);
                 if (!val)
-                    fail(pos_at(r.file(), e.source().begin),
-                         fmt::format("[campaign.vary]: values of '{}' must be integers, floats, strings or booleans, {}",
-                                     path, describe_found(e)));
+                    fail(
+                        pos_at(r.file(), e.source().begin),
+                        fmt::format("[campaign.vary]: values of '{}' must be integers, floats, strings or booleans, {}",
+                                    path, describe_found(e)));
                 p.values.push_back(*val);
             }
             c.params.push_back(std::move(p));
@@ -97,13 +98,14 @@ std::vector<DerivedMetric> read_metrics(const TableReader& r) {
             const std::string events = pr.string("events"), trials = pr.string("trials");
             out.push_back(DerivedMetric{name + " (events)", events, pos});
             out.push_back(DerivedMetric{name + " (trials)", trials, pos});
-            out.push_back(DerivedMetric{name, fmt::format("{{metrics:{} (events)}} / {{metrics:{} (trials)}}", name, name),
-                                        pos});
+            out.push_back(
+                DerivedMetric{name, fmt::format("{{metrics:{} (events)}} / {{metrics:{} (trials)}}", name, name), pos});
             continue;
         }
         auto expr = v->as_string();
         if (!expr || expr->get().empty())
-            r.fail_value(name, "an expression (a non-empty string), or a probability { events = \"...\", trials = \"...\" }");
+            r.fail_value(name,
+                         "an expression (a non-empty string), or a probability { events = \"...\", trials = \"...\" }");
         out.push_back(DerivedMetric{name, expr->get(), pos});
     }
     return out;

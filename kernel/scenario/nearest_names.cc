@@ -37,7 +37,8 @@ std::vector<std::string> nearest(const std::string& name, const std::vector<std:
             return s;
         };
         std::string ln = lower(name), lk = lower(k);
-        if (std::min(ln.size(), lk.size()) >= 4 && (ln.find(lk) != std::string::npos || lk.find(ln) != std::string::npos))
+        if (std::min(ln.size(), lk.size()) >= 4 &&
+            (ln.find(lk) != std::string::npos || lk.find(ln) != std::string::npos))
             dist = std::min(dist, limit);
         if (dist <= limit && std::none_of(scored.begin(), scored.end(), [&](auto& s) { return s.second == k; }))
             scored.emplace_back(dist, k);

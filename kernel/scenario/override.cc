@@ -80,13 +80,15 @@ std::vector<std::string> split_list(const std::string& text) {
 void set_simulation(Scenario& sc, const std::string& key, const std::string& path, const Value& v) {
     auto typed = [&](const Value& declared) {
         auto c = convert_to(v, declared);
-        if (!c) fail_path(path, fmt::format("expected {}, got {} {}", value_type_name(declared),
-                                            value_type_name(v), describe(v)));
+        if (!c)
+            fail_path(path, fmt::format("expected {}, got {} {}", value_type_name(declared), value_type_name(v),
+                                        describe(v)));
         return *c;
     };
     if (key == "duration") {
         double d = std::get<double>(typed(Value{0.0}));
-        if (!(d > 0) || std::isinf(d)) fail_path(path, fmt::format("duration must be a positive number, got {}", describe(v)));
+        if (!(d > 0) || std::isinf(d))
+            fail_path(path, fmt::format("duration must be a positive number, got {}", describe(v)));
         sc.sim.duration = d;
     } else if (key == "seed") {
         int64_t s = std::get<int64_t>(typed(Value{int64_t{0}}));
@@ -132,7 +134,8 @@ void set_simulation(Scenario& sc, const std::string& key, const std::string& pat
         load_packet_format_files(sc);
     } else {
         fail_path(path, fmt::format("unknown simulation setting '{}' (settings: 'duration', 'seed', 'libraries', "
-                                    "'model_dirs', 'neighbour_seeding', 'warmup', 'series_interval')", key));
+                                    "'model_dirs', 'neighbour_seeding', 'warmup', 'series_interval')",
+                                    key));
     }
 }
 
@@ -152,8 +155,9 @@ void set_path(Scenario& sc, const std::string& path, const Value& value) {
             names.push_back(p.name);
             if (p.name != path) continue;
             auto d = convert_to(value, Value{0.0});
-            if (!d) fail_path(path, fmt::format("a named parameter is a number, got {} {}", value_type_name(value),
-                                                describe(value)));
+            if (!d)
+                fail_path(path, fmt::format("a named parameter is a number, got {} {}", value_type_name(value),
+                                            describe(value)));
             p.value = std::get<double>(*d);
             return;
         }
@@ -164,8 +168,9 @@ void set_path(Scenario& sc, const std::string& path, const Value& value) {
                                     path, quoted_names(names), near.empty() ? "" : "; did you mean " + near + "?"));
     }
     if (dot == std::string::npos || dot == 0 || dot + 1 == path.size())
-        fail_path(path, "a path is simulation.<setting>, <node>.<module>.<attribute>, <node>.<attribute> "
-                        "or link.<link>.<attribute>");
+        fail_path(path,
+                  "a path is simulation.<setting>, <node>.<module>.<attribute>, <node>.<attribute> "
+                  "or link.<link>.<attribute>");
     std::string head = path.substr(0, dot);
     std::string rest = path.substr(dot + 1);
 
@@ -209,8 +214,7 @@ void set_path(Scenario& sc, const std::string& path, const Value& value) {
 
 void apply_override(Scenario& sc, const std::string& assignment) {
     auto eq = assignment.find('=');
-    if (eq == std::string::npos)
-        throw ScenarioError(fmt::format("--set '{}': expected PATH=VALUE", assignment));
+    if (eq == std::string::npos) throw ScenarioError(fmt::format("--set '{}': expected PATH=VALUE", assignment));
     try {
         set_path(sc, assignment.substr(0, eq), Value{assignment.substr(eq + 1)});
     } catch (const ScenarioError& e) {

@@ -59,7 +59,8 @@ void load_packet_format_files(Scenario& sc) {
             } catch (const toml::parse_error& e) {
                 fail(pos_at(file, e.source().begin), std::string(e.description()));
             }
-            sc.formats.push_back(read_packet_format(TableReader(doc, file, fmt::format("packet format '{}'", name)), name));
+            sc.formats.push_back(
+                read_packet_format(TableReader(doc, file, fmt::format("packet format '{}'", name)), name));
         }
     }
 }

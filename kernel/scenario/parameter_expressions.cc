@@ -83,27 +83,29 @@ void compile(mu::Parser& p, const Owner& o, const Attribute& a, const Piece& pie
             if (known) continue;
             std::vector<std::string> names = param_names(sc);
             std::string close = nearest_names(name, names);
-            fail_attr(o, a, fmt::format("expression \"{}\" in \"{}\": no parameter named '{}' ({}{})", piece.expr,
-                                        text, name,
-                                        names.empty() ? std::string("the scenario declares none: name one in "
-                                                                    "[campaign.vary]")
-                                                      : "parameters: " + quoted_names(names),
-                                        close.empty() ? "" : "; did you mean " + close + "?"));
+            fail_attr(o, a,
+                      fmt::format("expression \"{}\" in \"{}\": no parameter named '{}' ({}{})", piece.expr, text, name,
+                                  names.empty() ? std::string("the scenario declares none: name one in "
+                                                              "[campaign.vary]")
+                                                : "parameters: " + quoted_names(names),
+                                  close.empty() ? "" : "; did you mean " + close + "?"));
         }
         for (size_t i = 0; i < sc.params.size(); ++i) p.DefineVar(sc.params[i].name, &values[i]);
         p.Eval();
     } catch (const mu::Parser::exception_type& e) {
         // muparser's message gives the position within the expression.
-        fail_attr(o, a, fmt::format("expression \"{}\" in \"{}\": {} (the expression starts at character {} of "
-                                    "the value)",
-                                    piece.expr, text, e.GetMsg(), piece.begin + 3));
+        fail_attr(o, a,
+                  fmt::format("expression \"{}\" in \"{}\": {} (the expression starts at character {} of "
+                              "the value)",
+                              piece.expr, text, e.GetMsg(), piece.begin + 3));
     }
 }
 
 // A number as it goes into a text: whole numbers without a decimal point
 // (the models read "exponential (1000)"), others in their shortest exact form.
 std::string number_text(double v) {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return fmt::format("{}", static_cast<int64_t>(v));
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
+        return fmt::format("{}", static_cast<int64_t>(v));
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     return fmt::format("{}", v);
@@ -162,9 +164,10 @@ void resolve_expressions(Scenario& sc) {
                     (void)ptr;
                     for (const NamedParam& np : sc.params)
                         if (np.name == name && !np.value)
-                            fail_attr(o, a, fmt::format("\"{}\" needs a value for parameter '{}': give --set {}=N "
-                                                        "(a campaign gives it from [campaign.vary])",
-                                                        text, name, name));
+                            fail_attr(o, a,
+                                      fmt::format("\"{}\" needs a value for parameter '{}': give --set {}=N "
+                                                  "(a campaign gives it from [campaign.vary])",
+                                                  text, name, name));
                 }
                 last = p.Eval();
                 out += text.substr(done, piece.begin - done) + number_text(last);

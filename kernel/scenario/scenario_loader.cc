@@ -36,8 +36,7 @@ Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
 
     auto duration = r.opt_number("duration");
     if (!duration) r.fail_missing("duration", "simulated seconds, a positive number");
-    if (!(*duration > 0) || std::isinf(*duration))
-        r.fail_value("duration", "a positive number of simulated seconds");
+    if (!(*duration > 0) || std::isinf(*duration)) r.fail_value("duration", "a positive number of simulated seconds");
     s.duration = *duration;
 
     if (auto seed = r.opt_int("seed", "an integer of 0 or more", 0)) s.seed = static_cast<uint64_t>(*seed);
@@ -63,7 +62,8 @@ Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
     }
     if (r.has("series_interval")) {
         auto t = r.opt_number("series_interval");
-        if (!t || !(*t > 0) || std::isinf(*t)) r.fail_value("series_interval", "a positive number of simulated seconds");
+        if (!t || !(*t > 0) || std::isinf(*t))
+            r.fail_value("series_interval", "a positive number of simulated seconds");
         s.series_interval = *t;
     }
     return s;
@@ -87,8 +87,7 @@ Module read_module(const TableReader& r, const std::string& node_name) {
             named.fail_at("capacity", "'capacity' applies to queue modules only: give 'subqueues' too");
         m.subqueue_capacity = *c;
     }
-    if (auto a = named.opt_table("attributes"))
-        m.attributes = read_attributes(*a, r.file(), named.context());
+    if (auto a = named.opt_table("attributes")) m.attributes = read_attributes(*a, r.file(), named.context());
     return m;
 }
 
@@ -111,8 +110,7 @@ Node read_node(const TableReader& r) {
                                  describe_found(e)));
             TableReader mr(*e.as_table(), r.file(), named.context() + ": module");
             Module m = read_module(mr, n.name);
-            if (!seen.insert(m.name).second)
-                mr.fail_at("name", fmt::format("duplicate module name '{}'", m.name));
+            if (!seen.insert(m.name).second) mr.fail_at("name", fmt::format("duplicate module name '{}'", m.name));
             n.modules.push_back(std::move(m));
         }
     }
@@ -142,7 +140,7 @@ Stream read_stream(const TableReader& r, const Scenario& sc) {
     for (const Endpoint* e : {&s.from, &s.to}) {
         if (find_module(sc, *e)) continue;
         fail(e->pos, has_node(sc, e->node) ? fmt::format("stream: node '{}' has no module '{}'", e->node, e->module)
-                                : fmt::format("stream: no node named '{}'", e->node));
+                                           : fmt::format("stream: no node named '{}'", e->node));
     }
     return s;
 }
@@ -276,7 +274,8 @@ Scenario load_scenario(const std::string& path) {
         // by its own output takes its calls for arrivals.
         if (s.from.node == s.to.node && s.from.module == s.to.module)
             fail(s.from.pos, fmt::format("stream: 'from' and 'to' are the same module '{}.{}'; a stream joins two "
-                                         "modules", s.from.node, s.from.module));
+                                         "modules",
+                                         s.from.node, s.from.module));
         if (!outputs.insert({s.from.node, s.from.module, s.from.index}).second)
             fail(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected",
                                          s.from.index, s.from.node, s.from.module));

@@ -80,8 +80,8 @@ std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario
         add(fmt::format("stream {}.{}[{}]", s.from.node, s.from.module, s.from.index),
             fmt::format("{}.{}[{}]", s.to.node, s.to.module, s.to.index));
     for (const Link& l : sc.links) {
-        add("link " + l.name, fmt::format("{} -> {}{}", l.from_node, l.to_node,
-                                          l.delay_stage.empty() ? "" : ", stage " + l.delay_stage));
+        add("link " + l.name,
+            fmt::format("{} -> {}{}", l.from_node, l.to_node, l.delay_stage.empty() ? "" : ", stage " + l.delay_stage));
         for (const Attribute& a : l.attributes) add("link." + l.name + "." + a.name, typed(a.value));
     }
     for (const DerivedMetric& m : sc.metrics) add("metric " + typed(Value{m.name}), typed(Value{m.expression}));
@@ -90,7 +90,8 @@ std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario
 
 std::string scenario_text(const Scenario& sc) {
     std::string out;
-    for (const auto& [key, value] : scenario_entries(sc)) out += value.empty() ? key + "\n" : key + " = " + value + "\n";
+    for (const auto& [key, value] : scenario_entries(sc))
+        out += value.empty() ? key + "\n" : key + " = " + value + "\n";
     return out;
 }
 

@@ -12,8 +12,7 @@
 namespace cellsim::scenario_detail {
 
 // A scalar attribute table (values keep their TOML type), in file order.
-std::vector<Attribute> read_attributes(const toml::table& t, const std::string& file,
-                                       const std::string& context);
+std::vector<Attribute> read_attributes(const toml::table& t, const std::string& file, const std::string& context);
 
 // `fields = { name = "int" | "double" }` of a packet format.
 PacketFormat read_packet_format(const TableReader& r, const std::string& name);
@@ -28,8 +27,8 @@ bool is_format_file(const PacketFormat& f);
 
 // Resolves model directories relative to `base` (the scenario's directory,
 // always first) and checks that they exist.
-std::vector<std::string> resolve_model_dirs(const std::vector<std::string>& dirs,
-                                            const std::string& base, const SourcePos& pos);
+std::vector<std::string> resolve_model_dirs(const std::vector<std::string>& dirs, const std::string& base,
+                                            const SourcePos& pos);
 
 // "node.module[index]" (the index may be left out: 0).
 Endpoint parse_endpoint(const std::string& text, const SourcePos& pos, const std::string& context);

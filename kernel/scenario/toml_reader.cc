@@ -10,9 +10,7 @@ SourcePos pos_at(const std::string& file, const toml::source_position& p) {
     return SourcePos{file, static_cast<int>(p.line), static_cast<int>(p.column)};
 }
 
-void fail(const SourcePos& pos, const std::string& message) {
-    throw ScenarioError(pos.str() + ": " + message);
-}
+void fail(const SourcePos& pos, const std::string& message) { throw ScenarioError(pos.str() + ": " + message); }
 
 const char* toml_type_name(const toml::node& n) {
     switch (n.type()) {
@@ -41,8 +39,7 @@ std::string describe_found(const toml::node& n) {
     auto v = to_value(n);
     if (auto a = n.as_array(); a && a->empty()) return "got an empty array";
     if (!v) return fmt::format("got {}", toml_type_name(n));
-    if (std::holds_alternative<std::string>(*v))
-        return fmt::format("got string \"{}\"", std::get<std::string>(*v));
+    if (std::holds_alternative<std::string>(*v)) return fmt::format("got string \"{}\"", std::get<std::string>(*v));
     return fmt::format("got {} {}", value_type_name(*v), value_to_string(*v));
 }
 
@@ -81,8 +78,7 @@ void TableReader::allow_only(std::initializer_list<std::string_view> allowed) co
 const toml::node* TableReader::get(std::string_view key) const { return t_.get(key); }
 
 void TableReader::fail_value(std::string_view key, std::string_view expected) const {
-    fail(key_pos(key), fmt::format("{}: '{}' must be {}, {}", context_, key, expected,
-                                   describe_found(*get(key))));
+    fail(key_pos(key), fmt::format("{}: '{}' must be {}, {}", context_, key, expected, describe_found(*get(key))));
 }
 
 void TableReader::fail_missing(std::string_view key, std::string_view expected) const {
@@ -107,8 +103,7 @@ std::optional<std::string> TableReader::opt_string(std::string_view key) const {
     return s->get();
 }
 
-std::optional<int64_t> TableReader::opt_int(std::string_view key, std::string_view expected,
-                                            int64_t min) const {
+std::optional<int64_t> TableReader::opt_int(std::string_view key, std::string_view expected, int64_t min) const {
     const toml::node* n = get(key);
     if (!n) return std::nullopt;
     auto i = n->as_integer();
@@ -133,9 +128,8 @@ std::optional<std::vector<std::string>> TableReader::opt_string_list(std::string
     for (const toml::node& e : *a) {
         auto s = e.as_string();
         if (!s || s->get().empty())
-            fail(pos_at(file_, e.source().begin),
-                 fmt::format("{}: every entry of '{}' must be a non-empty string, {}", context_,
-                             key, describe_found(e)));
+            fail(pos_at(file_, e.source().begin), fmt::format("{}: every entry of '{}' must be a non-empty string, {}",
+                                                              context_, key, describe_found(e)));
         out.push_back(s->get());
     }
     return out;

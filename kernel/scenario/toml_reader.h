@@ -39,7 +39,7 @@ public:
     const toml::table& table() const { return t_; }
     const std::string& file() const { return file_; }
     const std::string& context() const { return context_; }
-    SourcePos pos() const;                        // where the table starts
+    SourcePos pos() const;                          // where the table starts
     SourcePos key_pos(std::string_view key) const;  // where a key is written
 
     // Every key must be one of `allowed`; the first other one (in file
@@ -54,10 +54,9 @@ public:
     [[noreturn]] void fail_missing(std::string_view key, std::string_view expected) const;
     [[noreturn]] void fail_at(std::string_view key, const std::string& message) const;
 
-    std::string string(std::string_view key) const;             // required, non-empty
+    std::string string(std::string_view key) const;                     // required, non-empty
     std::optional<std::string> opt_string(std::string_view key) const;  // non-empty if given
-    std::optional<int64_t> opt_int(std::string_view key, std::string_view expected,
-                                   int64_t min) const;
+    std::optional<int64_t> opt_int(std::string_view key, std::string_view expected, int64_t min) const;
     std::optional<double> opt_number(std::string_view key) const;  // integer or float
     std::optional<std::vector<std::string>> opt_string_list(std::string_view key) const;
     const toml::table* opt_table(std::string_view key) const;

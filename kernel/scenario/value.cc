@@ -86,8 +86,7 @@ std::optional<Value> parse_as(const std::string& text, const Value& declared) {
 std::optional<Value> convert_to(const Value& v, const Value& declared) {
     if (v.index() == declared.index()) return v;
     if (auto s = std::get_if<std::string>(&v)) return parse_as(*s, declared);
-    if (declared.index() == 1 && v.index() == 0)
-        return Value{static_cast<double>(std::get<int64_t>(v))};
+    if (declared.index() == 1 && v.index() == 0) return Value{static_cast<double>(std::get<int64_t>(v))};
     return std::nullopt;
 }
 

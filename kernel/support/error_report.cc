@@ -16,9 +16,9 @@ std::vector<std::string>& last_report() {
 
 }  // namespace
 
-std::vector<std::string> error_report_lines(int severity, const char* package, const char* error,
-                                            const char* label, const std::vector<std::string>& details,
-                                            uint32_t depth, const std::vector<std::string>& stack) {
+std::vector<std::string> error_report_lines(int severity, const char* package, const char* error, const char* label,
+                                            const std::vector<std::string>& details, uint32_t depth,
+                                            const std::vector<std::string>& stack) {
     std::vector<std::string> lines;
     std::string head = "cellsim: ";
     head += package ? package : "kernel";

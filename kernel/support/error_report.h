@@ -18,9 +18,9 @@ namespace cellsim::support {
 //     function stack, innermost first (<depth> records):
 //       <label> (call <count>)           (see stack_lines)
 // Null texts are left out.
-std::vector<std::string> error_report_lines(int severity, const char* package, const char* error,
-                                            const char* label, const std::vector<std::string>& details,
-                                            uint32_t depth, const std::vector<std::string>& stack);
+std::vector<std::string> error_report_lines(int severity, const char* package, const char* error, const char* label,
+                                            const std::vector<std::string>& details, uint32_t depth,
+                                            const std::vector<std::string>& stack);
 
 // Writes the lines to standard error and keeps them for last_error_report.
 void print_error_report(const std::vector<std::string>& lines);

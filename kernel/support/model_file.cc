@@ -16,8 +16,7 @@ bool readable_file(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> find_model_file(const std::string& name,
-                                           const std::vector<std::string>& dirs,
+std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
                                            std::vector<std::string>* looked) {
     if (name.empty()) return std::nullopt;
     auto attempt = [&](const std::string& path) -> bool {

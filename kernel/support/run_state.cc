@@ -23,8 +23,7 @@ RunState& state() {
 
 }  // namespace
 
-void begin_run(const std::vector<std::string>& packet_format_names,
-               const std::vector<std::string>& model_dirs) {
+void begin_run(const std::vector<std::string>& packet_format_names, const std::vector<std::string>& model_dirs) {
     RunState& s = state();
     s.packet_formats = packet_format_names;
     s.model_dirs = model_dirs;

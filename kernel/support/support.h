@@ -26,8 +26,7 @@ namespace cellsim::support {
 // out, the directories prim_prg_gdf_read searches (in order), and a zero
 // depth for the function-call stack of the calling thread and of the
 // single-thread record the models use.
-void begin_run(const std::vector<std::string>& packet_format_names,
-               const std::vector<std::string>& model_dirs);
+void begin_run(const std::vector<std::string>& packet_format_names, const std::vector<std::string>& model_dirs);
 
 // Ends a run: forgets the names, the directories and the end-program hook.
 // Memory categories and kernel distributions outlive the run on purpose:
@@ -54,8 +53,7 @@ std::vector<std::string> function_stack_lines();
 // each directory of `dirs` is tried in order ("dir/name"), then the name
 // relative to the current directory. The first regular, readable file
 // wins. `looked`, when given, receives every path tried, in order.
-std::optional<std::string> find_model_file(const std::string& name,
-                                           const std::vector<std::string>& dirs,
+std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
                                            std::vector<std::string>* looked);
 
 // Blocks of one memory category (Vos_Catmem_*), for leak reports: blocks

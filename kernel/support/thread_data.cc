@@ -22,8 +22,7 @@ ThreadRecord* calling_thread_record() {
 }
 
 VosT_Fstack* model_stack() {
-    if (VosS_Mt_Multiple_Threads)
-        return &static_cast<ThreadRecord*>(TlsGetValue(VosS_Thread_Data_Key))->fstack;
+    if (VosS_Mt_Multiple_Threads) return &static_cast<ThreadRecord*>(TlsGetValue(VosS_Thread_Data_Key))->fstack;
     return static_cast<VosT_Fstack*>(VosS_Single_Thread_Local_Data_Ptr);
 }
 

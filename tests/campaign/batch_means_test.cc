@@ -15,15 +15,15 @@ TEST(BatchMeans, BoundariesEndAtTheLastRow) {
         {0, 10, 5, {0, 2, 4, 6, 8, 10}},
         {0, 11, 5, {1, 3, 5, 7, 9, 11}},  // the remainder goes at the start
         {3, 7, 4, {3, 4, 5, 6, 7}},
-        {3, 6, 4, {}},                    // fewer intervals than batches
+        {3, 6, 4, {}},  // fewer intervals than batches
         {5, 5, 1, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(batch_boundaries(c.first, c.last, c.batches), c.expected) << c.last;
 }
 
 TEST(BatchMeans, Lag1CorrelationAndItsLimit) {
-    EXPECT_DOUBLE_EQ(lag1_correlation({1, 2, 3, 4, 5}), 0.4);      // 4 / 10
-    EXPECT_DOUBLE_EQ(lag1_correlation({1, -1, 1, -1}), -0.75);     // -3 / 4
+    EXPECT_DOUBLE_EQ(lag1_correlation({1, 2, 3, 4, 5}), 0.4);   // 4 / 10
+    EXPECT_DOUBLE_EQ(lag1_correlation({1, -1, 1, -1}), -0.75);  // -3 / 4
     EXPECT_TRUE(std::isnan(lag1_correlation({1, 1, 1})));
     EXPECT_TRUE(std::isnan(lag1_correlation({1, 2})));
     EXPECT_NEAR(lag1_limit(20), 0.3678, 1e-4);

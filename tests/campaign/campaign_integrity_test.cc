@@ -67,9 +67,9 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
     return rows;
 }
 
-const std::vector<std::string> short_sweep{"--vary", "load=56.25,93.75", "--reps", "2", "--set",
-                                           "simulation.duration=300", "--set", "simulation.warmup=0",
-                                           "--jobs", "2", "--quiet"};
+const std::vector<std::string> short_sweep{
+    "--vary", "load=56.25,93.75",    "--reps", "2", "--set",  "simulation.duration=300",
+    "--set",  "simulation.warmup=0", "--jobs", "2", "--quiet"};
 
 std::vector<std::string> sweep_args(const std::string& scenario, const std::string& db,
                                     std::vector<std::string> extra = {}) {
@@ -101,8 +101,8 @@ TEST(CampaignIntegrity, AMetricAddedAfterTheRunsCoversEveryStoredRun) {
         << before.err;
 
     append(scenario, "\"handover share\" = \"handover_drop / (total_drop + 1)\"\n");
-    auto after = run_cellsim({"export", db, "--metric", "handover share", "--metric", "net.queue:handover_drop",
-                          "--metric", "total_drop"});
+    auto after = run_cellsim(
+        {"export", db, "--metric", "handover share", "--metric", "net.queue:handover_drop", "--metric", "total_drop"});
     ASSERT_EQ(after.status, 0) << after.err;
     std::map<std::string, std::map<std::string, double>> by_run;
     auto rows = csv_rows(after.out);
@@ -157,14 +157,15 @@ TEST(CampaignIntegrity, TheWideExportReadsBackAsTheLongOne) {
         EXPECT_EQ(w[col[name]], l[6]) << "run " << l[0] << " " << name;
         ++checked;
     }
-    EXPECT_EQ(checked + 4 * 5, 4 * (head.size()));  // every metric cell came from one long row
+    EXPECT_EQ(checked + 4 * 5, 4 * (head.size()));     // every metric cell came from one long row
     EXPECT_EQ(wrows[1][1], "tarq-load/load=56.25/0");  // the campaign's name: the scenario's stem by default
     EXPECT_EQ(wrows[1][2], "56.25");
     EXPECT_EQ(wrows[4][1], "tarq-load/load=93.75/1");
     EXPECT_EQ(wrows[4][2], "93.75");
 
     // Per point: the statistics of each metric side by side, numbers typed in JSON.
-    auto points = run_cellsim({"export", db, "--wide", "--points", "--metric", "blocking probability", "--format", "json"});
+    auto points = run_cellsim(
+        {"export", db, "--wide", "--points", "--metric", "blocking probability", "--format", "json"});
     ASSERT_EQ(points.status, 0) << points.err;
     EXPECT_NE(points.out.find("{\"load\": 56.25, \"n(blocking probability)\": 2, \"mean(blocking probability)\": "),
               std::string::npos)
@@ -250,26 +251,33 @@ TEST(CampaignIntegrity, TheSameSeedIsNotStoredTwice) {
 TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
     std::string dir = fresh_dir("misspelt");
     std::string db = dir + "/c.db", strict_db = dir + "/strict.db";
-    std::vector<std::string> sweep{"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml",
-                                   "--vary", "load=56.25", "--reps", "2", "--set", "simulation.duration=100", "--set", "simulation.warmup=0",
-                                   "--set", "net.queue.Handover Time=exponental (300)"};
+    std::vector<std::string> sweep{"sweep",  std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml",
+                                   "--vary", "load=56.25",
+                                   "--reps", "2",
+                                   "--set",  "simulation.duration=100",
+                                   "--set",  "simulation.warmup=0",
+                                   "--set",  "net.queue.Handover Time=exponental (300)"};
     // Without --strict the runs complete, and what the models said is kept
     // with them, counted and shown.
     std::vector<std::string> plain = sweep;
     plain.insert(plain.end(), {"--out", db});
     auto p = run_cellsim(plain);
     EXPECT_EQ(p.status, 0) << p.err;
-    const std::string text = "Unable to load specified distribution \"exponental (300.00, 0.00)\". (message, net.queue): 2 runs: 1 2";
-    EXPECT_NE(p.err.find("sweep: 2 runs had warnings (`cellsim results " + db + " --warnings` shows them all):\n  " + text),
-              std::string::npos)
+    const std::string text =
+        "Unable to load specified distribution \"exponental (300.00, 0.00)\". (message, net.queue): 2 runs: 1 2";
+    EXPECT_NE(
+        p.err.find("sweep: 2 runs had warnings (`cellsim results " + db + " --warnings` shows them all):\n  " + text),
+        std::string::npos)
         << p.err;
     auto shown = run_cellsim({"results", db, "--metric", "Erlangs"});
     EXPECT_NE(shown.out.find("(2 completed, 0 failed, 2 with warnings)"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find(text), std::string::npos) << shown.out;
     auto all = run_cellsim({"results", db, "--warnings", "--metric", "Erlangs"});
-    EXPECT_NE(all.out.find("  run 2 (tarq-load/load=56.25/1):\n    message at t=0.000000 in net.queue: Unable to load specified distribution "
-                           "\"exponental (300.00, 0.00)\".\n      Loading a \"constant (300.00)\" distribution instead."),
-              std::string::npos)
+    EXPECT_NE(
+        all.out.find(
+            "  run 2 (tarq-load/load=56.25/1):\n    message at t=0.000000 in net.queue: Unable to load specified distribution "
+            "\"exponental (300.00, 0.00)\".\n      Loading a \"constant (300.00)\" distribution instead."),
+        std::string::npos)
         << all.out;
     cellsim::campaign::CampaignView view(db);
     for (const auto& r : view.runs()) EXPECT_EQ(r.warnings, 1) << r.run_number;
@@ -288,8 +296,9 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
 
 TEST(CampaignIntegrity, AMeanTheErlangsScalarCutsIsSaid) {
     std::string dir = fresh_dir("erlangs_cut");
-    const std::string warning = "\"Erlangs\" is computed from whole means, and the mean 0.5 of \"Call Interarrival "
-                                "Time\" (\"exponential (0.5)\") counts as 0 (Erlangs = inf)";
+    const std::string warning =
+        "\"Erlangs\" is computed from whole means, and the mean 0.5 of \"Call Interarrival "
+        "Time\" (\"exponential (0.5)\") counts as 0 (Erlangs = inf)";
     auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--vary",
                           "net.source.Call Interarrival Time=exponential (0.5),exponential (1)", "--set",
                           "simulation.duration=50", "--out", dir + "/c.db", "--quiet"});
@@ -339,7 +348,8 @@ TEST(CampaignIntegrity, PointsAreOrderedByTheirNumbers) {
     std::string dir = fresh_dir("ordered");
     std::string db = dir + "/c.db";
     auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--vary",
-                          "load=100,56.25,75", "--reps", "1", "--set", "simulation.duration=50", "--out", db, "--quiet"});
+                          "load=100,56.25,75", "--reps", "1", "--set", "simulation.duration=50", "--out", db,
+                          "--quiet"});
     ASSERT_EQ(s.status, 0) << s.err;
     auto p = run_cellsim({"export", db, "--wide", "--points", "--metric", "Erlangs"});
     ASSERT_EQ(p.status, 0) << p.err;

@@ -27,8 +27,8 @@ campaign_test::Outcome run_cellsim(std::vector<std::string> args, const std::str
 TEST(EndToEnd, LoadSweepResultsAndExport) {
     std::string dir = fresh_dir("e2e");
     std::string db = dir + "/load.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set", "simulation.warmup=0", "--reps", "2", "--out", db,
-                      "--jobs", "4"});
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set",
+                          "simulation.warmup=0", "--reps", "2", "--out", db, "--jobs", "4"});
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.err.find("10/10 runs done, 0 failed"), std::string::npos) << s.err;
 
@@ -37,8 +37,7 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     EXPECT_NE(r.out.find("10 runs at 5 parameter points (10 completed, 0 failed)"), std::string::npos) << r.out;
     // Keyed by the named parameter, in Erlangs per cell.
     EXPECT_EQ(r.out.substr(r.out.find("\n\n") + 2, 6), "load  ") << r.out;
-    for (const char* load : {"\n56.25 ", "\n93.75 "})
-        EXPECT_NE(r.out.find(load), std::string::npos) << r.out;
+    for (const char* load : {"\n56.25 ", "\n93.75 "}) EXPECT_NE(r.out.find(load), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("blockage"), std::string::npos) << "--metric shows one metric";
 
     // The derived metric is in the database beside the scalars it is made of.
@@ -62,13 +61,13 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     for (const char* command : {"results", "export"}) {
         auto typo = run_cellsim({command, db, "--where", "lod=56.25"});
         EXPECT_EQ(typo.status, 2) << command;
-        EXPECT_NE(typo.err.find("no parameter 'lod' (parameters: 'load'; did you mean 'load'?)"),
-                  std::string::npos)
+        EXPECT_NE(typo.err.find("no parameter 'lod' (parameters: 'load'; did you mean 'load'?)"), std::string::npos)
             << typo.err;
     }
 
     // The same campaign again: nothing to do.
-    auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set", "simulation.warmup=0", "--reps", "2", "--out", db});
+    auto again = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set",
+                              "simulation.warmup=0", "--reps", "2", "--out", db});
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.err.find("0 runs to do, 10 already in"), std::string::npos) << again.err;
 }
@@ -76,8 +75,9 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
 TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
     std::string dir = fresh_dir("fail");
     std::string db = dir + "/f.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set", "simulation.warmup=0", "--reps", "1", "--out", db,
-                      "--vary", "load=56.25", "--vary", "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set",
+                          "simulation.warmup=0", "--reps", "1", "--out", db, "--vary", "load=56.25", "--vary",
+                          "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
     EXPECT_EQ(s.status, 1) << s.err;
     EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;
 

@@ -62,7 +62,10 @@ public:
         if (peek() == ']') return ++i_, out;
         for (;;) {
             out.push_back(record());
-            if (peek() == ',') { ++i_; continue; }
+            if (peek() == ',') {
+                ++i_;
+                continue;
+            }
             expect(']');
             return out;
         }
@@ -76,7 +79,10 @@ private:
             std::string key = string();
             expect(':');
             r[key] = value();
-            if (peek() == ',') { ++i_; continue; }
+            if (peek() == ',') {
+                ++i_;
+                continue;
+            }
             expect('}');
             return r;
         }
@@ -95,7 +101,10 @@ private:
         std::string out;
         while (s_.at(i_) != '"') {
             char c = s_[i_++];
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             char e = s_.at(i_++);
             out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
         }

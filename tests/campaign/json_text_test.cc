@@ -17,7 +17,7 @@ TEST(JsonText, EscapesWhatJsonRequiresAndPassesTheRest) {
         {"l1\nl2\r\tx", "\"l1\\nl2\\r\\tx\""},
         {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
         {std::string("nul\0!", 5), std::string("\"nul\\u0000!\"")},
-        {"\x7f", "\"\x7f\""},                      // DEL is allowed unescaped
+        {"\x7f", "\"\x7f\""},                                          // DEL is allowed unescaped
         {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},  // UTF-8 bytes unchanged
     };
     for (const Case& c : cases) EXPECT_EQ(json_string(c.in), c.out) << c.in;

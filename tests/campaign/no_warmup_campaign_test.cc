@@ -44,8 +44,8 @@ TEST(NoWarmUpCampaign, GivesExactlyTheEarlierReleasesResults) {
         return run_program(args, dir);
     };
     // As the fixture was made: 5 loads x 2 replications of 300 s, base seed 1.
-    auto s = cellsim({"sweep", fixtures + "/campaign.toml", "--reps", "2", "--set", "simulation.duration=300",
-                      "--jobs", "2", "--out", "campaign.db", "--quiet"});
+    auto s = cellsim({"sweep", fixtures + "/campaign.toml", "--reps", "2", "--set", "simulation.duration=300", "--jobs",
+                      "2", "--out", "campaign.db", "--quiet"});
     ASSERT_EQ(s.status, 0) << s.err;
     auto e = cellsim({"export", "campaign.db", "--format", "csv"});
     ASSERT_EQ(e.status, 0) << e.err;

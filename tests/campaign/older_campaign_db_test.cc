@@ -77,7 +77,8 @@ TEST(OlderResultsFile, ACampaignReadsAsRecordedAndASweepAddsReplications) {
     ASSERT_EQ(e2.status, 0) << e2.err;
     std::vector<std::string> old_rows = lines(e.out), new_rows = lines(e2.out);
     EXPECT_TRUE(kept_in_order(old_rows, new_rows));
-    EXPECT_EQ(without_cell_counts(new_rows).size() - 1, (old_rows.size() - 1) * 3 / 2);  // 15 runs' rows instead of 10's
+    EXPECT_EQ(without_cell_counts(new_rows).size() - 1,
+              (old_rows.size() - 1) * 3 / 2);  // 15 runs' rows instead of 10's
     auto r2 = run_cellsim({"results", "campaign.db", "--metric", "accepted users"}, dir);
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_NE(r2.out.find("15 runs at 5 parameter points (15 completed, 0 failed)"), std::string::npos) << r2.out;

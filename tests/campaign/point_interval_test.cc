@@ -13,14 +13,15 @@ TEST(PointInterval, BinomialUpperBoundAgainstKnownValues) {
     struct Case {
         double trials, events, level, expected, tolerance;
     } cases[] = {
-        {10, 0, 0.95, 1 - std::pow(0.05, 0.1), 1e-12},    // 0.2589: 1 - (1 - level)^(1/n) for no event
-        {10, 0, 0.975, 0.30850, 1e-5},                    // the two-sided 95 % Clopper-Pearson table value
-        {100, 0, 0.95, 0.029513, 1e-6},                   // near the rule of three, 3 / n
-        {10, 1, 0.95, 0.39416, 1e-5},                     // (1-p)^10 + 10 p (1-p)^9 = 0.05
+        {10, 0, 0.95, 1 - std::pow(0.05, 0.1), 1e-12},  // 0.2589: 1 - (1 - level)^(1/n) for no event
+        {10, 0, 0.975, 0.30850, 1e-5},                  // the two-sided 95 % Clopper-Pearson table value
+        {100, 0, 0.95, 0.029513, 1e-6},                 // near the rule of three, 3 / n
+        {10, 1, 0.95, 0.39416, 1e-5},                   // (1-p)^10 + 10 p (1-p)^9 = 0.05
         {20000, 0, 0.95, 1 - std::pow(0.05, 1.0 / 20000), 1e-12},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(binomial_upper_bound(c.trials, c.events, c.level), c.expected, c.tolerance) << c.trials << " " << c.events;
+        EXPECT_NEAR(binomial_upper_bound(c.trials, c.events, c.level), c.expected, c.tolerance)
+            << c.trials << " " << c.events;
     EXPECT_TRUE(std::isnan(binomial_upper_bound(0, 0, 0.95)));
 }
 

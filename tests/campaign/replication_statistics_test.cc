@@ -13,7 +13,7 @@ TEST(StudentT, QuantilesMatchTheTable) {
     struct Case {
         double q, dof, t;
     } cases[] = {
-        {0.975, 1, 12.7062047}, {0.975, 2, 4.3026527}, {0.975, 4, 2.7764451}, {0.975, 9, 2.2621572},
+        {0.975, 1, 12.7062047}, {0.975, 2, 4.3026527},   {0.975, 4, 2.7764451}, {0.975, 9, 2.2621572},
         {0.975, 29, 2.0452296}, {0.975, 120, 1.9799304}, {0.95, 10, 1.8124611}, {0.995, 5, 4.0321430},
     };
     for (const Case& c : cases) EXPECT_NEAR(student_t_quantile(c.q, c.dof), c.t, 5e-7) << c.q << " " << c.dof;
@@ -70,8 +70,8 @@ TEST(PrecisionTarget, ParsesBothForms) {
     PrecisionTarget b = PrecisionTarget::parse("blocking probability:relhalfwidth<=0.05");
     EXPECT_EQ(b.metric, "blocking probability");
     EXPECT_TRUE(b.relative);
-    for (const char* bad : {"x", "x:halfwidth", "x:halfwidth<0.1", "x:width<=1", "x:halfwidth<=-1",
-                            "x:halfwidth<=abc", ":halfwidth<=1"})
+    for (const char* bad :
+         {"x", "x:halfwidth", "x:halfwidth<0.1", "x:width<=1", "x:halfwidth<=-1", "x:halfwidth<=abc", ":halfwidth<=1"})
         EXPECT_THROW(PrecisionTarget::parse(bad), std::invalid_argument) << bad;
 }
 

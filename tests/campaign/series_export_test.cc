@@ -17,8 +17,8 @@ TEST(SeriesExport, EverySampleIsOneTidyRow) {
         args.insert(args.begin(), CELLSIM_EXE);
         return run_program(args, dir);
     };
-    auto r = cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--duration", "10000",
-                      "--set", "simulation.series_interval=100", "--console", "none", "--out", "s.db"});
+    auto r = cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--duration", "10000", "--set",
+                      "simulation.series_interval=100", "--console", "none", "--out", "s.db"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("batch means: blocking probability = "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("batch means: blocking probability (events)"), std::string::npos) << "counts are not shown";

@@ -30,8 +30,8 @@ std::string first_difference(const std::string& a, const std::string& b) {
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     size_t line = a.rfind('\n', i == 0 ? 0 : i - 1);
     line = line == std::string::npos ? 0 : line + 1;
-    return "\n  local: " + a.substr(line, a.find('\n', line) - line) + "\n  slurm: " +
-           b.substr(line, b.find('\n', line) - line);
+    return "\n  local: " + a.substr(line, a.find('\n', line) - line) +
+           "\n  slurm: " + b.substr(line, b.find('\n', line) - line);
 }
 
 class SlurmCluster : public ::testing::Test {
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(SlurmCluster, SameTablesAsLocalAndResumeSubmitsOnlyWhatIsMissing) {
     std::string dir = fresh_dir("slurm");
-    std::vector<std::string> campaign{"sweep", scenario, "--set", "simulation.duration=200",
+    std::vector<std::string> campaign{"sweep",  scenario,          "--set", "simulation.duration=200",
                                       "--vary", "load=56.25,93.75"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> a = campaign;
@@ -110,8 +110,8 @@ TEST_F(SlurmCluster, SameTablesAsLocalAndResumeSubmitsOnlyWhatIsMissing) {
         ASSERT_EQ(el.status, 0);
         ASSERT_EQ(es.status, 0);
         EXPECT_GT(el.out.size(), 1000u);
-        EXPECT_TRUE(el.out == es.out) << (format.empty() ? "runs" : "points") << " tables differ at: "
-                                      << first_difference(el.out, es.out);
+        EXPECT_TRUE(el.out == es.out) << (format.empty() ? "runs" : "points")
+                                      << " tables differ at: " << first_difference(el.out, es.out);
     }
 }
 

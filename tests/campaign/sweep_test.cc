@@ -149,8 +149,7 @@ TEST_F(Sweep, MoreReplicationsAndNewValuesRunOnlyWhatIsMissing) {
     ASSERT_EQ(log.size(), 15u);
     std::multiset<std::string> second(log.begin() + 6, log.end());
     for (int x : {1, 2})
-        for (int k : {3, 4})
-            EXPECT_EQ(second.count(fmt::format("{}||{}", x, replication_seed(7, k))), 1u);
+        for (int k : {3, 4}) EXPECT_EQ(second.count(fmt::format("{}||{}", x, replication_seed(7, k))), 1u);
     std::vector<StoredRun> rs = runs();
     ASSERT_EQ(rs.size(), 15u);
     std::set<std::string> keys;

@@ -14,8 +14,7 @@ namespace campaign_test {
 std::string fresh_dir(const std::string& name);
 
 // A campaign over tests/fixtures/tarq_tiny.toml, for the fake worker.
-cellsim::campaign::CampaignSpec fake_spec(const std::vector<std::string>& vary, int64_t reps,
-                                          uint64_t base_seed = 7);
+cellsim::campaign::CampaignSpec fake_spec(const std::vector<std::string>& vary, int64_t reps, uint64_t base_seed = 7);
 
 // Quiet options that run the fake worker.
 cellsim::campaign::SweepOptions fake_options(int jobs = 2);

@@ -24,7 +24,8 @@ using OptionsFn = void (*)(int memo, int reference_arithmetic);
 // gives the same instance, so the switch reaches the library that runs.
 OptionsFn plugin_options() {
     static OptionsFn fn = [] {
-        const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name("TARQ_subnet-scenario1");
+        const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" +
+                                 cellsim::plugin_file_name("TARQ_subnet-scenario1");
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) return (OptionsFn) nullptr;
         return (OptionsFn)dlsym(handle, "cellsim_admission_options_tarq");
@@ -64,10 +65,12 @@ void expect_same_results(const tarq_test::Run& a, const tarq_test::Run& b) {
         const auto& y = b.results.statistics[k];
         EXPECT_EQ(x.name, y.name);
         EXPECT_EQ(x.count, y.count) << x.name;
-        EXPECT_TRUE(same_bits(x.sum, y.sum) && same_bits(x.mean, y.mean) && same_bits(x.time_weighted_mean, y.time_weighted_mean))
+        EXPECT_TRUE(same_bits(x.sum, y.sum) && same_bits(x.mean, y.mean) &&
+                    same_bits(x.time_weighted_mean, y.time_weighted_mean))
             << x.module << " " << x.name;
     }
-    EXPECT_TRUE(a.console == b.console) << "consoles differ (" << a.console.size() << " / " << b.console.size() << " bytes)";
+    EXPECT_TRUE(a.console == b.console) << "consoles differ (" << a.console.size() << " / " << b.console.size()
+                                        << " bytes)";
 }
 
 // The shipped default scenario drops both new calls and handovers, so both

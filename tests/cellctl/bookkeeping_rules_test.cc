@@ -44,9 +44,7 @@ TEST(CallTimer, Plans) {
 }
 
 TEST(GridSize, OutOfRangeBecomesThree) {
-    const struct {
-        int attribute, side;
-    } cases[] = {{0, 3}, {-2, 3}, {17, 3}, {1, 1}, {4, 4}, {16, 16}, {3, 3}};
+    const struct { int attribute, side; } cases[] = {{0, 3}, {-2, 3}, {17, 3}, {1, 1}, {4, 4}, {16, 16}, {3, 3}};
     for (const auto& c : cases) EXPECT_EQ(queue_grid_size(c.attribute), c.side) << c.attribute;
 }
 
@@ -69,10 +67,8 @@ TEST(QueueStatistics, Values) {
         double v[QUEUE_STAT_COUNT];
         queue_statistic_values(c.nt, c.nd, c.ht, c.hd, v);
         for (int k = 0; k < QUEUE_STAT_COUNT; k++) {
-            if (std::isnan(c.values[k]))
-                EXPECT_TRUE(std::isnan(v[k])) << c.what << ": " << tarq_queue_stat_names[k];
-            else
-                EXPECT_DOUBLE_EQ(v[k], c.values[k]) << c.what << ": " << tarq_queue_stat_names[k];
+            if (std::isnan(c.values[k])) EXPECT_TRUE(std::isnan(v[k])) << c.what << ": " << tarq_queue_stat_names[k];
+            else EXPECT_DOUBLE_EQ(v[k], c.values[k]) << c.what << ": " << tarq_queue_stat_names[k];
         }
     }
 }

@@ -58,8 +58,9 @@ TEST(CapacityCommand, RegionTable) {
     const auto json = run_cellsim({"capacity", "--max", "1", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_TRUE(std::regex_search(
-        json.out, std::regex("^\\{\"test\": \"tarq\", \"distance\": 1000, \"rows\": \\[\\{\"other\": 0, \"class0\": "
-                             "182, \"pmax\": [0-9.e-]+\\}, \\{\"other\": 1, \"class0\": 163, \"pmax\": [0-9.e-]+\\}\\]\\}\\n$")))
+        json.out,
+        std::regex("^\\{\"test\": \"tarq\", \"distance\": 1000, \"rows\": \\[\\{\"other\": 0, \"class0\": "
+                   "182, \"pmax\": [0-9.e-]+\\}, \\{\"other\": 1, \"class0\": 163, \"pmax\": [0-9.e-]+\\}\\]\\}\\n$")))
         << json.out;
 }
 

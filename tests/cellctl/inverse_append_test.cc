@@ -60,10 +60,8 @@ std::vector<float> system(std::mt19937_64& rng, int N, Shape shape) {
             float v;
             if (shape == General || shape == Sparse)
                 v = r == c ? (float)((u(rng) < 0.5 ? -4 : 4) + u(rng)) : (float)(u(rng) - 0.5);
-            else if (r == c)
-                v = (float)((double)gain[c] / gamma[c]);
-            else
-                v = (float)(-(double)gain[c] * (cls[r] == cls[c] ? 0.1 : 0.5 + 0.3 * u(rng)));
+            else if (r == c) v = (float)((double)gain[c] / gamma[c]);
+            else v = (float)(-(double)gain[c] * (cls[r] == cls[c] ? 0.1 : 0.5 + 0.3 * u(rng)));
             if (shape == AdmissionWithZeros && r != c && u(rng) < 0.2) v = u(rng) < 0.5 ? 0.0f : -0.0f;
             // Mostly zeros: factors stay 0 or -0 through many steps.
             if (shape == Sparse && r != c && u(rng) < 0.85) v = u(rng) < 0.5 ? 0.0f : -0.0f;
@@ -77,13 +75,17 @@ std::vector<float> system(std::mt19937_64& rng, int N, Shape shape) {
 void grow_and_compare(const std::vector<float>& w, int N, int n0, const char* what) {
     InverseRecord rec{};
     if (n0 > 0) {
-        ASSERT_TRUE(inverse_record_full(&rec, [&] {
-            static std::vector<float> lead;
-            lead.assign((size_t)n0 * n0, 0);
-            for (int r = 0; r < n0; r++)
-                for (int c = 0; c < n0; c++) lead[(size_t)r * n0 + c] = w[(size_t)r * N + c];
-            return lead.data();
-        }(), n0)) << what;
+        ASSERT_TRUE(inverse_record_full(
+            &rec,
+            [&] {
+                static std::vector<float> lead;
+                lead.assign((size_t)n0 * n0, 0);
+                for (int r = 0; r < n0; r++)
+                    for (int c = 0; c < n0; c++) lead[(size_t)r * n0 + c] = w[(size_t)r * N + c];
+                return lead.data();
+            }(),
+            n0))
+            << what;
         ASSERT_TRUE(same_bits(recorded(rec), inva_block(w, N, n0))) << what << ": full record, n " << n0;
     }
     std::vector<float> row(N + 1), col(N);
@@ -102,8 +104,10 @@ TEST(InverseAppend, EveryGrownSystemIsInvasResultBitForBit) {
         Shape shape;
         const char* name;
     };
-    const Case cases[] = {{Admission, "admission"}, {AdmissionWithZeros, "admission with zeros"},
-                          {Sparse, "sparse"}, {General, "general"}};
+    const Case cases[] = {{Admission, "admission"},
+                          {AdmissionWithZeros, "admission with zeros"},
+                          {Sparse, "sparse"},
+                          {General, "general"}};
     int grown = 0;
     for (const Case& c : cases)
         for (int trial = 0; trial < 40; trial++) {

@@ -40,8 +40,8 @@ std::string first_difference(const std::vector<float>& a, const std::vector<floa
     for (size_t i = 0; i < a.size(); i++)
         if (bits(a[i]) != bits(b[i])) {
             char text[128];
-            snprintf(text, sizeof text, "element %zu: %a (0x%08x) against %a (0x%08x)", i, a[i], bits(a[i]),
-                     b[i], bits(b[i]));
+            snprintf(text, sizeof text, "element %zu: %a (0x%08x) against %a (0x%08x)", i, a[i], bits(a[i]), b[i],
+                     bits(b[i]));
             return text;
         }
     return "";
@@ -202,19 +202,16 @@ std::vector<float> gains(Rng& rng, int n, bool fixed) {
 Matrix tarq_matrix(Rng& rng, int n_other, int n_class0, bool fixed, double cross) {
     const int n = n_other + n_class0;
     std::vector<float> gain = gains(rng, n, fixed);
-    Matrix m{"tarq " + std::to_string(n_other) + "+" + std::to_string(n_class0) + (fixed ? " fixed" : " spread"),
-             n, std::vector<float>((size_t)n * n)};
+    Matrix m{"tarq " + std::to_string(n_other) + "+" + std::to_string(n_class0) + (fixed ? " fixed" : " spread"), n,
+             std::vector<float>((size_t)n * n)};
     for (int r = 0; r < n; r++)
         for (int c = 0; c < n; c++) {
             const bool same = (r < n_other) == (c < n_other);
             const float gamma = c < n_other ? gamma_other : gamma_class0;
             float& x = m.a[(size_t)r * n + c];
-            if (r == c)
-                x = (float)((double)gain[c] / (double)gamma);
-            else if (same)
-                x = (float)(-((double)gain[c] * 0.1));
-            else
-                x = (float)((double)gain[c] * -cross);
+            if (r == c) x = (float)((double)gain[c] / (double)gamma);
+            else if (same) x = (float)(-((double)gain[c] * 0.1));
+            else x = (float)((double)gain[c] * -cross);
         }
     return m;
 }
@@ -223,16 +220,14 @@ Matrix tarq_matrix(Rng& rng, int n_other, int n_class0, bool fixed, double cross
 Matrix umts_matrix(Rng& rng, int n_other, int n_class0, bool fixed, float alpha) {
     const int n = n_other + n_class0;
     std::vector<float> gain = gains(rng, n, fixed);
-    Matrix m{"umts " + std::to_string(n_other) + "+" + std::to_string(n_class0) + (fixed ? " fixed" : " spread"),
-             n, std::vector<float>((size_t)n * n)};
+    Matrix m{"umts " + std::to_string(n_other) + "+" + std::to_string(n_class0) + (fixed ? " fixed" : " spread"), n,
+             std::vector<float>((size_t)n * n)};
     for (int r = 0; r < n; r++) {
         const float gamma = r < n_other ? gamma_other : gamma_class0;
         for (int c = 0; c < n; c++) {
             float& x = m.a[(size_t)r * n + c];
-            if (r == c)
-                x = gain[r];
-            else
-                x = (float)(-((double)alpha * (double)gamma * (double)gain[c]));
+            if (r == c) x = gain[r];
+            else x = (float)(-((double)alpha * (double)gamma * (double)gain[c]));
         }
     }
     return m;
@@ -253,10 +248,8 @@ Matrix dense_matrix(Rng& rng, int n, bool dominant) {
 Matrix sparse_matrix(Rng& rng, int n, double density) {
     Matrix m{"sparse " + std::to_string(n), n, std::vector<float>((size_t)n * n)};
     for (float& x : m.a) {
-        if (rng.uniform() < density)
-            x = (float)(4 * rng.uniform() - 2);
-        else
-            x = rng.below(4) ? 0.0f : -0.0f;
+        if (rng.uniform() < density) x = (float)(4 * rng.uniform() - 2);
+        else x = rng.below(4) ? 0.0f : -0.0f;
     }
     for (int i = 0; i < n; i++) m.a[(size_t)i * n + i] = (rng.below(2) ? -1.0f : 1.0f) * (float)(1 + rng.below(3));
     return m;
@@ -272,8 +265,8 @@ Matrix integer_matrix(Rng& rng, int n) {
 std::vector<Matrix> realistic_corpus() {
     Rng rng{1};
     std::vector<Matrix> out;
-    const int sizes[][2] = {{1, 0}, {0, 1},   {1, 1},   {2, 1},   {3, 5},   {8, 8},    {0, 17},
-                            {31, 2}, {20, 40}, {20, 59}, {20, 60}, {0, 100}, {60, 67},  {0, 182},
+    const int sizes[][2] = {{1, 0},   {0, 1},   {1, 1},   {2, 1},     {3, 5},    {8, 8},   {0, 17},
+                            {31, 2},  {20, 40}, {20, 59}, {20, 60},   {0, 100},  {60, 67}, {0, 182},
                             {0, 183}, {90, 90}, {200, 0}, {100, 100}, {128, 128}};
     for (const auto& sz : sizes) {
         const bool fixed = (sz[0] + sz[1]) % 2 == 0;
@@ -287,10 +280,8 @@ std::vector<Matrix> realistic_corpus() {
 std::vector<Matrix> random_corpus() {
     Rng rng{2};
     std::vector<Matrix> out;
-    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 33, 64, 97})
-        out.push_back(dense_matrix(rng, n, true));
-    for (int n : {2, 3, 5, 6, 12, 24})
-        out.push_back(dense_matrix(rng, n, false));
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 33, 64, 97}) out.push_back(dense_matrix(rng, n, true));
+    for (int n : {2, 3, 5, 6, 12, 24}) out.push_back(dense_matrix(rng, n, false));
     for (int n : {3, 4, 6, 9, 16, 40, 100})
         for (double density : {0.05, 0.2}) out.push_back(sparse_matrix(rng, n, density));
     for (int i = 0; i < 40; i++) out.push_back(integer_matrix(rng, 2 + i % 7));
@@ -458,7 +449,9 @@ TEST(MatrixInverseCorpus, WrongVariantsAreCaught) {
     const struct {
         Variant v;
         const char* name;
-    } variants[] = {{RECIPROCAL, "reciprocal"}, {ALL_FLOAT, "all float"}, {FLOAT_FMA, "float FMA"},
+    } variants[] = {{RECIPROCAL, "reciprocal"},
+                    {ALL_FLOAT, "all float"},
+                    {FLOAT_FMA, "float FMA"},
                     {UNSIGNED_ZEROS, "unsigned zeros"}};
     std::vector<std::vector<float>> refs;
     for (const Matrix& m : corpus) refs.push_back(reference_inverse(m.a, m.n));
@@ -486,11 +479,11 @@ TEST(PowerProduct, NonFiniteRowsMatchTheReference) {
     for (float& x : noise) x = (float)rng.uniform();
     w[0 * n + 2] = nan;
     w[1 * n + 3] = inf;
-    w[1 * n + 5] = -inf;                    // inf + -inf: a NaN made here
-    w[2 * n + 1] = inf;                     // stays infinite
-    w[3 * n + 0] = -nan;                    // a NaN of the other sign,
-    w[3 * n + 7] = nan;                     // then a second NaN
-    w[4 * n + 4] = 0.0f, noise[4] = inf;    // 0 * inf in every row
+    w[1 * n + 5] = -inf;                  // inf + -inf: a NaN made here
+    w[2 * n + 1] = inf;                   // stays infinite
+    w[3 * n + 0] = -nan;                  // a NaN of the other sign,
+    w[3 * n + 7] = nan;                   // then a second NaN
+    w[4 * n + 4] = 0.0f, noise[4] = inf;  // 0 * inf in every row
     std::vector<float> ref(n), fast(n);
     power_product_reference(w.data(), noise.data(), ref.data(), n);
     for (int path : paths) {

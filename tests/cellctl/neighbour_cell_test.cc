@@ -16,12 +16,10 @@ struct DirectionCase {
 };
 
 const DirectionCase direction_cases[] = {
-    {1, 0, {0, 0, 0, 0, 0, 0}},
-    {2, 0, {1, 2, 3, 1, 3, 2}},   // a neighbour can come up twice
-    {3, 4, {3, 0, 1, 5, 7, 6}},   // row 1, odd
-    {3, 0, {2, 6, 7, 1, 4, 3}},   // row 0, even
-    {4, 0, {3, 12, 13, 1, 5, 4}},
-    {4, 15, {14, 10, 11, 12, 3, 2}},  // row 3, odd
+    {1, 0, {0, 0, 0, 0, 0, 0}},   {2, 0, {1, 2, 3, 1, 3, 2}},       // a neighbour can come up twice
+    {3, 4, {3, 0, 1, 5, 7, 6}},                                     // row 1, odd
+    {3, 0, {2, 6, 7, 1, 4, 3}},                                     // row 0, even
+    {4, 0, {3, 12, 13, 1, 5, 4}}, {4, 15, {14, 10, 11, 12, 3, 2}},  // row 3, odd
 };
 
 TEST(NeighbourCell, DirectionTables) {

@@ -17,19 +17,16 @@ struct CountCase {
     int n_other;
     int n_class0;
     int accept;
-    double p_other;   // expected power of the other-class calls (0: none)
-    double p_class0;  // expected power of the class-0 calls (0: none)
-    double tolerance; // relative
+    double p_other;    // expected power of the other-class calls (0: none)
+    double p_class0;   // expected power of the class-0 calls (0: none)
+    double tolerance;  // relative
 };
 
 // Powers as the design states them (to its four digits).
 const CountCase count_cases[] = {
-    {"one class-0 call", 0, 1, 1, 0, 2.058e-4, 3e-4},
-    {"one other-class call", 1, 0, 1, 7.644e-5, 0, 3e-4},
-    {"one of each", 1, 1, 1, 7.941e-5, 2.088e-4, 3e-4},
-    {"182 class-0 calls", 0, 182, 1, 0, 0.02026, 3e-4},
-    {"183 class-0 calls", 0, 183, 0, 0, 0.0439, 3e-3},
-    {"200 other-class calls", 200, 0, 1, 1.283e-4, 0, 3e-4},
+    {"one class-0 call", 0, 1, 1, 0, 2.058e-4, 3e-4},   {"one other-class call", 1, 0, 1, 7.644e-5, 0, 3e-4},
+    {"one of each", 1, 1, 1, 7.941e-5, 2.088e-4, 3e-4}, {"182 class-0 calls", 0, 182, 1, 0, 0.02026, 3e-4},
+    {"183 class-0 calls", 0, 183, 0, 0, 0.0439, 3e-3},  {"200 other-class calls", 200, 0, 1, 1.283e-4, 0, 3e-4},
 };
 
 class CountTest : public ::testing::TestWithParam<CountCase> {};
@@ -45,12 +42,12 @@ TEST_P(CountTest, DecisionAndPowers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Design, CountTest, ::testing::ValuesIn(count_cases),
-                         [](const auto& info) {
-                             std::string s = info.param.what;
-                             std::replace_if(s.begin(), s.end(), [](char ch) { return !isalnum((unsigned char)ch); }, '_');
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Design, CountTest, ::testing::ValuesIn(count_cases), [](const auto& info) {
+    std::string s = info.param.what;
+    std::replace_if(
+        s.begin(), s.end(), [](char ch) { return !isalnum((unsigned char)ch); }, '_');
+    return s;
+});
 
 TEST(PowerControl, MixedCellAtTheCrossClassLimit) {
     std::vector<float> p(80);

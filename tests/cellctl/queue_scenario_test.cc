@@ -56,20 +56,23 @@ const CountCase count_cases[] = {
       "net.source.Call Duration=constant (25)", "net.queue.Handover Time=constant (10)",
       "net.queue.Network Grid Size=4"},
      {2, 0, 2, 0, 4, 0, 0, nan, 0, 0, 0},
-     1, 1},
+     1,
+     1},
     // 20 s with 10 s per cell: handovers at 110 s (remain 10) and 120 s
     // (remain 0), and the end at once at 120 s.
     {"remain equal to the handover time",
      {"simulation.duration=150", "net.source.Call Interarrival Time=constant (100)",
       "net.source.Call Duration=constant (20)", "net.queue.Handover Time=constant (10)"},
      {2, 0, 2, 0, 4, 0, 0, nan, 0, 0, 0},
-     1, 1},
+     1,
+     1},
     // 5 s below a 10 s handover time: the call ends in its first cell.
     {"remain below the handover time",
      {"simulation.duration=150", "net.source.Call Interarrival Time=constant (100)",
       "net.source.Call Duration=constant (5)", "net.queue.Handover Time=constant (10)"},
      {2, 0, 2, 0, 0, 0, 0, nan, 0, nan, 0},
-     1, 1},
+     1,
+     1},
 };
 
 TEST(QueueScenario, CountersWorkedOutByHand) {
@@ -96,7 +99,8 @@ TEST(QueueScenario, HandoverChainOnTheConsole) {
     EXPECT_EQ(placements, (std::vector<std::string>{"20/10", "10/10", "0/10"}));
     EXPECT_NE(r.console.find("process_end_call"), std::string::npos);
     // Two handovers, each to a neighbour on the 4 x 4 grid.
-    const std::regex move("cell:(\\d+) dir:(\\d) \\(cc:(\\d+) cl:(\\d+)\\) -> \\(nc:(\\d+) nl:(\\d+)\\) newcell:(\\d+)\n");
+    const std::regex move(
+        "cell:(\\d+) dir:(\\d) \\(cc:(\\d+) cl:(\\d+)\\) -> \\(nc:(\\d+) nl:(\\d+)\\) newcell:(\\d+)\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(r.console.begin(), r.console.end(), move), std::sregex_iterator()), 2);
 }
 
@@ -136,7 +140,8 @@ TEST(QueueScenario, AdmissionTracePoints) {
 // them, and the test of the cell (holding the first call) admits, so the
 // counters move as for admitted calls.
 TEST(QueueScenario, RefusedInsertion) {
-    const tarq_test::Run r = run(tiny, {}, [](cellsim::Scenario& sc) { tarq_test::module(sc, "queue").subqueue_capacity = 1; });
+    const tarq_test::Run r = run(tiny, {},
+                                 [](cellsim::Scenario& sc) { tarq_test::module(sc, "queue").subqueue_capacity = 1; });
     EXPECT_EQ(r.results.status, cellsim::RunStatus::Completed);
     EXPECT_TRUE(tarq_test::messages(r.results, "error").empty());
     expect_queue_scalars(r.results, {6, 0, 6, 0, 0, 0, 0, nan, 0, nan, 0}, "capacity 1");
@@ -182,14 +187,15 @@ TEST(QueueScenario, SaturatedCell) {
 // "Network Grid Size" outside 1..16 gives a 3 x 3 grid: every handover line
 // shows a cell and a neighbour of that grid.
 TEST(QueueScenario, GridSizeReplacement) {
-    const std::regex move("cell:(\\d+) dir:(\\d) \\(cc:(\\d+) cl:(\\d+)\\) -> \\(nc:(\\d+) nl:(\\d+)\\) newcell:(\\d+)\n");
+    const std::regex move(
+        "cell:(\\d+) dir:(\\d) \\(cc:(\\d+) cl:(\\d+)\\) -> \\(nc:(\\d+) nl:(\\d+)\\) newcell:(\\d+)\n");
     const struct {
         const char* attribute;
         int side;
     } cases[] = {{"0", 3}, {"-2", 3}, {"17", 3}, {"1", 1}, {"16", 16}};
     for (const auto& c : cases) {
-        const tarq_test::Run r = run(busy, {std::string("net.queue.Network Grid Size=") + c.attribute,
-                                            "simulation.duration=300"});
+        const tarq_test::Run r = run(
+            busy, {std::string("net.queue.Network Grid Size=") + c.attribute, "simulation.duration=300"});
         int moves = 0;
         std::set<int> cells;
         for (auto it = std::sregex_iterator(r.console.begin(), r.console.end(), move); it != std::sregex_iterator();

@@ -34,7 +34,8 @@ TEST(CommandLineMessages, NameTheNearestAndTheRangeInWords) {
         {{"run", "--seeed=3"}, "cellsim run: unknown option '--seeed'; did you mean '--seed'?"},
         {{"results", "x.db", "--metrc", "a"}, "cellsim results: unknown option '--metrc'; did you mean '--metric'?"},
         {{"run", "a.toml", "b.toml"}, "cellsim run: unexpected argument 'b.toml'"},
-        {{"sweep", load, "-j", "-1"}, "--jobs: -1 is not allowed: give 0 or more worker processes (0: the cores available)"},
+        {{"sweep", load, "-j", "-1"},
+         "--jobs: -1 is not allowed: give 0 or more worker processes (0: the cores available)"},
         {{"sweep", load, "--array-size", "0"}, "--array-size: 0 is not allowed: give 1 or more array tasks"},
         {{"dist", "exponential (3)", "-n", "0"}, "--count: 0 is not allowed: give 1 or more outcomes"},
         {{"sweep", load, "--run-timeout", "soon"}, "--run-timeout: 'soon' is not a number"},
@@ -44,8 +45,10 @@ TEST(CommandLineMessages, NameTheNearestAndTheRangeInWords) {
         std::string what = c.args[0] + " " + c.args.back();
         EXPECT_EQ(o.status, 2) << what << "\n" << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << what << " gave: " << o.err;
-        EXPECT_EQ(o.err.find("179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368"),
-                  std::string::npos)
+        EXPECT_EQ(
+            o.err.find(
+                "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368"),
+            std::string::npos)
             << o.err;
         EXPECT_EQ(count_of(o.err, c.message), 1u) << "said once: " << o.err;
     }
@@ -64,8 +67,9 @@ TEST(CommandLineMessages, AnAttributeOfTheWrongTypeIsFoundAtLoad) {
         auto o = run_cellsim({command, dir + "/typed.toml", "--out", dir + "/x.db"});
         EXPECT_EQ(o.status, 2) << command;
         EXPECT_NE(o.err.find("typed.toml:"), std::string::npos) << o.err;
-        EXPECT_NE(o.err.find("module 'net.source': TARQ_source reads attribute 'Start Time' as float, got string \"0\""),
-                  std::string::npos)
+        EXPECT_NE(
+            o.err.find("module 'net.source': TARQ_source reads attribute 'Start Time' as float, got string \"0\""),
+            std::string::npos)
             << o.err;
         EXPECT_FALSE(std::filesystem::exists(dir + "/x.db")) << "nothing written";
     }

@@ -22,7 +22,7 @@ struct FaultCase {
     const char* name;
     std::vector<std::string> args;  // "{db}" and "{console}" become files of the case's own directory
     int status;
-    const char* message;            // a fragment of standard error (or of standard output when status is 0)
+    const char* message;  // a fragment of standard error (or of standard output when status is 0)
     void (*prepare)(const std::string& db) = nullptr;  // makes "{db}" before the command runs
 };
 
@@ -50,8 +50,8 @@ int table_count(const std::string& path) {
 // A run of the tiny fixture with these overrides and a long enough duration
 // for every fault to show.
 std::vector<std::string> tiny_run(std::initializer_list<std::string> sets) {
-    std::vector<std::string> a{"run", tiny, "--out", "{db}", "--console", "{console}", "--set",
-                               "simulation.duration=100000"};
+    std::vector<std::string> a{"run",       tiny,        "--out", "{db}",
+                               "--console", "{console}", "--set", "simulation.duration=100000"};
     for (const std::string& s : sets) {
         a.push_back("--set");
         a.push_back(s);
@@ -86,11 +86,17 @@ const std::vector<FaultCase>& cases() {
          "distribution \"uniform (5, 1)\": arguments outside the range of uniform, which needs finite bounds, the "
          "first at most the second"},
         // Link stages resolve only among the delay stages, each called with its own signature.
-        {"stage_xdsl_link_delay", {"run", fixtures + "/faults/stage_xdsl_link_delay.toml", "--out", "{db}", "--console",
-                                   "{console}"}, 0, "completed:"},
-        {"stage_process_model", {"run", fixtures + "/faults/stage_TARQ_source.toml", "--out", "{db}"}, 2,
+        {"stage_xdsl_link_delay",
+         {"run", fixtures + "/faults/stage_xdsl_link_delay.toml", "--out", "{db}", "--console", "{console}"},
+         0,
+         "completed:"},
+        {"stage_process_model",
+         {"run", fixtures + "/faults/stage_TARQ_source.toml", "--out", "{db}"},
+         2,
          "link delay stage \"TARQ_source\" is not a delay stage (the stages are link_delay and xdsl_link_delay)"},
-        {"stage_exit", {"run", fixtures + "/faults/stage_exit.toml", "--out", "{db}"}, 2,
+        {"stage_exit",
+         {"run", fixtures + "/faults/stage_exit.toml", "--out", "{db}"},
+         2,
          "link delay stage \"exit\" is not a delay stage"},
         // Library names are names; directories come in through model_dirs.
         {"library_absolute_path", tiny_run({"simulation.libraries=" CELLSIM_PLUGIN_DIR "/TARQ_subnet-scenario1"}), 2,
@@ -98,59 +104,93 @@ const std::vector<FaultCase>& cases() {
          "through [simulation] model_dirs"},
         {"library_climbing_out", tiny_run({"simulation.libraries=../plugins/TARQ_subnet-scenario1"}), 2,
          "model library \"../plugins/TARQ_subnet-scenario1\" is not a library name"},
-        {"dist_library_path", {"dist", "exponential (3)", "--library", "../plugins/TARQ_subnet-scenario1"}, 2,
+        {"dist_library_path",
+         {"dist", "exponential (3)", "--library", "../plugins/TARQ_subnet-scenario1"},
+         2,
          "--library: model library \"../plugins/TARQ_subnet-scenario1\" is not a library name"},
-        {"dist_library_missing", {"dist", "exponential (3)", "--library", "NoSuchLibrary"}, 2,
+        {"dist_library_missing",
+         {"dist", "exponential (3)", "--library", "NoSuchLibrary"},
+         2,
          "--library: model library \"NoSuchLibrary\" not found; looked for:"},
         // Capacity arguments: bounded cells, no overflow, no endless search.
-        {"capacity_calls_beyond_int", {"capacity", "--calls", "2147483647,1"}, 2,
+        {"capacity_calls_beyond_int",
+         {"capacity", "--calls", "2147483647,1"},
+         2,
          "--calls: 2147483647,1 is more than the 1000 calls a cell is judged with"},
-        {"capacity_umts_calls_huge", {"capacity", "--test", "umts", "--calls", "2147483647,0"}, 2,
+        {"capacity_umts_calls_huge",
+         {"capacity", "--test", "umts", "--calls", "2147483647,0"},
+         2,
          "is more than the 1000 calls a cell is judged with"},
-        {"capacity_alpha_zero", {"capacity", "--test", "umts", "--alpha", "0"}, 1,
+        {"capacity_alpha_zero",
+         {"capacity", "--test", "umts", "--alpha", "0"},
+         1,
          "the admission region does not close within 1000 calls per cell"},
-        {"capacity_alpha_negative", {"capacity", "--test", "umts", "--alpha", "-0.5"}, 2,
+        {"capacity_alpha_negative",
+         {"capacity", "--test", "umts", "--alpha", "-0.5"},
+         2,
          "--alpha: -0.5 is not an interference factor (a finite number, 0 or more)"},
-        {"capacity_alpha_empty", {"capacity", "--test", "umts", "--alpha", ""}, 2,
+        {"capacity_alpha_empty",
+         {"capacity", "--test", "umts", "--alpha", ""},
+         2,
          "--alpha: a number is needed, not an empty text"},
         // Flags that did nothing or changed their value silently.
-        {"seed_beyond_64_bits", {"run", tiny, "--out", "{db}", "--seed", "18446744073709551616"}, 2,
+        {"seed_beyond_64_bits",
+         {"run", tiny, "--out", "{db}", "--seed", "18446744073709551616"},
+         2,
          "--seed must be a whole number from 0 to 18446744073709551615, got 18446744073709551616"},
-        {"seed_largest", {"run", tiny, "--out", "{db}", "--console", "none", "--seed", "18446744073709551615"}, 0,
+        {"seed_largest",
+         {"run", tiny, "--out", "{db}", "--console", "none", "--seed", "18446744073709551615"},
+         0,
          "completed:"},
-        {"ltrace_without_trace", {"run", tiny, "--out", "{db}", "--console", "-", "--ltrace", "inva"}, 0,
+        {"ltrace_without_trace",
+         {"run", tiny, "--out", "{db}", "--console", "-", "--ltrace", "inva"},
+         0,
          "the adress of a="},
-        {"break_without_trace", {"run", tiny, "--out", "{db}", "--console", "none", "--break", "start_program"}, 0,
+        {"break_without_trace",
+         {"run", tiny, "--out", "{db}", "--console", "none", "--break", "start_program"},
+         0,
          "breakpoint \"start_program\""},
-        {"attribute_text_too_long",
-         tiny_run({"net.source.Packet Format=" + std::string(300, 'x')}), 1,
+        {"attribute_text_too_long", tiny_run({"net.source.Packet Format=" + std::string(300, 'x')}), 1,
          "attribute \"Packet Format\" of net.source: its text of 300 characters is longer than the 63 the model "
          "reads"},
         // Readers open read-only and refuse what is not a cellsim database.
-        {"results_of_empty_file", {"results", "{db}"}, 2,
-         "the file is empty (0 bytes), not a cellsim results database", empty_file},
+        {"results_of_empty_file",
+         {"results", "{db}"},
+         2,
+         "the file is empty (0 bytes), not a cellsim results database",
+         empty_file},
         {"export_of_empty_file", {"export", "{db}"}, 2, "the file is empty (0 bytes)", empty_file},
-        {"results_of_foreign_database", {"results", "{db}"}, 2,
-         "not a cellsim results database (it has no run and scalar tables)", foreign_database},
+        {"results_of_foreign_database",
+         {"results", "{db}"},
+         2,
+         "not a cellsim results database (it has no run and scalar tables)",
+         foreign_database},
         {"export_of_foreign_database", {"export", "{db}"}, 2, "not a cellsim results database", foreign_database},
         // Relative file names with a directory are found from the scenario's directory.
-        {"scripted_file_in_a_subdirectory", {"run", fixtures + "/faults/scripted_subdir.toml", "--out", "{db}",
-                                             "--console", "none"}, 0, "completed:"},
+        {"scripted_file_in_a_subdirectory",
+         {"run", fixtures + "/faults/scripted_subdir.toml", "--out", "{db}", "--console", "none"},
+         0,
+         "completed:"},
         // Scenario values the models cannot use end the run naming them.
         {"no_cells", tiny_run({"net.source.number of cells=0"}), 1,
          "\"number of cells\" is 0: the load per cell needs 1 or more cells"},
         {"negative_cells", tiny_run({"net.source.number of cells=-1"}), 1, "\"number of cells\" is -1"},
-        {"alpha_nan", {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--console", "none", "--set",
-                       "net.queue.Alpha_OV_factor=nan"}, 1,
+        {"alpha_nan",
+         {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--console", "none", "--set",
+          "net.queue.Alpha_OV_factor=nan"},
+         1,
          "\"Alpha_OV_factor\" is nan: the interference factor must be a finite number"},
-        {"dist_negative_mean", {"dist", "exponential (-1000)"}, 1,
+        {"dist_negative_mean",
+         {"dist", "exponential (-1000)"},
+         1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
     };
     return c;
 }
 
 std::string replaced(std::string arg, const std::string& dir) {
-    for (const auto& [key, file] : {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}})
+    for (const auto& [key, file] :
+         {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}})
         if (auto at = arg.find(key); at != std::string::npos) arg.replace(at, key.size(), dir + file);
     return arg;
 }

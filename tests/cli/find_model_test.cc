@@ -18,10 +18,13 @@ TEST(FindModel, FindsFilesFormatsAndPlugins) {
         std::string expected;  // standard output
     };
     const Case cases[] = {
-        {{"find-model", "signal", full}, std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full/formats/signal.pkformat.toml\n"},
-        {{"find-model", "empty.pkformat.toml", full}, std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full/formats/empty.pkformat.toml\n"},
+        {{"find-model", "signal", full},
+         std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full/formats/signal.pkformat.toml\n"},
+        {{"find-model", "empty.pkformat.toml", full},
+         std::string(CELLSIM_TEST_FIXTURES) + "/scenario_full/formats/empty.pkformat.toml\n"},
         {{"find-model", "call", full}, full + ":9:1: [packet_formats.call]\n"},  // shadows formats/call.pkformat.toml
-        {{"find-model", "TARQ_subnet-scenario1", full}, std::string(CELLSIM_PLUGIN_DIR) + "/TARQ_subnet-scenario1.so\n"},
+        {{"find-model", "TARQ_subnet-scenario1", full},
+         std::string(CELLSIM_PLUGIN_DIR) + "/TARQ_subnet-scenario1.so\n"},
         // The shipped default scenario's directory holds the call format.
         {{"find-model", "call"}, std::string(CELLSIM_SOURCE_DIR) + "/scenarios/call.pkformat.toml\n"},
     };

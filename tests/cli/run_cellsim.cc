@@ -60,7 +60,8 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     while (open_fds > 0) {
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         bool want_interrupt = (spec.interrupt_after_s >= 0 && elapsed >= spec.interrupt_after_s) ||
-                              (!spec.interrupt_when_err.empty() && o.err.find(spec.interrupt_when_err) != std::string::npos);
+                              (!spec.interrupt_when_err.empty() &&
+                               o.err.find(spec.interrupt_when_err) != std::string::npos);
         if (!interrupted && want_interrupt) {
             kill(pid, SIGINT);
             interrupted = true;

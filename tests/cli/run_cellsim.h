@@ -9,17 +9,17 @@
 namespace cellsim_test {
 
 struct Outcome {
-    int status = -1;      // exit status; 128 + signal if killed by one
-    std::string out;      // standard output
-    std::string err;      // standard error
+    int status = -1;  // exit status; 128 + signal if killed by one
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 struct RunSpec {
-    std::string cwd;                    // empty: the test's own
-    double interrupt_after_s = -1;      // >= 0: send SIGINT this long after the start
-    std::string interrupt_when_err;     // non-empty: send SIGINT once stderr contains this
-    double timeout_s = 60;              // then SIGKILL (the test fails on the status)
-    bool own_group = false;             // in a process group of its own, killed whole on timeout
+    std::string cwd;                 // empty: the test's own
+    double interrupt_after_s = -1;   // >= 0: send SIGINT this long after the start
+    std::string interrupt_when_err;  // non-empty: send SIGINT once stderr contains this
+    double timeout_s = 60;           // then SIGKILL (the test fails on the status)
+    bool own_group = false;          // in a process group of its own, killed whole on timeout
 };
 
 inline RunSpec in_dir(const std::string& cwd) {

@@ -149,8 +149,8 @@ TEST(RunCommand, FailedRunsAreRecordedWithStatusOne) {
 
 TEST(RunCommand, RecordsHowToReproduceTheRun) {
     std::string dir = fresh_dir("record");
-    Outcome o = run_cellsim({"run", tiny, "--out", dir + "/r.db", "--set", "net.source.Call Interarrival Time=constant (5)",
-                             "--seed", "9", "--quiet", "--json"});
+    Outcome o = run_cellsim({"run", tiny, "--out", dir + "/r.db", "--set",
+                             "net.source.Call Interarrival Time=constant (5)", "--seed", "9", "--quiet", "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");  // --quiet: nothing for a completed run
     // Calls every 5 s instead of 10 s: seven arrive in 35 s.
@@ -159,8 +159,8 @@ TEST(RunCommand, RecordsHowToReproduceTheRun) {
     ASSERT_EQ(runs.size(), 1u);
     const auto& rec = runs[0].record;
     EXPECT_EQ(rec.seed, 9u);
-    EXPECT_EQ(rec.command, "cellsim run " + tiny +
-                               " --set 'net.source.Call Interarrival Time=constant (5)' --seed 9 --duration 35");
+    EXPECT_EQ(rec.command,
+              "cellsim run " + tiny + " --set 'net.source.Call Interarrival Time=constant (5)' --seed 9 --duration 35");
     std::map<std::string, std::string> attrs(rec.attrs.begin(), rec.attrs.end());
     EXPECT_EQ(attrs["cellsim version"], CELLSIM_VERSION_TEXT);
     EXPECT_TRUE(attrs.count("host"));

@@ -13,9 +13,7 @@ namespace {
 using cellsim_test::Outcome;
 using cellsim_test::run_cellsim;
 
-bool has_line(const std::string& text, const std::string& line) {
-    return text.find(line + "\n") != std::string::npos;
-}
+bool has_line(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
 // The figures of the sample mean row ("  mean   <sample>   <computed>").
 std::string mean_row(const std::string& out) {

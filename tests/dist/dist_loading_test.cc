@@ -32,9 +32,9 @@ enum class Served { Kernel, Pareto, Constant, Refused };
 
 struct TextCase {
     const char* text;
-    double scale;        // 0: oms_dist_load_from_string, else the scaled loader
+    double scale;  // 0: oms_dist_load_from_string, else the scaled loader
     Served served;
-    const char* name;    // name, first and second of the handle
+    const char* name;  // name, first and second of the handle
     double first, second;
 };
 
@@ -76,84 +76,81 @@ TEST_P(TextForm, LoadsOrEndsTheRun) {
     EXPECT_EQ(h->u.args.second, c.second);
     EXPECT_EQ(h->reference_count, 1);
     switch (c.served) {
-    case Served::Kernel:
-        ASSERT_EQ(state().loads.size(), 1u);
-        EXPECT_EQ(state().loads[0].name, c.name);
-        EXPECT_EQ(state().loads[0].first, c.first);
-        EXPECT_EQ(state().loads[0].second, c.second);
-        EXPECT_NE(h->kernel_dist, nullptr);
-        EXPECT_TRUE(state().messages.empty());
-        break;
-    case Served::Pareto:
-        EXPECT_EQ(h->kernel_dist, nullptr);
-        EXPECT_EQ(h->outcome.args, oms_dist_pareto_outcome);
-        EXPECT_TRUE(state().loads.empty());
-        EXPECT_TRUE(state().messages.empty());
-        break;
-    case Served::Constant:
-        ASSERT_EQ(state().loads.size(), 1u);
-        EXPECT_EQ(state().loads[0].name, "constant");
-        EXPECT_EQ(state().loads[0].first, c.first);
-        EXPECT_EQ(state().loads[0].second, 0.0);
-        EXPECT_EQ(state().messages.size(), 1u);
-        EXPECT_EQ(oms_dist_outcome(h), c.first);
-        break;
-    case Served::Refused:
-        break;
+        case Served::Kernel:
+            ASSERT_EQ(state().loads.size(), 1u);
+            EXPECT_EQ(state().loads[0].name, c.name);
+            EXPECT_EQ(state().loads[0].first, c.first);
+            EXPECT_EQ(state().loads[0].second, c.second);
+            EXPECT_NE(h->kernel_dist, nullptr);
+            EXPECT_TRUE(state().messages.empty());
+            break;
+        case Served::Pareto:
+            EXPECT_EQ(h->kernel_dist, nullptr);
+            EXPECT_EQ(h->outcome.args, oms_dist_pareto_outcome);
+            EXPECT_TRUE(state().loads.empty());
+            EXPECT_TRUE(state().messages.empty());
+            break;
+        case Served::Constant:
+            ASSERT_EQ(state().loads.size(), 1u);
+            EXPECT_EQ(state().loads[0].name, "constant");
+            EXPECT_EQ(state().loads[0].first, c.first);
+            EXPECT_EQ(state().loads[0].second, 0.0);
+            EXPECT_EQ(state().messages.size(), 1u);
+            EXPECT_EQ(oms_dist_outcome(h), c.first);
+            break;
+        case Served::Refused: break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextForm,
-    ::testing::Values(
-        TextCase{"exponential (30)", 0, Served::Kernel, "exponential", 30, 0},
-        TextCase{"exponential(30)", 0, Served::Kernel, "exponential", 30, 0},
-        TextCase{"  exponential ( 30 )  ", 0, Served::Kernel, "exponential", 30, 0},
-        TextCase{"uniform (2, 6)", 0, Served::Kernel, "uniform", 2, 6},
-        TextCase{"uniform (2,6,9,10)", 0, Served::Kernel, "uniform", 2, 6},
-        TextCase{"exponential", 0, Served::Kernel, "exponential", 0, 0},
-        TextCase{"exponential (3e1)", 0, Served::Kernel, "exponential", 30, 0},
-        TextCase{"exponential (-2.5E-1)", 0, Served::Kernel, "exponential", -0.25, 0},
-        TextCase{"exponential (30abc)", 0, Served::Kernel, "exponential", 30, 0},
-        TextCase{"exponential (abc)", 0, Served::Kernel, "exponential", 0, 0},
-        TextCase{"exponential (inf)", 0, Served::Kernel, "exponential", 0, 0},
-        TextCase{"exponential (0x10)", 0, Served::Kernel, "exponential", 0, 0},
-        TextCase{"exponential (.5)", 0, Served::Kernel, "exponential", 0.5, 0},
-        TextCase{"exponential (5e)", 0, Served::Kernel, "exponential", 5, 0},
-        TextCase{"normal (Mean, 1)", 0, Served::Kernel, "normal", 0, 1},
-        TextCase{"normal (meaning, 1)", 0, Served::Kernel, "normal", 0, 1},
-        TextCase{"normal (1, Variance)", 0, Served::Kernel, "normal", 1, 0},
-        TextCase{"exponential (1, success_prob)", 0, Served::Kernel, "exponential", 1, 0},
-        TextCase{"exponential (1, success_prob)", 2, Served::Refused, "", 0, 0},
-        TextCase{"exponential (30)", 2, Served::Kernel, "exponential", 60, 0},
-        TextCase{"uniform (2, 6)", 10, Served::Kernel, "uniform", 20, 6},
-        TextCase{"oms_pareto (2, 3)", 0, Served::Pareto, "oms_pareto", 2, 3},
-        TextCase{"oms_pareto (2, 3)", 2, Served::Pareto, "oms_pareto", 4, 3},
-        // Two words: "smoothed" is the name and "pareto" the first argument.
-        TextCase{"smoothed pareto (1, 2)", 0, Served::Constant, "smoothed", 0, 1},
-        TextCase{"foo (3, 4)", 0, Served::Constant, "foo", 3, 4},
-        TextCase{text63.c_str(), 0, Served::Constant, name63.c_str(), 1, 0},
-        TextCase{text64.c_str(), 0, Served::Refused, "", 0, 0},
-        TextCase{"unset", 0, Served::Refused, "", 0, 0},
-        TextCase{"unset (1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"unset", 3, Served::Refused, "", 0, 0},
-        TextCase{"", 0, Served::Refused, "", 0, 0},
-        TextCase{" ( , ) ", 0, Served::Refused, "", 0, 0},
-        TextCase{"scripted", 0, Served::Refused, "", 0, 0},
-        TextCase{"scripted a.txt b.txt", 0, Served::Refused, "", 0, 0},
-        TextCase{"normal (mean, 1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"erlang (order, 1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"uniform (min, 1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"weibull (location, 1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"weibull (shape, 1)", 0, Served::Refused, "", 0, 0},
-        TextCase{"normal (1, variance)", 0, Served::Refused, "", 0, 0},
-        TextCase{"weibull (1, shape)", 0, Served::Refused, "", 0, 0},
-        TextCase{"uniform (1, max)", 0, Served::Refused, "", 0, 0},
-        TextCase{"weibull (1, scale)", 0, Served::Refused, "", 0, 0},
-        TextCase{"normal (mean, variance)", 3, Served::Refused, "", 0, 0},
-        TextCase{"uniform (1, max)", 3, Served::Refused, "", 0, 0},
-        // Placeholders count only in their own position.
-        TextCase{"normal (variance, mean)", 0, Served::Kernel, "normal", 0, 0}),
+    ::testing::Values(TextCase{"exponential (30)", 0, Served::Kernel, "exponential", 30, 0},
+                      TextCase{"exponential(30)", 0, Served::Kernel, "exponential", 30, 0},
+                      TextCase{"  exponential ( 30 )  ", 0, Served::Kernel, "exponential", 30, 0},
+                      TextCase{"uniform (2, 6)", 0, Served::Kernel, "uniform", 2, 6},
+                      TextCase{"uniform (2,6,9,10)", 0, Served::Kernel, "uniform", 2, 6},
+                      TextCase{"exponential", 0, Served::Kernel, "exponential", 0, 0},
+                      TextCase{"exponential (3e1)", 0, Served::Kernel, "exponential", 30, 0},
+                      TextCase{"exponential (-2.5E-1)", 0, Served::Kernel, "exponential", -0.25, 0},
+                      TextCase{"exponential (30abc)", 0, Served::Kernel, "exponential", 30, 0},
+                      TextCase{"exponential (abc)", 0, Served::Kernel, "exponential", 0, 0},
+                      TextCase{"exponential (inf)", 0, Served::Kernel, "exponential", 0, 0},
+                      TextCase{"exponential (0x10)", 0, Served::Kernel, "exponential", 0, 0},
+                      TextCase{"exponential (.5)", 0, Served::Kernel, "exponential", 0.5, 0},
+                      TextCase{"exponential (5e)", 0, Served::Kernel, "exponential", 5, 0},
+                      TextCase{"normal (Mean, 1)", 0, Served::Kernel, "normal", 0, 1},
+                      TextCase{"normal (meaning, 1)", 0, Served::Kernel, "normal", 0, 1},
+                      TextCase{"normal (1, Variance)", 0, Served::Kernel, "normal", 1, 0},
+                      TextCase{"exponential (1, success_prob)", 0, Served::Kernel, "exponential", 1, 0},
+                      TextCase{"exponential (1, success_prob)", 2, Served::Refused, "", 0, 0},
+                      TextCase{"exponential (30)", 2, Served::Kernel, "exponential", 60, 0},
+                      TextCase{"uniform (2, 6)", 10, Served::Kernel, "uniform", 20, 6},
+                      TextCase{"oms_pareto (2, 3)", 0, Served::Pareto, "oms_pareto", 2, 3},
+                      TextCase{"oms_pareto (2, 3)", 2, Served::Pareto, "oms_pareto", 4, 3},
+                      // Two words: "smoothed" is the name and "pareto" the first argument.
+                      TextCase{"smoothed pareto (1, 2)", 0, Served::Constant, "smoothed", 0, 1},
+                      TextCase{"foo (3, 4)", 0, Served::Constant, "foo", 3, 4},
+                      TextCase{text63.c_str(), 0, Served::Constant, name63.c_str(), 1, 0},
+                      TextCase{text64.c_str(), 0, Served::Refused, "", 0, 0},
+                      TextCase{"unset", 0, Served::Refused, "", 0, 0},
+                      TextCase{"unset (1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"unset", 3, Served::Refused, "", 0, 0}, TextCase{"", 0, Served::Refused, "", 0, 0},
+                      TextCase{" ( , ) ", 0, Served::Refused, "", 0, 0},
+                      TextCase{"scripted", 0, Served::Refused, "", 0, 0},
+                      TextCase{"scripted a.txt b.txt", 0, Served::Refused, "", 0, 0},
+                      TextCase{"normal (mean, 1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"erlang (order, 1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"uniform (min, 1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"weibull (location, 1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"weibull (shape, 1)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"normal (1, variance)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"weibull (1, shape)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"uniform (1, max)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"weibull (1, scale)", 0, Served::Refused, "", 0, 0},
+                      TextCase{"normal (mean, variance)", 3, Served::Refused, "", 0, 0},
+                      TextCase{"uniform (1, max)", 3, Served::Refused, "", 0, 0},
+                      // Placeholders count only in their own position.
+                      TextCase{"normal (variance, mean)", 0, Served::Kernel, "normal", 0, 0}),
     text_case_name);
 
 // ---- The cache -----------------------------------------------------------------
@@ -172,8 +169,8 @@ TEST_F(Loading, SameTextSharesOneHandleAndOneSequence) {
 }
 
 TEST_F(Loading, EqualValuesWrittenDifferentlyShareAHandle) {
-    const char* same[] = {"exponential (30)", "exponential (30.0)", "exponential (3e1)", "exponential (+30.000)",
-                          "exponential(30,0)", "exponential (30, 0e5)"};
+    const char* same[] = {"exponential (30)",      "exponential (30.0)", "exponential (3e1)",
+                          "exponential (+30.000)", "exponential(30,0)",  "exponential (30, 0e5)"};
     DistHandle* first = oms_dist_load_from_string(same[0]);
     for (const char* text : same) EXPECT_EQ(oms_dist_load_from_string(text), first) << text;
     EXPECT_EQ(first->reference_count, 1 + static_cast<int>(std::size(same)));
@@ -267,13 +264,12 @@ TEST_F(Loading, NameSearchStartsWhereTheLastMatchWas) {
         const char* text;
         int probes;  // name-list entries compared
     } steps[] = {
-        {"exponential (1)", 3},  // positions 0, 1, 2
-        {"exponential (2)", 1},  // found at its first probe
-        {"c (1)", 2},            // 2, 3
-        {"a (1)", 2},            // 3, 0
-        {"a (2)", 1},
-        {"zzz (1)", 4},          // all of them, then the constant
-        {"a (3)", 1},            // a failed search leaves the index
+        {"exponential (1)", 3},                  // positions 0, 1, 2
+        {"exponential (2)", 1},                  // found at its first probe
+        {"c (1)", 2},                            // 2, 3
+        {"a (1)", 2},                            // 3, 0
+        {"a (2)", 1},           {"zzz (1)", 4},  // all of them, then the constant
+        {"a (3)", 1},                            // a failed search leaves the index
     };
     for (const auto& step : steps) {
         int before = state().name_list_probes;
@@ -353,11 +349,11 @@ TEST_F(Loading, UnreadableFileWarnsAndItsFirstDrawEndsTheRun) {
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(state().ends.empty());
     ASSERT_EQ(state().minor_warnings.size(), 1u);
-    EXPECT_EQ(state().minor_warnings[0].lines,
-              (std::vector<std::string>{
-                  "Unable to read file: \"missing.txt\". Please check the name of the file you entered",
-                  "Use \"cellsim find-model missing.txt\" to verify that",
-                  "file is contained in one of the directories in your \"model_dirs\"."}));
+    EXPECT_EQ(
+        state().minor_warnings[0].lines,
+        (std::vector<std::string>{"Unable to read file: \"missing.txt\". Please check the name of the file you entered",
+                                  "Use \"cellsim find-model missing.txt\" to verify that",
+                                  "file is contained in one of the directories in your \"model_dirs\"."}));
     EXPECT_EQ(oms_dist_outcome(h), 0.0);
     ASSERT_EQ(state().ends.size(), 1u);
     EXPECT_NE(state().ends[0].lines[0].find("\"missing.txt\""), std::string::npos) << state().ends[0].lines[0];
@@ -411,8 +407,8 @@ TEST(ParametersGet, ReadsUpToTwoNumbers) {
         const char* text;
         double first, second;
     } cases[] = {
-        {"3, 4", 3, 4},     {"3:4;5", 3, 4},  {"  7  ", 7, 0},   {"", 0, 0},        {"x 4", 0, 4},
-        {"1,,;;2", 1, 2},   {"2.5e1 -1", 25, -1}, {";;", 0, 0},  {"8 y", 8, 0},
+        {"3, 4", 3, 4},   {"3:4;5", 3, 4},      {"  7  ", 7, 0}, {"", 0, 0},    {"x 4", 0, 4},
+        {"1,,;;2", 1, 2}, {"2.5e1 -1", 25, -1}, {";;", 0, 0},    {"8 y", 8, 0},
     };
     for (const auto& c : cases) {
         std::string text = c.text;

@@ -17,15 +17,17 @@ struct MomentCase {
     const char* name;
     double a, b;
     double mean, variance;
-    bool unknown;   // reports the two unknown-name messages
+    bool unknown;  // reports the two unknown-name messages
 };
 
 void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name << " (" << c.a << ", " << c.b << ")"; }
 
 class Moments : public ::testing::TestWithParam<MomentCase> {
 protected:
-    void SetUp() override { fake_kernel::reset({"chi_square", "constant", "exponential", "normal", "poisson",
-                                                 "uniform", "fast_normal", "erlang", "weibull"}); }
+    void SetUp() override {
+        fake_kernel::reset({"chi_square", "constant", "exponential", "normal", "poisson", "uniform", "fast_normal",
+                            "erlang", "weibull"});
+    }
 };
 
 const double pi = 3.14159265358979323846;
@@ -53,19 +55,14 @@ TEST_P(Moments, FromNameAndArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Moments,
-    ::testing::Values(MomentCase{"chi_square", 3, 9, 3, 6, false},
-                      MomentCase{"constant", 4, 9, 4, 0, false},
-                      MomentCase{"exponential", 30, 9, 30, 900, false},
-                      MomentCase{"normal", 5, 2, 5, 2, false},
-                      MomentCase{"poisson", 7, 9, 7, 7, false},
-                      MomentCase{"uniform", 2, 6, 4, 16.0 / 12.0, false},
-                      MomentCase{"fast_normal", -1, 3, -1, 3, false},
-                      MomentCase{"erlang", 4, 10, 10, 25, false},
+    ::testing::Values(MomentCase{"chi_square", 3, 9, 3, 6, false}, MomentCase{"constant", 4, 9, 4, 0, false},
+                      MomentCase{"exponential", 30, 9, 30, 900, false}, MomentCase{"normal", 5, 2, 5, 2, false},
+                      MomentCase{"poisson", 7, 9, 7, 7, false}, MomentCase{"uniform", 2, 6, 4, 16.0 / 12.0, false},
+                      MomentCase{"fast_normal", -1, 3, -1, 3, false}, MomentCase{"erlang", 4, 10, 10, 25, false},
                       MomentCase{"weibull", 1, 5, 5, 25, false},
                       // Shape 2, scale 3: 3 Gamma(1.5) and 9 (1 - pi / 4).
                       MomentCase{"weibull", 2, 3, 1.5 * std::sqrt(pi), 4.5 * (2.0 - pi / 2.0), false},
-                      MomentCase{"oms_pareto", 2, 3, 2, 3, true},
-                      MomentCase{"smoothed pareto", 1, 4, 1, 4, true},
+                      MomentCase{"oms_pareto", 2, 3, 2, 3, true}, MomentCase{"smoothed pareto", 1, 4, 1, 4, true},
                       // Fell back to a constant, but keeps its own name.
                       MomentCase{"foo", 6, 8, 6, 8, true}),
     [](const ::testing::TestParamInfo<MomentCase>& info) {

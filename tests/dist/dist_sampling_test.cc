@@ -14,10 +14,10 @@ namespace {
 
 struct FormulaCase {
     std::string label;
-    std::vector<double> uniforms;     // what the kernel hands out
-    int draws;                        // how many of them the procedure takes
-    std::function<double()> draw;     // the procedure under test
-    double expected;                  // the formula on the non-zero uniforms
+    std::vector<double> uniforms;  // what the kernel hands out
+    int draws;                     // how many of them the procedure takes
+    std::function<double()> draw;  // the procedure under test
+    double expected;               // the formula on the non-zero uniforms
 };
 
 void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.label; }
@@ -39,37 +39,61 @@ const double e_m1 = std::exp(-1.0);
 INSTANTIATE_TEST_SUITE_P(
     Procedures, SamplingFormula,
     ::testing::Values(
-        FormulaCase{"exponential", {0.25}, 1, [] { return oms_dist_exponential_outcome(30.0); },
-                    std::log(0.25) * -30.0},
-        FormulaCase{"exponential redraws zeros", {0.0, 0.0, 0.8}, 3,
-                    [] { return oms_dist_exponential_outcome(2.0); }, std::log(0.8) * -2.0},
-        FormulaCase{"pareto", {0.3}, 1, [] { return oms_dist_pareto_outcome(2.0, 1.5); },
-                    std::pow(0.3, -1.0 / 1.5) * 2.0},
-        FormulaCase{"pareto redraws zero", {0.0, 0.6}, 2, [] { return oms_dist_pareto_outcome(4.0, 3.0); },
+        FormulaCase{
+            "exponential", {0.25}, 1, [] { return oms_dist_exponential_outcome(30.0); }, std::log(0.25) * -30.0},
+        FormulaCase{"exponential redraws zeros",
+                    {0.0, 0.0, 0.8},
+                    3,
+                    [] { return oms_dist_exponential_outcome(2.0); },
+                    std::log(0.8) * -2.0},
+        FormulaCase{
+            "pareto", {0.3}, 1, [] { return oms_dist_pareto_outcome(2.0, 1.5); }, std::pow(0.3, -1.0 / 1.5) * 2.0},
+        FormulaCase{"pareto redraws zero",
+                    {0.0, 0.6},
+                    2,
+                    [] { return oms_dist_pareto_outcome(4.0, 3.0); },
                     std::pow(0.6, -1.0 / 3.0) * 4.0},
         // exp(-2) = 0.135...: 0.5 takes the exponential body, 0.05 the tail.
-        FormulaCase{"smoothed pareto body", {0.5}, 1, [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); },
+        FormulaCase{"smoothed pareto body",
+                    {0.5},
+                    1,
+                    [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); },
                     std::log(0.5) * -1.0 * 3.0 / 2.0},
-        FormulaCase{"smoothed pareto tail", {0.05}, 1, [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); },
+        FormulaCase{"smoothed pareto tail",
+                    {0.05},
+                    1,
+                    [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); },
                     std::pow(0.05, -1.0 / 2.0) * (e_m1 * 3.0)},
-        FormulaCase{"smoothed pareto redraws zero", {0.0, 0.5}, 2,
-                    [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); }, std::log(0.5) * -1.0 * 3.0 / 2.0},
+        FormulaCase{"smoothed pareto redraws zero",
+                    {0.0, 0.5},
+                    2,
+                    [] { return oms_dist_smoothed_pareto_outcome(3.0, 2.0); },
+                    std::log(0.5) * -1.0 * 3.0 / 2.0},
         // b = 2: w = (e^2 + 1) u / 2, so u = 0.9 gives w >= 1 and u = 0.1 gives w < 1.
-        FormulaCase{"smoothed pareto first, log branch", {0.9}, 1,
+        FormulaCase{"smoothed pareto first, log branch",
+                    {0.9},
+                    1,
                     [] { return oms_dist_smoothed_pareto_first_outcome(5.0, 2.0); },
                     [] {
                         double w = ((2.0 - 1.0) * std::exp(2.0) + 1.0) * 0.9 / 2.0;
                         return std::log((2.0 * w - 1.0) * 0.9 / (2.0 * w - 0.9)) * (5.0 * -1.0 / 2.0);
                     }()},
-        FormulaCase{"smoothed pareto first, power branch", {0.0, 0.1}, 2,
+        FormulaCase{"smoothed pareto first, power branch",
+                    {0.0, 0.1},
+                    2,
                     [] { return oms_dist_smoothed_pareto_first_outcome(5.0, 2.0); },
                     [] {
                         double w = ((2.0 - 1.0) * std::exp(2.0) + 1.0) * 0.1 / 2.0;
                         return std::pow(w, 1.0 / (1.0 - 2.0)) * 5.0;
                     }()},
-        FormulaCase{"box-muller", {0.3, 0.7}, 2, [] { return oms_dist_normal_box_mueller_outcome(10.0, 2.0); },
+        FormulaCase{"box-muller",
+                    {0.3, 0.7},
+                    2,
+                    [] { return oms_dist_normal_box_mueller_outcome(10.0, 2.0); },
                     2.0 * (std::cos(6.2831852 * 0.7) * std::sqrt(std::log(0.3) * -2.0)) + 10.0},
-        FormulaCase{"box-muller redraws each zero separately", {0.0, 0.3, 0.0, 0.0, 0.7}, 5,
+        FormulaCase{"box-muller redraws each zero separately",
+                    {0.0, 0.3, 0.0, 0.0, 0.7},
+                    5,
                     [] { return oms_dist_normal_box_mueller_outcome(10.0, 2.0); },
                     2.0 * (std::cos(6.2831852 * 0.7) * std::sqrt(std::log(0.3) * -2.0)) + 10.0}),
     [](const ::testing::TestParamInfo<FormulaCase>& info) {
@@ -119,7 +143,9 @@ TEST(Lognormal, ParametersOfMeanZeroAreZero) {
 }
 
 TEST(Lognormal, ParametersGiveBackMeanAndVariance) {
-    struct { double mean, variance; } cases[] = {{10.0, 4.0}, {1.0, 1.0}, {0.5, 2.0}, {300.0, 90000.0}};
+    struct {
+        double mean, variance;
+    } cases[] = {{10.0, 4.0}, {1.0, 1.0}, {0.5, 2.0}, {300.0, 90000.0}};
     for (auto c : cases) {
         double mu = 0, sigma = 0;
         oms_dist_lognormal_parameters_get(c.mean, c.variance, &mu, &sigma);

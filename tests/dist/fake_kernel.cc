@@ -150,10 +150,8 @@ int prim_prg_list_size(KernelList* list) { return prg_list_size(list); }
 void* prim_prg_list_access(KernelList* list, int index) { return prg_list_access(list, index); }
 
 void prim_prg_list_insert(KernelList* list, void* element, int position) {
-    if (position == PRIM_LIST_POS_TAIL)
-        list->items.push_back(element);
-    else
-        list->items.insert(list->items.begin() + position, element);
+    if (position == PRIM_LIST_POS_TAIL) list->items.push_back(element);
+    else list->items.insert(list->items.begin() + position, element);
 }
 
 void* prim_prg_list_remove(KernelList* list, int index) {

@@ -22,24 +22,24 @@ struct KernelLoad {
 };
 
 struct Report {
-    std::vector<std::string> lines;    // as given; "(null)" for a null line
+    std::vector<std::string> lines;  // as given; "(null)" for a null line
 };
 
 struct State {
     // Set by the test
-    std::vector<std::string> names;          // prg_tfile_name_list_get(15)
-    std::set<std::string> refused;           // listed names prim_dist_load still refuses
+    std::vector<std::string> names;                         // prg_tfile_name_list_get(15)
+    std::set<std::string> refused;                          // listed names prim_dist_load still refuses
     std::map<std::string, std::vector<std::string>> files;  // prim_prg_gdf_read
-    uint64_t run_id = 1;                     // prim_sim_run_id
+    uint64_t run_id = 1;                                    // prim_sim_run_id
 
     // Seen by the test
-    std::vector<KernelLoad> loads;           // prim_dist_load calls
-    std::vector<Report> messages;            // prim_sim_message
-    std::vector<Report> ends;                // prim_sim_end
-    std::vector<Report> minor_warnings;      // prim_prg_odb_print_minor
-    std::vector<int> name_list_kinds;        // prg_tfile_name_list_get calls
-    int name_list_probes = 0;                // prg_list_access on the name list
-    int live_lists = 0;                      // lists handed out and not yet freed
+    std::vector<KernelLoad> loads;       // prim_dist_load calls
+    std::vector<Report> messages;        // prim_sim_message
+    std::vector<Report> ends;            // prim_sim_end
+    std::vector<Report> minor_warnings;  // prim_prg_odb_print_minor
+    std::vector<int> name_list_kinds;    // prg_tfile_name_list_get calls
+    int name_list_probes = 0;            // prg_list_access on the name list
+    int live_lists = 0;                  // lists handed out and not yet freed
 };
 
 State& state();

@@ -8,10 +8,10 @@
 namespace scripted_uniform {
 
 void script(std::vector<double> values);  // replaces what is left
-int draws();                               // calls since the last script()
-int left();                                // values not yet handed out
-bool overrun();                            // a call found the script empty
-bool limits_were_one();                    // every call asked for [0, 1)
+int draws();                              // calls since the last script()
+int left();                               // values not yet handed out
+bool overrun();                           // a call found the script empty
+bool limits_were_one();                   // every call asked for [0, 1)
 
 }  // namespace scripted_uniform
 

@@ -52,8 +52,8 @@ TEST(DualAdmissionStorage, SteadyStateTestsAllocateNothing) {
         const char* what;
         AdmitFn admit;
         float alpha;
-        int big;      // grows the storage; past the design's 200 calls
-        int accepted; // smaller cells, judged on both paths
+        int big;       // grows the storage; past the design's 200 calls
+        int accepted;  // smaller cells, judged on both paths
         int rejected;
     } tests[] = {
         {"TARQ", tarq_admit_calls, 0.7f, 260, 40, 230},
@@ -77,7 +77,8 @@ TEST(DualAdmissionStorage, SteadyStateTestsAllocateNothing) {
             for (int round = 0; round < 3; round++) {
                 decisions += t.admit(big.service.data(), big.distance.data(), big.n(), t.alpha, p.data());
                 decisions += t.admit(accepted.service.data(), accepted.distance.data(), accepted.n(), t.alpha, nullptr);
-                decisions += t.admit(rejected.service.data(), rejected.distance.data(), rejected.n(), t.alpha, p.data());
+                decisions += t.admit(rejected.service.data(), rejected.distance.data(), rejected.n(), t.alpha,
+                                     p.data());
                 decisions += t.admit(nullptr, nullptr, 0, t.alpha, nullptr);
             }
         });

@@ -52,9 +52,9 @@ struct DesignCase {
     int n_class0;
     float d_class0;
     int accept;
-    double p_other;   // power of the other-class calls (largest, when they differ); 0: not checked
-    double p_class0;  // likewise for the class-0 calls
-    double tolerance; // relative
+    double p_other;    // power of the other-class calls (largest, when they differ); 0: not checked
+    double p_class0;   // likewise for the class-0 calls
+    double tolerance;  // relative
 };
 
 // Powers as the design states them, to its four digits.
@@ -113,7 +113,8 @@ TEST_P(DesignTest, DecisionAndPowers) {
 
 std::string case_name(const ::testing::TestParamInfo<DesignCase>& info) {
     std::string s = info.param.what;
-    std::replace_if(s.begin(), s.end(), [](char ch) { return !isalnum((unsigned char)ch); }, '_');
+    std::replace_if(
+        s.begin(), s.end(), [](char ch) { return !isalnum((unsigned char)ch); }, '_');
     return s;
 }
 
@@ -131,7 +132,7 @@ TEST(DualAdmission, OneClassCellsFollowTheClosedForm) {
         int n;
         float distance;
     } cases[] = {
-        {UMTS, 0, 2, 1000}, {UMTS, 0, 20, 1000}, {UMTS, 0, 36, 500}, {UMTS, 1, 50, 1000}, {UMTS, 1, 98, 30},
+        {UMTS, 0, 2, 1000}, {UMTS, 0, 20, 1000}, {UMTS, 0, 36, 500},   {UMTS, 1, 50, 1000},  {UMTS, 1, 98, 30},
         {TARQ, 0, 2, 1000}, {TARQ, 0, 100, 250}, {TARQ, 1, 250, 1000}, {TARQ, 1, 400, 1000}, {TARQ, 1, 450, 70},
     };
     const float alpha = 0.5f;
@@ -190,14 +191,16 @@ TEST(DualAdmission, SubqueueOrderDoesNotMatter) {
         for (int round = 0; round < 4; round++) {
             std::shuffle(order.begin(), order.end(), gen);
             Cell shuffled;
-            for (int i : order) shuffled.service.push_back(sorted.service[i]), shuffled.distance.push_back(sorted.distance[i]);
+            for (int i : order)
+                shuffled.service.push_back(sorted.service[i]), shuffled.distance.push_back(sorted.distance[i]);
             // Within a class the subqueue order is kept: compare with the
             // powers of the same calls sorted stably by class.
             Cell by_class;
             for (int pass : {1, 0})
                 for (int i = 0; i < 30; i++)
                     if ((shuffled.service[i] != 0) == (pass == 1))
-                        by_class.service.push_back(shuffled.service[i]), by_class.distance.push_back(shuffled.distance[i]);
+                        by_class.service.push_back(shuffled.service[i]),
+                            by_class.distance.push_back(shuffled.distance[i]);
             std::vector<float> p, q;
             EXPECT_EQ(admit(t, shuffled.service, shuffled.distance, 0.5f, &p), decision);
             admit(t, by_class.service, by_class.distance, 0.5f, &q);

@@ -30,15 +30,29 @@ const std::string busy = fixture("dual_busy.toml");
 const double nan = NAN;
 
 const std::vector<std::string> umts_names = {
-    "accepted users(UMTS)", "total_drop(UMTS)", "newcall_total(UMTS)", "newcall_drop(UMTS)",
-    "total_handover(UMTS)", "handover_drop(UMTS)", "drop/newcall_total(UMTS)", "hand_drop/drop_total rate(UMTS)",
-    "hand_drop/existed user rate(UMTS)", "(handover drop/handover_total) rate(UMTS)",
+    "accepted users(UMTS)",
+    "total_drop(UMTS)",
+    "newcall_total(UMTS)",
+    "newcall_drop(UMTS)",
+    "total_handover(UMTS)",
+    "handover_drop(UMTS)",
+    "drop/newcall_total(UMTS)",
+    "hand_drop/drop_total rate(UMTS)",
+    "hand_drop/existed user rate(UMTS)",
+    "(handover drop/handover_total) rate(UMTS)",
     "(newcall drop/newcall total) rate(UMTS)",
 };
 const std::vector<std::string> tarq_names = {
-    "accepted users(TARQ)", "total_drop(TARQ)", "newcall_total(TARQ)", "newcall_drop(TARQ)",
-    "total_handover(TARQ)", "handover_drop(TARQ)", "drop/newcall_total rate(TARQ)", "hand_drop/drop_total rate(TARQ)",
-    "hand_drop/existed user rate(TARQ)", "(handover drop/handover_total) rate(TARQ)",
+    "accepted users(TARQ)",
+    "total_drop(TARQ)",
+    "newcall_total(TARQ)",
+    "newcall_drop(TARQ)",
+    "total_handover(TARQ)",
+    "handover_drop(TARQ)",
+    "drop/newcall_total rate(TARQ)",
+    "hand_drop/drop_total rate(TARQ)",
+    "hand_drop/existed user rate(TARQ)",
+    "(handover drop/handover_total) rate(TARQ)",
     "(newcall drop/newcall total) rate(TARQ)",
 };
 
@@ -153,8 +167,8 @@ TEST(DualScenario, HandoverConsoleLines) {
     EXPECT_EQ(moves[0][0], "0");
     EXPECT_EQ(moves[1][0], "1");
     for (const auto& m : moves) {
-        EXPECT_EQ(m[1], m[3]);                 // the record's id is the packet's
-        EXPECT_LE(m[2].size(), 8u);            // the handle's low 32 bits
+        EXPECT_EQ(m[1], m[3]);       // the record's id is the packet's
+        EXPECT_LE(m[2].size(), 8u);  // the handle's low 32 bits
         EXPECT_NE(std::stoul(m[2], nullptr, 16), 0u);
     }
     EXPECT_EQ(moves[0][2], moves[1][2]);
@@ -168,9 +182,9 @@ TEST(DualScenario, HandoverConsoleLines) {
 // is the gain, under TARQ the gain over the call's target.
 TEST(DualScenario, HandoverSetsTheDistanceTo1000) {
     for (int type_net : {0, 1}) {
-        const tarq_test::Run r = run(tiny, {"simulation.duration=19", "net.queue.Handover Time=constant (7)",
-                                            type_set(type_net)},
-                                     {}, debugger({}, {"inva"}));
+        const tarq_test::Run r = run(
+            tiny, {"simulation.duration=19", "net.queue.Handover Time=constant (7)", type_set(type_net)}, {},
+            debugger({}, {"inva"}));
         const std::string what = "Type_net " + std::to_string(type_net);
         const auto entries = matches(r.console, "row=1 \n  the adress of a= [0-9a-f]+\n a =\\[([^\t]+)\t\n\\]");
         const auto drawn = matches(r.console, "service outcome\\(serv\\) ([^\n]+)\ndist=([^\n]+)\n");
@@ -213,8 +227,9 @@ std::vector<double> recorded(const cellsim::RunResults& r, const std::string& na
 // draws in (3, 4] differ from the first library's), and a distance in
 // [10, 1000) that is a single-precision value, printed before rounding.
 TEST(DualScenario, SourceServiceThresholdAndSinglePrecisionDistance) {
-    const cellsim::Scenario sc = with_probe("strm 0: get 0, getd distance, geti service, destroy",
-                                            {"simulation.duration=400", "net.source.Call Interarrival Time=exponential (1)"});
+    const cellsim::Scenario sc = with_probe(
+        "strm 0: get 0, getd distance, geti service, destroy",
+        {"simulation.duration=400", "net.source.Call Interarrival Time=exponential (1)"});
     testing::internal::CaptureStdout();
     const cellsim::RunResults r = cellsim::run_simulation(sc, cellsim::RunOptions{});
     const std::string console = testing::internal::GetCapturedStdout();
@@ -265,10 +280,11 @@ TEST(DualScenario, RefusedInsertions) {
         EXPECT_EQ(r.results.packets_created, 3u) << what;
         EXPECT_EQ(r.results.packets_destroyed, 2u) << what;
 
-        const tarq_test::Run h = run(busy, {type_set(type_net), "simulation.duration=60",
-                                            "net.source.Call Interarrival Time=constant (1)",
-                                            "net.queue.Handover Time=constant (3)"},
-                                     one_per_cell);
+        const tarq_test::Run h = run(
+            busy,
+            {type_set(type_net), "simulation.duration=60", "net.source.Call Interarrival Time=constant (1)",
+             "net.queue.Handover Time=constant (3)"},
+            one_per_cell);
         EXPECT_EQ(h.results.status, cellsim::RunStatus::Completed) << what;
         EXPECT_TRUE(tarq_test::messages(h.results, "error").empty()) << what;
         EXPECT_EQ(h.results.process_errors, 0) << what;
@@ -292,7 +308,8 @@ TEST(DualScenario, SameSeedSameRun) {
         EXPECT_NE(a.console, c.console) << what;
         const auto sa = scalars(a.results, "net.queue"), sb = scalars(b.results, "net.queue");
         ASSERT_EQ(sa.size(), sb.size());
-        for (size_t k = 0; k < sa.size(); k++) EXPECT_TRUE(tarq_test::same_value(sa[k].value, sb[k].value)) << sa[k].name;
+        for (size_t k = 0; k < sa.size(); k++)
+            EXPECT_TRUE(tarq_test::same_value(sa[k].value, sb[k].value)) << sa[k].name;
         const auto& names = type_net == 0 ? umts_names : tarq_names;
         EXPECT_GT(*scalar(a.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
         EXPECT_GT(*scalar(a.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
@@ -305,7 +322,8 @@ TEST(DualScenario, SameSeedSameRun) {
 // same, bit for bit, under both network types.
 TEST(DualScenario, ReferenceArithmeticGivesTheSameRun) {
     using OptionsFn = void (*)(int reference_arithmetic);
-    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name("UMTSandTARQ_subnet-scenario1");
+    const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" +
+                             cellsim::plugin_file_name("UMTSandTARQ_subnet-scenario1");
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     const auto options = (OptionsFn)dlsym(handle, "cellsim_admission_options_dual");
@@ -347,7 +365,8 @@ TEST(DualScenario, ShippedScenarios) {
         for (const auto& n : sc.nodes)
             for (const auto& m : n.modules) {
                 out[n.name + "." + m.name + " process"] = m.process;
-                for (const auto& a : m.attributes) out[n.name + "." + m.name + "." + a.name] = cellsim::value_to_string(a.value);
+                for (const auto& a : m.attributes)
+                    out[n.name + "." + m.name + "." + a.name] = cellsim::value_to_string(a.value);
             }
         return out;
     };

@@ -167,8 +167,7 @@ TYPED_TEST(CoreEventSet, TimesOfEveryKindPopInNumericThenSchedulingOrder) {
         set.schedule(times[i], p);
         expected.emplace_back(times[i] == 0 ? 0.0 : times[i], static_cast<int>(i));
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<double, int>> got;
     double t;
     while (set.pop(inf, t, p)) got.emplace_back(t, p.code);
@@ -224,8 +223,7 @@ TEST_P(CoreHeapEventSetChurn, MatchesASortedReferenceThroughRenumbering) {
     churn_against_a_sorted_map(set);
 }
 
-INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreHeapEventSetChurn,
-                         ::testing::Values(uint64_t{40000}, uint64_t{65537}));
+INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreHeapEventSetChurn, ::testing::Values(uint64_t{40000}, uint64_t{65537}));
 
 // Both sets hand out the same handles for the same calls (slots reused
 // last-freed-first), so the run's results do not depend on the choice.

@@ -16,9 +16,9 @@ TEST(CoreEvents, OrderedByTimeThenSchedulingOrder) {
     b.probe("n", "b", "begin: at 1 5, at 2 6; self 5: at 1.5 7, at 1 8");
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
-    EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 1 2 -1 @1", "n.a 1 4 -1 @1",
-                                  "n.b 1 5 -1 @1", "n.b 1 8 -1 @1", "n.b 1 7 -1 @1.5", "n.a 1 1 -1 @2",
-                                  "n.a 1 3 -1 @2", "n.b 1 6 -1 @2", "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
+    EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 1 2 -1 @1", "n.a 1 4 -1 @1", "n.b 1 5 -1 @1",
+                                  "n.b 1 8 -1 @1", "n.b 1 7 -1 @1.5", "n.a 1 1 -1 @2", "n.a 1 3 -1 @2", "n.b 1 6 -1 @2",
+                                  "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
     EXPECT_EQ(r.events, 12u);
     EXPECT_EQ(r.end_time, 10.0);
 }
@@ -36,7 +36,7 @@ TEST(CoreEvents, CancelAndValidIncludingStaleHandles) {
     b.probe("n", "a",
             "begin: self 1 1 0, self 2 2 1, valid 0, valid 1, cancel 1, valid 1, cancel 1;"
             "self 1: valid 0, cancel 0, self 1 3 2;"  // slot 0 has run: stale
-            "self 3: valid 2, valid 1, cancel 2");     // the running event is no longer pending
+            "self 3: valid 2, valid 1, cancel 2");    // the running event is no longer pending
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed);
     EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.a 1 1 -1 @1", "n.a 1 3 -1 @2", "n.a 9 0 -1 @10"}));
@@ -44,8 +44,8 @@ TEST(CoreEvents, CancelAndValidIncludingStaleHandles) {
     for (const ScalarRecord& s : r.scalars)
         if (s.name.rfind("valid", 0) == 0 || s.name.rfind("cancel", 0) == 0) got.emplace_back(s.name, s.value);
     const std::vector<std::pair<std::string, double>> want{
-        {"valid 0", 1}, {"valid 1", 1}, {"cancel 1", 0},  {"valid 1", 0},  {"cancel 1", -1},
-        {"valid 0", 0}, {"cancel 0", -1}, {"valid 2", 0}, {"valid 1", 0}, {"cancel 2", -1}};
+        {"valid 0", 1}, {"valid 1", 1},   {"cancel 1", 0}, {"valid 1", 0}, {"cancel 1", -1},
+        {"valid 0", 0}, {"cancel 0", -1}, {"valid 2", 0},  {"valid 1", 0}, {"cancel 2", -1}};
     EXPECT_EQ(got, want);
 }
 
@@ -67,8 +67,8 @@ TEST(CoreEvents, ProcedureInterruptRunsWithTheSchedulersBlock) {
     b.probe("n", "b", "begin: call 1 43; proc 43: self 0 9");
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed);
-    EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 2 42 -1 @1", "n.a 1 7 -1 @1",
-                                  "n.b 2 43 -1 @1", "n.b 1 9 -1 @1", "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
+    EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 2 42 -1 @1", "n.a 1 7 -1 @1", "n.b 2 43 -1 @1",
+                                  "n.b 1 9 -1 @1", "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
     // The probe's procedure checks block, type, code and prim_id_self.
     EXPECT_EQ(scalar(r, "n.a", "proc context"), 1);
     EXPECT_EQ(scalar(r, "n.b", "proc context"), 1);

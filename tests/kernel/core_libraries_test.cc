@@ -35,17 +35,25 @@ std::string load_error(const LoadCase& c) {
 
 TEST(CoreLibraries, UnusableLibrariesAreScenarioErrors) {
     const LoadCase cases[] = {
-        {"missing library", {"core_nosuchlib"}, "core_probe",
+        {"missing library",
+         {"core_nosuchlib"},
+         "core_probe",
          {"core_nosuchlib", "not found", test_plugin_dir() + "/core_nosuchlib.so", CELLSIM_PLUGIN_DIR}},
         {"missing entry point", {"core_testmodel"}, "core_partial", {"core_partial_svar", "core_testmodel"}},
         {"unknown model", {"core_testmodel"}, "core_nosuchmodel", {"core_nosuchmodel", "core_testmodel"}},
         // The loader's own message names the other release's marker.
-        {"other release", {"core_oldrelease"}, "core_probe",
+        {"other release",
+         {"core_oldrelease"},
+         "core_probe",
          {"core_oldrelease", "This_File_Was_Compiled_With_Kernel_Release_60"}},
-        {"no release marker", {"core_nomarker"}, "core_bare",
+        {"no release marker",
+         {"core_nomarker"},
+         "core_bare",
          {"core_nomarker", "This_File_Was_Compiled_With_Kernel_Release_70"}},
         // Names, not paths: other directories come through model_dirs.
-        {"absolute path", {test_plugin_dir() + "/core_testmodel"}, "core_probe",
+        {"absolute path",
+         {test_plugin_dir() + "/core_testmodel"},
+         "core_probe",
          {"is not a library name", "model_dirs"}},
         {"climbing out", {"../test-plugins/core_testmodel"}, "core_probe", {"is not a library name"}},
         {"dot dot", {".."}, "core_probe", {"\"..\" is not a library name"}},
@@ -110,7 +118,8 @@ TEST(CoreLibraries, StagesResolveOnlyAmongTheDelayStages) {
         {"core_probe", "link delay stage \"core_probe\" is not a delay stage"},
         {"exit", "link delay stage \"exit\" is not a delay stage (the stages are link_delay and xdsl_link_delay)"},
         // The test model exports link_delay only.
-        {"xdsl_link_delay", "link delay stage \"xdsl_link_delay\" is exported by none of the libraries (core_testmodel)"},
+        {"xdsl_link_delay",
+         "link delay stage \"xdsl_link_delay\" is exported by none of the libraries (core_testmodel)"},
     };
     for (const auto& c : cases) {
         ScenarioBuilder b(1.0);

@@ -12,9 +12,9 @@ namespace {
 
 struct AttrCase {
     Value value;
-    const char* action;   // probe action reading attribute "v"
-    double expected;      // value read (0 on error)
-    const char* error;    // nullptr: no error; else the message after "attribute "v" of n.m"
+    const char* action;  // probe action reading attribute "v"
+    double expected;     // value read (0 on error)
+    const char* error;   // nullptr: no error; else the message after "attribute "v" of n.m"
 };
 
 }  // namespace
@@ -123,9 +123,10 @@ TEST(CoreObjects, ObjectNumberingAndTopologyCoding) {
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
     const std::vector<std::pair<std::string, double>> want{
-        {"selfid", 1}, {"assoc 4 0 14 0", 5}, {"assoc 4 1 15 0", 6}, {"assoc 4 1 15 1", 6}, {"assoc 4 1 15 2", -1},
-        {"assoc 4 1 14 0", -1}, {"assoc 1 0 14 0", -1}, {"parent 5", 0}, {"parent 6", 2}, {"parent 1", 0},
-        {"parent 3", 2}, {"parent 0", -1}, {"parent 4", -1}, {"parent 77", -1}};
+        {"selfid", 1},          {"assoc 4 0 14 0", 5},  {"assoc 4 1 15 0", 6},  {"assoc 4 1 15 1", 6},
+        {"assoc 4 1 15 2", -1}, {"assoc 4 1 14 0", -1}, {"assoc 1 0 14 0", -1}, {"parent 5", 0},
+        {"parent 6", 2},        {"parent 1", 0},        {"parent 3", 2},        {"parent 0", -1},
+        {"parent 4", -1},       {"parent 77", -1}};
     std::vector<std::pair<std::string, double>> got;
     for (const ScalarRecord& s : r.scalars)
         if (s.module == "a.m" && !s.kernel && s.name.rfind("ev ", 0) != 0) got.emplace_back(s.name, s.value);

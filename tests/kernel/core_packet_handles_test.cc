@@ -88,11 +88,11 @@ TEST(CorePacketHandles, ValuesThatNeverWereHandlesAreNotPackets) {
     PacketPool::handle(pool.create(-1, 0, 8, 0));                    // id 1, slot 1
     const uint64_t slot0 = bits(h0) & 0xffffffffu;
     const uint64_t cases[] = {
-        0xdeadbeefull,                 // a slot the pool never had
-        0x00007f3a12345670ull,         // what an address looks like
-        uint64_t{1} << 32 | slot0,     // id 1 was made in the other slot
-        uint64_t{9} << 32 | slot0,     // an id not created yet
-        0xffffffff00000000ull,         // slot part zero
+        0xdeadbeefull,              // a slot the pool never had
+        0x00007f3a12345670ull,      // what an address looks like
+        uint64_t{1} << 32 | slot0,  // id 1 was made in the other slot
+        uint64_t{9} << 32 | slot0,  // an id not created yet
+        0xffffffff00000000ull,      // slot part zero
     };
     for (uint64_t v : cases) {
         EXPECT_EQ(pool.find(forged(v)), nullptr) << std::hex << v;
@@ -185,7 +185,8 @@ TEST(CorePacketHandles, AStaleHandleIsAnErrorNamingItsPacketEvenAfterReuse) {
         b.stream("n", "a", 0, "n", "b", 0);
         const RunResults r = run_simulation(b.sc, RunOptions{});
         EXPECT_EQ(r.status, RunStatus::Error) << c.script;
-        EXPECT_TRUE(any_error_mentions(r, c.expected)) << c.script << ": " << fmt::format("{}", fmt::join(r.error_lines, "\n"));
+        EXPECT_TRUE(any_error_mentions(r, c.expected))
+            << c.script << ": " << fmt::format("{}", fmt::join(r.error_lines, "\n"));
         EXPECT_TRUE(any_error_mentions(r, "n.a")) << c.script;
         // The packet in the slot was never touched: live, owned, field kept.
         EXPECT_EQ(scalar(r, "n.a", "geti remain"), 5) << c.script;
@@ -217,6 +218,7 @@ TEST(CorePacketHandles, NullStaysNullAndForgedHandlesAreRefused) {
         bad.probe("n", "a", c.script);
         const RunResults e = run_simulation(bad.sc, RunOptions{});
         EXPECT_EQ(e.status, RunStatus::Error) << c.script;
-        EXPECT_TRUE(any_error_mentions(e, c.expected)) << c.script << ": " << fmt::format("{}", fmt::join(e.error_lines, "\n"));
+        EXPECT_TRUE(any_error_mentions(e, c.expected))
+            << c.script << ": " << fmt::format("{}", fmt::join(e.error_lines, "\n"));
     }
 }

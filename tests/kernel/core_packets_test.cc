@@ -32,9 +32,9 @@ TEST(CorePackets, StreamArrivalsComeAfterEventsAlreadyDueAndQueueInOrder) {
     b.stream("n", "a", 0, "n", "b", 0);
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
-    EXPECT_EQ(interrupts(r), (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 1 1 -1 @1", "n.b 1 5 -1 @1",
-                                  "n.b 4 0 0 @1", "n.b 4 0 0 @1", "n.a 1 2 -1 @1", "n.b 1 6 -1 @2",
-                                  "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
+    EXPECT_EQ(interrupts(r),
+              (Seq{"n.a 0 0 -1 @0", "n.b 0 0 -1 @0", "n.a 1 1 -1 @1", "n.b 1 5 -1 @1", "n.b 4 0 0 @1", "n.b 4 0 0 @1",
+                   "n.a 1 2 -1 @1", "n.b 1 6 -1 @2", "n.a 9 0 -1 @10", "n.b 9 0 -1 @10"}));
     // Packets left in the input wait there first in, first out; an empty
     // or unconnected input gives null.
     const std::vector<std::pair<std::string, double>> want{{"got 0", 0}, {"got 0", 1}, {"got 0", -1}, {"got 3", -1}};
@@ -48,15 +48,24 @@ TEST(CorePackets, StreamArrivalsComeAfterEventsAlreadyDueAndQueueInOrder) {
 
 TEST(CorePackets, FieldsReadAsDeclared) {
     ScenarioBuilder b = with_call_format();
-    b.probe("n", "a", "begin: create call, seti remain 3, setd distance 2.5, geti remain, getd distance, geti service, id, "
-                      "destroy, create call, id, geti remain");
+    b.probe("n", "a",
+            "begin: create call, seti remain 3, setd distance 2.5, geti remain, getd distance, geti service, id, "
+            "destroy, create call, id, geti remain");
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
     EXPECT_EQ(scalar(r, "n.a", "geti remain"), 0);  // the recycled packet starts from zero
-    const std::vector<std::pair<std::string, double>> want{
-        {"seti remain", 0}, {"setd distance", 0}, {"geti remain", 3}, {"rc geti remain", 0},
-        {"getd distance", 2.5}, {"rc getd distance", 0}, {"geti service", 0}, {"rc geti service", 0},
-        {"id", 0}, {"id", 1}, {"geti remain", 0}, {"rc geti remain", 0}};
+    const std::vector<std::pair<std::string, double>> want{{"seti remain", 0},
+                                                           {"setd distance", 0},
+                                                           {"geti remain", 3},
+                                                           {"rc geti remain", 0},
+                                                           {"getd distance", 2.5},
+                                                           {"rc getd distance", 0},
+                                                           {"geti service", 0},
+                                                           {"rc geti service", 0},
+                                                           {"id", 0},
+                                                           {"id", 1},
+                                                           {"geti remain", 0},
+                                                           {"rc geti remain", 0}};
     EXPECT_EQ(probe_scalars(r, "n.a"), want);
     EXPECT_EQ(r.packets_destroyed, 1u);
 }
@@ -110,10 +119,10 @@ TEST(CorePackets, SubqueueCapacityPositionsAndCount) {
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
     const std::vector<std::pair<std::string, double>> want{
-        {"insert 1", 0}, {"insert 1", 0}, {"insert 1", 1},  // refused at capacity: the caller keeps it
-        {"id", 2},       {"count 1", 2},  {"access 1 0", 0}, {"access 1 1", 1}, {"access 1 2", -1},
-        {"access 1 -1", -1}, {"access 9 0", -1}, {"remove 1", -1}, {"remove 1", 0}, {"count 1", 1},
-        {"remove 1", 1}, {"count 1", 0}};
+        {"insert 1", 0},    {"insert 1", 0},     {"insert 1", 1},  // refused at capacity: the caller keeps it
+        {"id", 2},          {"count 1", 2},      {"access 1 0", 0},  {"access 1 1", 1},
+        {"access 1 2", -1}, {"access 1 -1", -1}, {"access 9 0", -1}, {"remove 1", -1},
+        {"remove 1", 0},    {"count 1", 1},      {"remove 1", 1},    {"count 1", 0}};
     EXPECT_EQ(probe_scalars(r, "n.q"), want);
     EXPECT_TRUE(r.packets_alive.empty());
     // Two packets for 0 s, one for 4 s, none for the last 6 s of 10.

@@ -11,9 +11,9 @@ TEST(CoreScenarioFile, LinkStageScenarioRunsAsWritten) {
     sc.sim.model_dirs = {test_plugin_dir()};
     RunResults r = run_simulation(sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
-    EXPECT_EQ(interrupts(r), (std::vector<std::string>{"a.tx 0 0 -1 @0", "b.rx 0 0 -1 @0", "a.tx 1 1 -1 @1",
-                                                       "a.tx 1 1 -1 @2", "b.rx 4 0 0 @7.5", "b.rx 4 0 0 @8.5",
-                                                       "a.tx 9 0 -1 @20", "b.rx 9 0 -1 @20"}));
+    EXPECT_EQ(interrupts(r),
+              (std::vector<std::string>{"a.tx 0 0 -1 @0", "b.rx 0 0 -1 @0", "a.tx 1 1 -1 @1", "a.tx 1 1 -1 @2",
+                                        "b.rx 4 0 0 @7.5", "b.rx 4 0 0 @8.5", "a.tx 9 0 -1 @20", "b.rx 9 0 -1 @20"}));
     EXPECT_EQ(scalar(r, "b.rx", "geti remain"), 7);
     EXPECT_EQ(r.packets_created, 2u);
     EXPECT_EQ(r.packets_destroyed, 2u);

@@ -19,8 +19,9 @@ const StatisticRecord* find_stat(const RunResults& r, const std::string& module,
 TEST(CoreStats, SummaryAndTimeWeightedMean) {
     ScenarioBuilder b(10.0);
     // 2 from t=0 to 4, 6 from 4 to 5, then 1 until the end at 10.
-    b.probe("n", "a", "begin: stat \"Load (calls)\" 2, stat never, self 4 1, self 5 2; self 1: stat \"Load (calls)\" 6;"
-                      "self 2: stat \"Load (calls)\" 1");
+    b.probe("n", "a",
+            "begin: stat \"Load (calls)\" 2, stat never, self 4 1, self 5 2; self 1: stat \"Load (calls)\" 6;"
+            "self 2: stat \"Load (calls)\" 1");
     RunOptions opt;
     opt.record_vectors = true;
     RunResults r = run_simulation(b.sc, opt);

@@ -14,7 +14,8 @@ using namespace cellsim::testing;
 namespace {
 
 std::string temp_path(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("cellsim_core_" + std::to_string(::getpid()) + "_" + name)).string();
+    return (std::filesystem::temp_directory_path() / ("cellsim_core_" + std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
 std::vector<std::string> lines_of(const std::string& path) {

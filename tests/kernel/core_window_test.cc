@@ -23,8 +23,9 @@ const StatisticRecord* find_stat(const RunResults& r, const std::string& module,
 // 100.
 ScenarioBuilder counting_network() {
     ScenarioBuilder b(100.0);
-    b.probe("n", "a", "begin: self 1 1, at 50 2, level 2.5; self 1: inc, self 1 1; self 2: inc 10, level 7.5;"
-                      "strm 0: get 0, destroy");
+    b.probe("n", "a",
+            "begin: self 1 1, at 50 2, level 2.5; self 1: inc, self 1 1; self 2: inc 10, level 7.5;"
+            "strm 0: get 0, destroy");
     b.probe("n", "b", "begin: self 2 1; self 1: create, send 0, self 2 1");
     b.stream("n", "b", 0, "n", "a", 0);
     b.sc.counters = {{"n.a", "count", FieldType::Int, {}}, {"n.a", "level", FieldType::Double, {}}};
@@ -40,10 +41,10 @@ TEST(CoreWindow, WindowedCountsFollowTheKnownPath) {
         double warmup;
         double count, level, received;
     } cases[] = {
-        {30.0, 71 + 10, 5.0, 36},   // ticks 30..100, sends 30, 32, ..., 100
-        {30.5, 70 + 10, 5.0, 35},   // ticks 31..100, sends 32..100
-        {50.0, 51 + 10, 5.0, 26},   // the +10 at t=50 is in
-        {50.5, 50, 0.0, 25},        // and now out
+        {30.0, 71 + 10, 5.0, 36},  // ticks 30..100, sends 30, 32, ..., 100
+        {30.5, 70 + 10, 5.0, 35},  // ticks 31..100, sends 32..100
+        {50.0, 51 + 10, 5.0, 26},  // the +10 at t=50 is in
+        {50.5, 50, 0.0, 25},       // and now out
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warmup);

@@ -22,7 +22,8 @@ std::string write_scenario(const std::string& name, const std::string& source_at
     std::ofstream(path) << "[simulation]\nlibraries = [\"TARQ_subnet-scenario1\"]\nduration = 10.0\n\n"
                            "[[node]]\nname = \"net\"\n\n[[node.module]]\nname = \"source\"\nprocess = \"TARQ_source\"\n"
                            "attributes = { "
-                        << source_attrs << " }\n\n[campaign.vary]\n" << vary << "\n";
+                        << source_attrs << " }\n\n[campaign.vary]\n"
+                        << vary << "\n";
     return path;
 }
 
@@ -53,7 +54,8 @@ TEST(NamedParameters, ListsAndRangesGiveNumbers) {
         {"load = { from = 50, to = 80, step = 10 }",
          {Value{int64_t{50}}, Value{int64_t{60}}, Value{int64_t{70}}, Value{int64_t{80}}}},
         // Float steps reach the end despite rounding (0.1 is not exact).
-        {"load = { from = 0.1, to = 0.5, step = 0.1 }", {Value{0.1}, Value{0.2}, Value{0.1 + 2 * 0.1}, Value{0.1 + 3 * 0.1}, Value{0.5}}},
+        {"load = { from = 0.1, to = 0.5, step = 0.1 }",
+         {Value{0.1}, Value{0.2}, Value{0.1 + 2 * 0.1}, Value{0.1 + 3 * 0.1}, Value{0.5}}},
         {"load = { from = 56.25, to = 93.75, step = 9.375 }",
          {Value{56.25}, Value{65.625}, Value{75.0}, Value{84.375}, Value{93.75}}},
         {"load = { from = 1, to = 2, step = 5 }", {Value{int64_t{1}}}},
@@ -83,7 +85,7 @@ TEST(NamedParameters, ExpressionsTakeTheParameterValues) {
     resolve_expressions(sc);
     EXPECT_EQ(attr(sc, "Call Duration"), Value{std::string("exponential (1000)")});  // whole: no decimal point
     EXPECT_EQ(attr(sc, "Call Interarrival Time"), Value{std::string("uniform (31.25, 62.5)")});
-    EXPECT_EQ(attr(sc, "Start Time"), Value{15.625});          // an expression alone is a number
+    EXPECT_EQ(attr(sc, "Start Time"), Value{15.625});            // an expression alone is a number
     EXPECT_EQ(attr(sc, "number of cells"), Value{int64_t{16}});  // a whole one an integer
     EXPECT_EQ(attr(sc, "Packet Format"), Value{std::string("call")});
 
@@ -117,14 +119,18 @@ TEST(NamedParameters, ErrorsNameWhereAndWhat) {
     const Bad cases[] = {
         {"\"Call Duration\" = \"exponential (${load * })\"", "load = [1]",
          "module 'net.source': attribute 'Call Duration': expression \"load * \" in \"exponential (${load * })\": "},
-        {"\"Call Duration\" = \"exponential (${load * })\"", "load = [1]", "Unexpected end of expression at position 8 (the expression starts at character 16 of the value)"},
+        {"\"Call Duration\" = \"exponential (${load * })\"", "load = [1]",
+         "Unexpected end of expression at position 8 (the expression starts at character 16 of the value)"},
         {"\"Call Duration\" = \"exponential (${lod * 16})\"", "load = [1]",
          "no parameter named 'lod' (parameters: 'load'; did you mean 'load'?)"},
-        {"\"Call Duration\" = \"exponential (${load * 16)\"", "load = [1]", "'${' at character 14 of \"exponential (${load * 16)\" is not closed"},
+        {"\"Call Duration\" = \"exponential (${load * 16)\"", "load = [1]",
+         "'${' at character 14 of \"exponential (${load * 16)\" is not closed"},
         {"\"Call Duration\" = \"exponential (1)\"", "load = [\"high\"]",
          "'load' is a named parameter (no dot in its name): its values must be numbers, got string high"},
-        {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 5, to = 1, step = 1 }", "a number of at least 'from' (5)"},
-        {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 1, to = 5, step = 0 }", "'step' must be a positive number"},
+        {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 5, to = 1, step = 1 }",
+         "a number of at least 'from' (5)"},
+        {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 1, to = 5, step = 0 }",
+         "'step' must be a positive number"},
         {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 1, to = 5 }", "'step'"},
         {"\"Call Duration\" = \"exponential (1)\"", "load = { from = 1, to = 5, step = 1, by = 2 }", "'by'"},
     };

@@ -75,16 +75,15 @@ TEST(RunGenerator, UniformStaysBelowItsLimit) {
     // The largest value the formula can give, times limits that are not
     // powers of two, still rounds below the limit.
     const double top = 1.0 - 0x1.0p-53;
-    for (double limit : {3.0, 0.1, 1.5, 86400.0, 1e300, 7.000000000000001})
-        EXPECT_LT(top * limit, limit) << limit;
+    for (double limit : {3.0, 0.1, 1.5, 86400.0, 1e300, 7.000000000000001}) EXPECT_LT(top * limit, limit) << limit;
 }
 
 TEST(KernelDistributions, NamesAreSortedAndEachLoads) {
     const auto& names = cellsim::random::distribution_names();
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    std::set<std::string> expected = {"bernoulli", "binomial",    "chi_square", "constant", "erlang",
-                                      "exponential", "fast_normal", "gamma",   "geometric", "lognormal",
-                                      "normal",    "poisson",     "uniform",    "uniform_int", "weibull"};
+    std::set<std::string> expected = {"bernoulli",   "binomial",    "chi_square", "constant",    "erlang",
+                                      "exponential", "fast_normal", "gamma",      "geometric",   "lognormal",
+                                      "normal",      "poisson",     "uniform",    "uniform_int", "weibull"};
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     for (const auto& n : names) EXPECT_NE(prim_dist_load(n.c_str(), 1, 2), nullptr) << n;
 }
@@ -110,11 +109,11 @@ struct InvalidCase {
 TEST(KernelDistributions, InvalidArgumentsDrawNaNAndConsumeNothing) {
     const double nan = std::nan("");
     const InvalidCase cases[] = {
-        {"normal", 0, -1},        {"fast_normal", 0, -0.5}, {"exponential", -1, 0}, {"poisson", -2, 0},
-        {"poisson", HUGE_VAL, 0}, {"poisson", nan, 0},      {"gamma", 0, 1},        {"gamma", -1, 1},
-        {"erlang", 0, 5},         {"chi_square", 0, 0},     {"weibull", 0, 1},      {"lognormal", 0, 1},
+        {"normal", 0, -1},        {"fast_normal", 0, -0.5}, {"exponential", -1, 0},   {"poisson", -2, 0},
+        {"poisson", HUGE_VAL, 0}, {"poisson", nan, 0},      {"gamma", 0, 1},          {"gamma", -1, 1},
+        {"erlang", 0, 5},         {"chi_square", 0, 0},     {"weibull", 0, 1},        {"lognormal", 0, 1},
         {"lognormal", 2, -1},     {"uniform", 5, 1},        {"uniform", 0, HUGE_VAL}, {"uniform_int", 3.2, 3.8},
-        {"uniform_int", 0, 1e17}, {"bernoulli", 1.5, 0},    {"binomial", 2.5, 0.5}, {"binomial", 10, 1.1},
+        {"uniform_int", 0, 1e17}, {"bernoulli", 1.5, 0},    {"binomial", 2.5, 0.5},   {"binomial", 10, 1.1},
         {"binomial", -1, 0.5},    {"geometric", 0, 0},      {"geometric", 1.2, 0},
     };
     for (const auto& c : cases) {
@@ -141,7 +140,7 @@ TEST(KernelDistributions, DiscreteDrawsStayInTheirSupport) {
         faces.insert(f);
         double k = prim_dist_outcome(binom);
         ASSERT_TRUE(k >= 0 && k <= 12 && k == std::floor(k)) << k;
-        ASSERT_EQ(prim_dist_outcome(geo), 0.0);   // success at once: no failures
+        ASSERT_EQ(prim_dist_outcome(geo), 0.0);  // success at once: no failures
         ASSERT_EQ(prim_dist_outcome(coin), 1.0);
     }
     EXPECT_EQ(faces, (std::set<double>{1, 2, 3, 4, 5, 6}));

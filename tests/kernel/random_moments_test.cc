@@ -37,23 +37,23 @@ const MomentCase kCases[] = {
     {"exponential", 2, 0, 2, 2.0 * 2},
     {"normal", 1, 4, 1, 4},
     {"fast_normal", -3, 0.25, -3, 0.25},
-    {"poisson", 3.5, 0, 3.5, 3.5},        // product of uniforms
-    {"poisson", 250, 0, 250, 250},        // transformed rejection
+    {"poisson", 3.5, 0, 3.5, 3.5},  // product of uniforms
+    {"poisson", 250, 0, 250, 250},  // transformed rejection
     {"uniform", 2, 6, 4, 16.0 / 12.0},
     {"erlang", 3, 6, 6, 6.0 * 6.0 / 3},
     {"weibull", 1.5, 2, weibull_mean(1.5, 2), weibull_variance(1.5, 2)},
     {"weibull", 1, 3, 3, 9},
     // The others, as documented in random/distribution.h.
-    {"gamma", 0.5, 2, 1, 2},              // shape below 1
+    {"gamma", 0.5, 2, 1, 2},  // shape below 1
     {"gamma", 4, 0.5, 2, 1},
     {"lognormal", 2, 1, 2, 1},
     {"uniform_int", 1, 6, 3.5, 35.0 / 12.0},
-    {"uniform_int", -2.5, 2.5, 0, 2},     // the integers -2 .. 2
+    {"uniform_int", -2.5, 2.5, 0, 2},  // the integers -2 .. 2
     {"bernoulli", 0.3, 0, 0.3, 0.21},
-    {"binomial", 20, 0.2, 4, 3.2},        // inversion
-    {"binomial", 1000, 0.3, 300, 210},    // transformed rejection
-    {"binomial", 50, 0.9, 45, 4.5},       // p above one half
-    {"geometric", 0.25, 0, 3, 12},        // failures before the first success
+    {"binomial", 20, 0.2, 4, 3.2},      // inversion
+    {"binomial", 1000, 0.3, 300, 210},  // transformed rejection
+    {"binomial", 50, 0.9, 45, 4.5},     // p above one half
+    {"geometric", 0.25, 0, 3, 12},      // failures before the first success
 };
 
 void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name << " (" << c.a << ", " << c.b << ")"; }
@@ -93,9 +93,8 @@ TEST_P(DistributionMoments, SampleMomentsMatch) {
     EXPECT_NEAR(var, c.variance, var_tol) << c.name << " (" << c.a << ", " << c.b << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelDistributions, DistributionMoments, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             return std::string(info.param.name) + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(KernelDistributions, DistributionMoments, ::testing::ValuesIn(kCases), [](const auto& info) {
+    return std::string(info.param.name) + "_" + std::to_string(info.index);
+});
 
 }  // namespace

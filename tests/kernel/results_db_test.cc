@@ -153,7 +153,9 @@ TEST(ResultsDb, DeletingARunCascadesToEverythingUnderIt) {
     EXPECT_TRUE(db.read_scalars(a).empty());
     EXPECT_EQ(db.read_scalars(b).size(), 5u);
     for (const char* table : {"runAttr", "runParam", "scalar", "statistic", "vector"})
-        EXPECT_EQ(count(path, (std::string("SELECT COUNT(*) FROM ") + table + " WHERE runId = " + std::to_string(a)).c_str()), 0)
+        EXPECT_EQ(
+            count(path, (std::string("SELECT COUNT(*) FROM ") + table + " WHERE runId = " + std::to_string(a)).c_str()),
+            0)
             << table;
     EXPECT_EQ(count(path, "SELECT COUNT(*) FROM vectorData"), 3);  // b's only
 }

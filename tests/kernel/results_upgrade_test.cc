@@ -63,21 +63,22 @@ std::vector<std::string> layout(const std::string& path) {
     std::vector<std::string> out;
     for (const std::string& table : rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
         out.push_back("table " + table);
-        for (const std::string& c : rows(path, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" +
-                                                   table + "') ORDER BY name"))
+        for (const std::string& c :
+             rows(path, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" + table +
+                            "') ORDER BY name"))
             out.push_back("  " + c);
     }
-    for (const std::string& index : rows(path, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' "
-                                               "AND name NOT LIKE 'sqlite_%' ORDER BY name"))
+    for (const std::string& index : rows(path,
+                                         "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name"))
         out.push_back("index " + index);
     return out;
 }
 
 // A new file, named for the test (ctest runs the tests at once).
 std::string fresh_layout_db() {
-    fs::path p = fs::path(testing::TempDir()) /
-                 (std::string("results_upgrade_fresh_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
-                  ".db");
+    fs::path p = fs::path(testing::TempDir()) / (std::string("results_upgrade_fresh_") +
+                                                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
     { ResultsDb db(p.string()); }
     return p.string();

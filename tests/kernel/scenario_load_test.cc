@@ -181,8 +181,9 @@ name = "n"
         load_scenario(path);
         FAIL() << "no error";
     } catch (const ScenarioError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  file.string() + ":1:12: packet format 'call': 'remain' must be \"int\" or \"double\", got string \"long\"");
+        EXPECT_EQ(
+            std::string(e.what()),
+            file.string() + ":1:12: packet format 'call': 'remain' must be \"int\" or \"double\", got string \"long\"");
     }
 }
 

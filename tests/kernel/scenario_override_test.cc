@@ -33,7 +33,9 @@ struct Good {
 
 const Value& grid(const Scenario& sc) { return attr(sc.nodes[0].modules[1].attributes, "Network Grid Size"); }
 const Value& stop(const Scenario& sc) { return attr(sc.nodes[0].modules[0].attributes, "Stop Time"); }
-const Value& interarrival(const Scenario& sc) { return attr(sc.nodes[0].modules[0].attributes, "Call Interarrival Time"); }
+const Value& interarrival(const Scenario& sc) {
+    return attr(sc.nodes[0].modules[0].attributes, "Call Interarrival Time");
+}
 const Value& trace_on(const Scenario& sc) { return attr(sc.nodes[0].modules[1].attributes, "Trace On"); }
 const Value& geo_x(const Scenario& sc) { return attr(sc.nodes[0].attributes, "geo_x"); }
 const Value& dotted(const Scenario& sc) { return attr(sc.nodes[1].attributes, "dotted.name"); }
@@ -107,7 +109,8 @@ TEST(ScenarioOverride, BadValuesAndUnknownPathsSayWhatIsExpected) {
         {"net.queu.Network Grid Size=8", "node 'net' has no module or attribute 'queu' (modules: 'source', 'queue'"},
         {"net.geo_w=1", "node attributes: 'geo_x', 'geo_y', 'geo_z'"},
         {"link.uplink.delay=1", "no link named 'uplink' (links: 'backhaul')"},
-        {"link.backhaul.speed=1", "link 'backhaul' has no attribute 'speed' (attributes: 'delay', 'Propagation Speed')"},
+        {"link.backhaul.speed=1",
+         "link 'backhaul' has no attribute 'speed' (attributes: 'delay', 'Propagation Speed')"},
         {"duration=5", "no named parameter 'duration' (parameters: none); other paths are simulation.<setting>"},
     };
     for (const Bad& c : cases) {

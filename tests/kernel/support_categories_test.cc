@@ -26,7 +26,7 @@ void mark(void* p) {
 
 // A copy: category_usage() returns a fresh vector each call.
 std::optional<cellsim::support::CategoryUsage> usage_of(const std::vector<cellsim::support::CategoryUsage>& all,
-                                                         const std::string& name) {
+                                                        const std::string& name) {
     std::optional<cellsim::support::CategoryUsage> found;
     for (const auto& u : all)
         if (u.name == name) found = u;  // the newest of that name

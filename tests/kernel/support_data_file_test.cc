@@ -36,7 +36,7 @@ protected:
 TEST_F(DataFiles, EntriesSplitAtWhiteSpaceWithoutComments) {
     EXPECT_EQ(read_entries("values.gdf"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(read_entries("comments.gdf"),
-              (std::vector<std::string>{"alpha", "beta", "3", "epsilon"}));  // "delta" follows a '#' 
+              (std::vector<std::string>{"alpha", "beta", "3", "epsilon"}));  // "delta" follows a '#'
     EXPECT_EQ(read_entries("empty.gdf"), std::vector<std::string>{});
 }
 
@@ -96,7 +96,8 @@ TEST(FindModelFile, RelativePathsWithADirectoryAreSearchedToo) {
     auto found = cellsim::support::find_model_file("second/only_second.gdf", {kFirst, kRoot}, &looked);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, kRoot + "/second/only_second.gdf");
-    EXPECT_EQ(looked, (std::vector<std::string>{kFirst + "/second/only_second.gdf", kRoot + "/second/only_second.gdf"}));
+    EXPECT_EQ(looked,
+              (std::vector<std::string>{kFirst + "/second/only_second.gdf", kRoot + "/second/only_second.gdf"}));
     looked.clear();
     found = cellsim::support::find_model_file(kSecond + "/values.gdf", {kFirst}, &looked);
     ASSERT_TRUE(found);

@@ -67,8 +67,8 @@ TEST(KernelLists, InsertAccessRemoveByPositionCode) {
     prim_prg_list_insert(list, text("d"), PRIM_LIST_POS_TAIL);
     prim_prg_list_insert(list, text("a"), 0);
     prim_prg_list_insert(list, text("c"), 2);
-    prim_prg_list_insert(list, text("e"), 4);    // n: the end
-    prim_prg_list_insert(list, text("0"), -1);   // the head
+    prim_prg_list_insert(list, text("e"), 4);   // n: the end
+    prim_prg_list_insert(list, text("0"), -1);  // the head
     EXPECT_EQ(texts(list), (std::vector<std::string>{"0", "a", "b", "c", "d", "e"}));
 
     char* refused = text("x");

@@ -91,8 +91,7 @@ TEST(ErrorReports, FstackSizeReportNamesLabelAndStackInnermostFirst) {
     push(s, &proc);
     push(s, &init);
     testing::internal::CaptureStderr();
-    Vos_Error_Print_Fstack_Size(1, VosI_Package_String, VosS_Fstack_Std_Err_String, proc.label, 0, s->depth,
-                                s->table);
+    Vos_Error_Print_Fstack_Size(1, VosI_Package_String, VosS_Fstack_Std_Err_String, proc.label, 0, s->depth, s->table);
     std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStderr());
     std::vector<std::string> expected = {
         std::string("cellsim: ") + VosI_Package_String + " error (severity 1): " + VosS_Fstack_Std_Err_String,

@@ -31,8 +31,8 @@
 namespace {
 
 struct GoldenCase {
-    const char* name;       // expected/<name>.txt
-    const char* scenario;   // in tests/fixtures/golden/
+    const char* name;      // expected/<name>.txt
+    const char* scenario;  // in tests/fixtures/golden/
     uint64_t seed;
     std::vector<std::string> sets;
 };

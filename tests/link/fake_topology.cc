@@ -31,8 +31,8 @@ int prim_ima_obj_attr_set(ObjId obj, const char* name, double value) {
 }
 
 ObjId prim_topo_assoc(ObjId obj, int direction, int kind, int index) {
-    fake::log.push_back("assoc " + std::to_string(obj) + " " + std::to_string(direction) + " " +
-                        std::to_string(kind) + " " + std::to_string(index));
+    fake::log.push_back("assoc " + std::to_string(obj) + " " + std::to_string(direction) + " " + std::to_string(kind) +
+                        " " + std::to_string(index));
     auto it = fake::assocs.find({obj, direction, kind, index});
     return it == fake::assocs.end() ? -1 : it->second;
 }

@@ -23,10 +23,10 @@ struct Position {
 
 struct Case {
     const char* name;
-    double stored;         // the link's "delay" before the call
+    double stored;  // the link's "delay" before the call
     double speed;
     Position near_pos, far_pos;
-    bool loops_back;       // the first receiver association leads to the near node
+    bool loops_back;  // the first receiver association leads to the near node
     double want_delay;
     double want_distance;  // what xdsl_link_delay reports
     bool computes;         // positions are read and "delay" is written
@@ -37,19 +37,47 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case cases[] = {
     {"stored 0.0 is kept", 0.0, 2, {0, 0, 0}, {3, 4, 12}, false, 0.0, 0.0, false},
     {"a user-set delay is kept", 0.25, 2, {0, 0, 0}, {3, 4, 12}, false, 0.25, 0.0, false},
-    {"just below the marker is kept", std::nextafter(MARKER, 0.0), 2, {0, 0, 0}, {3, 4, 12}, false,
-     std::nextafter(MARKER, 0.0), 0.0, false},
-    {"just above the marker is kept", std::nextafter(MARKER, INF), 2, {0, 0, 0}, {3, 4, 12}, false,
-     std::nextafter(MARKER, INF), 0.0, false},
+    {"just below the marker is kept",
+     std::nextafter(MARKER, 0.0),
+     2,
+     {0, 0, 0},
+     {3, 4, 12},
+     false,
+     std::nextafter(MARKER, 0.0),
+     0.0,
+     false},
+    {"just above the marker is kept",
+     std::nextafter(MARKER, INF),
+     2,
+     {0, 0, 0},
+     {3, 4, 12},
+     false,
+     std::nextafter(MARKER, INF),
+     0.0,
+     false},
     {"marker: 13 at speed 2 is 6.5", MARKER, 2, {0, 0, 0}, {3, 4, 12}, false, 6.5, 13.0, true},
     {"far node first: the difference is absolute", MARKER, 2, {3, 4, 12}, {0, 0, 0}, false, 6.5, 13.0, true},
     {"equal positions give 0.0", MARKER, 2, {5, -5, 1}, {5, -5, 1}, false, 0.0, 0.0, true},
     {"speed 0 gives infinity", MARKER, 0, {0, 0, 0}, {3, 4, 12}, false, INF, 13.0, true},
-    {"first receiver end loops back: the second names the far node", MARKER, 2, {0, 0, 0}, {3, 4, 12}, true,
-     6.5, 13.0, true},
+    {"first receiver end loops back: the second names the far node",
+     MARKER,
+     2,
+     {0, 0, 0},
+     {3, 4, 12},
+     true,
+     6.5,
+     13.0,
+     true},
     // (x² + y²) + z² here differs in its last bit from the other orders.
-    {"squares added x, y, z", MARKER, 1, {0, 0, 0}, {0.1, 0.1, 0.3}, false, 0.33166247903553997,
-     0.33166247903553997, true},
+    {"squares added x, y, z",
+     MARKER,
+     1,
+     {0, 0, 0},
+     {0.1, 0.1, 0.3},
+     false,
+     0.33166247903553997,
+     0.33166247903553997,
+     true},
 };
 
 void build(const Case& c) {
@@ -116,12 +144,19 @@ TEST(LinkDelayCalls, ComputationReadsTheTopologyAndAttributesInOrder) {
     xdsl_link_delay(LINK, &distance);
     const std::vector<std::string> want = {
         "get 1 delay",
-        "assoc 1 1 15 0",  "parent 12",  // far end first: leads back to the near node
-        "assoc 1 0 14 0",  "parent 11",  // near end
-        "assoc 1 1 15 1",  "parent 21",  // so the second receiver association
+        "assoc 1 1 15 0",
+        "parent 12",  // far end first: leads back to the near node
+        "assoc 1 0 14 0",
+        "parent 11",  // near end
+        "assoc 1 1 15 1",
+        "parent 21",  // so the second receiver association
         "get 1 Propagation Speed",
-        "get 10 geo_x",    "get 10 geo_y", "get 10 geo_z",
-        "get 20 geo_x",    "get 20 geo_y", "get 20 geo_z",
+        "get 10 geo_x",
+        "get 10 geo_y",
+        "get 10 geo_z",
+        "get 20 geo_x",
+        "get 20 geo_y",
+        "get 20 geo_z",
         "set 1 delay",
     };
     EXPECT_EQ(fake::log, want);

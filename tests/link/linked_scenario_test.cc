@@ -152,8 +152,8 @@ TEST(LinkedScenario, WithConstantGapsAndHandoversTheControllerRunsOneDelayBehind
     const double T = 399.878;
 
     const Outcome linked = run(linked_sc, T);
-    const Outcome single = run(single_sc, T);             // same end: the sources compare
-    const Outcome behind = run(single_sc, T - delay);     // one delay earlier: the controllers compare
+    const Outcome single = run(single_sc, T);          // same end: the sources compare
+    const Outcome behind = run(single_sc, T - delay);  // one delay earlier: the controllers compare
 
     // The runs are busy enough to say something: cells fill up, calls hand over and are dropped.
     const auto ctl = scalars_of(linked.results, "net.queue");
@@ -173,10 +173,8 @@ TEST(LinkedScenario, WithConstantGapsAndHandoversTheControllerRunsOneDelayBehind
     for (const auto& [name, value] : ctl) {
         if (name.find("Mean Occupancy") != std::string::npos)
             EXPECT_NEAR(value * T, ctl_behind.at(name) * (T - delay), 1e-9 * value * T) << name;
-        else if (std::isnan(value))
-            EXPECT_TRUE(std::isnan(ctl_behind.at(name))) << name;
-        else
-            EXPECT_EQ(value, ctl_behind.at(name)) << name;
+        else if (std::isnan(value)) EXPECT_TRUE(std::isnan(ctl_behind.at(name))) << name;
+        else EXPECT_EQ(value, ctl_behind.at(name)) << name;
     }
 
     // Source: the same calls at the same times as in the single-node run.

@@ -159,10 +159,12 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
     for (int g : {1, 4, 16}) {
         SCOPED_TRACE("grid " + std::to_string(g));
         const std::string db = dir + "/grid" + std::to_string(g) + ".db";
-        std::vector<std::string> args = {"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--set",
-                                         "net.queue.Network Grid Size=" + std::to_string(g), "--set",
-                                         "net.source.number of cells=" + std::to_string(g * g), "--out", db,
-                                         "--console", "none", "--quiet", "--set"};
+        std::vector<std::string> args = {"run",       std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml",
+                                         "--set",     "net.queue.Network Grid Size=" + std::to_string(g),
+                                         "--set",     "net.source.number of cells=" + std::to_string(g * g),
+                                         "--out",     db,
+                                         "--console", "none",
+                                         "--quiet",   "--set"};
         // The 4 x 4 run also samples its series, long enough for a transient.
         args.push_back(g == 4 ? "simulation.duration=3600" : "simulation.duration=300");
         if (g == 4)

@@ -21,15 +21,19 @@ struct Case {
 };
 
 TEST(CellCounts, RefusedCallsOverTheCellsAreTheControllersDrops) {
-    const Case cases[] = {{"tarq.toml", "", false}, {"umts.toml", "(UMTS)", false}, {"tarq-dual.toml", "(TARQ)", false},
+    const Case cases[] = {{"tarq.toml", "", false},
+                          {"umts.toml", "(UMTS)", false},
+                          {"tarq-dual.toml", "(TARQ)", false},
                           {"tarq.toml", "", true}};
     const std::string dir = cellsim_test::fresh_dir("cell_counts");
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scenario) + (c.warmup ? " with a warm-up" : ""));
         const std::string db = dir + "/run" + std::to_string(++k) + ".db";
-        std::vector<std::string> args = {"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/" + c.scenario,
-                                         "--set", "simulation.duration=5000", "--out", db, "--console", "none",
+        std::vector<std::string> args = {"run",       std::string(CELLSIM_SOURCE_DIR) + "/scenarios/" + c.scenario,
+                                         "--set",     "simulation.duration=5000",
+                                         "--out",     db,
+                                         "--console", "none",
                                          "--quiet"};
         if (c.warmup) {
             args.push_back("--set");

@@ -48,8 +48,8 @@ Chromium::Chromium() {
         why_ = "no chromium on PATH and CELLSIM_CHROMIUM unset (scripts/test.sh installs Debian's chromium)";
         return;
     }
-    const fs::path blank =
-        fs::path(testing::TempDir()) / ("cellsim_report_blank_" + std::to_string(getpid()) + ".html");
+    const fs::path blank = fs::path(testing::TempDir()) /
+                           ("cellsim_report_blank_" + std::to_string(getpid()) + ".html");
     std::ofstream(blank) << "<!DOCTYPE html><html><body>ready</body></html>";
     RunSpec spec;
     spec.timeout_s = 60;
@@ -64,8 +64,8 @@ Chromium::Chromium() {
 
 std::vector<std::string> Chromium::flags(const std::string& profile) const {
     // Per test process: ctest runs the tests side by side.
-    const fs::path dir =
-        fs::path(testing::TempDir()) / ("cellsim_chromium_" + std::to_string(getpid()) + "_" + profile);
+    const fs::path dir = fs::path(testing::TempDir()) /
+                         ("cellsim_chromium_" + std::to_string(getpid()) + "_" + profile);
     fs::remove_all(dir);
     std::vector<std::string> f = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -94,9 +94,9 @@ Page Chromium::open(const std::string& html_path) {
 }
 
 void Chromium::screenshot(const std::string& html_path, const std::string& png_path, int width, int height) {
-    const Outcome o = load(html_path, {"--hide-scrollbars",
-                                       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                                       "--screenshot=" + fs::absolute(png_path).string()});
+    const Outcome o = load(
+        html_path, {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                    "--screenshot=" + fs::absolute(png_path).string()});
     EXPECT_TRUE(fs::exists(png_path)) << o.err;
 }
 

@@ -13,8 +13,8 @@
 namespace cellsim_test {
 
 struct Page {
-    std::string dom;                    // the DOM after the page's scripts ran
-    std::vector<std::string> console;   // every console message the page logged
+    std::string dom;                   // the DOM after the page's scripts ran
+    std::vector<std::string> console;  // every console message the page logged
 };
 
 class Chromium {

@@ -16,7 +16,7 @@
 
 namespace hooks {
 extern std::vector<std::string> calls;
-extern int inhibited;   // what sim_ev_trace_inhibited returns
+extern int inhibited;  // what sim_ev_trace_inhibited returns
 void clear();
 // Only the lines starting with `prefix` (prefix kept).
 std::vector<std::string> only(const std::string& prefix);

@@ -57,7 +57,7 @@ TEST(LibraryIsolation, EachLibraryKeepsItsOwnLabelCellsAndCategory) {
     EXPECT_NE(last_record().cell, cell_one);
     EXPECT_STREQ(last_record().cell->label, "toy_init (gen_state_pptr)");
     EXPECT_EQ(last_record().call_count, 1);  // its own count, not the first library's
-    EXPECT_EQ(toy_categories(), 2);           // its own category handle was still 0
+    EXPECT_EQ(toy_categories(), 2);          // its own category handle was still 0
     EXPECT_EQ(cell_one->call_count, 2);
 
     TerminateFn owner[3] = {one.terminate, one.terminate, two.terminate};

@@ -54,8 +54,8 @@ constexpr PmModel<Blk> stateless{"m", {}, 0, 0, good_svars};
 // All checks, as PM_CHECK_DESCRIPTION applies them.
 constexpr bool consistent(const PmModel<Blk>& m) {
     return pm_check::has_states(m) && pm_check::states_named(m) && pm_check::destinations_in_range(m) &&
-           pm_check::default_last_and_alone(m) && pm_check::conditions_well_formed(m) &&
-           pm_check::blocks_in_range(m) && pm_check::svars_in_block(m);
+           pm_check::default_last_and_alone(m) && pm_check::conditions_well_formed(m) && pm_check::blocks_in_range(m) &&
+           pm_check::svars_in_block(m);
 }
 
 static_assert(consistent(good));
@@ -76,11 +76,16 @@ TEST(ModelCheck, EachBrokenDescriptionFailsExactlyItsCheck) {
         const char* what;
         const PmModel<Blk>* model;
     } broken[] = {
-        {"destination past the last state", &far}, {"negative destination", &negative},
-        {"default first", &first},                 {"two defaults", &twice},
-        {"condition without predicate", &unpredicated}, {"default with predicate", &predicated_default},
-        {"initial block out of range", &initial_out},   {"reset block out of range", &reset_out},
-        {"svar on current_block", &svar_at_zero},       {"svar outside the block", &svar_outside},
+        {"destination past the last state", &far},
+        {"negative destination", &negative},
+        {"default first", &first},
+        {"two defaults", &twice},
+        {"condition without predicate", &unpredicated},
+        {"default with predicate", &predicated_default},
+        {"initial block out of range", &initial_out},
+        {"reset block out of range", &reset_out},
+        {"svar on current_block", &svar_at_zero},
+        {"svar outside the block", &svar_outside},
         {"no states", &stateless},
     };
     EXPECT_TRUE(consistent(good));

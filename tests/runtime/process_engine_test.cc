@@ -70,24 +70,63 @@ struct Course {
 
 // Blocks: init 0/1, idle 2/3, wait 4/5, done 6/7.
 const Course courses[] = {
-    {"initial block: init clears the flags, takes its lone default unevaluated, idle enters", 0, 1, 1, 1, 1, 1,
-     3, {1, 1, 0, 0}, {1, 0, 0, 0}, 0, {}},
+    {"initial block: init clears the flags, takes its lone default unevaluated, idle enters",
+     0,
+     1,
+     1,
+     1,
+     1,
+     1,
+     3,
+     {1, 1, 0, 0},
+     {1, 0, 0, 0},
+     0,
+     {}},
     {"block 8 is replaced by the reset block, nothing runs", 8, 1, 1, 1, 1, 1, 4, {}, {}, 0, {}},
     {"block -1 is replaced by the reset block, nothing runs", -1, 1, 1, 1, 1, 1, 4, {}, {}, 0, {}},
     {"the next invocation runs the reset block", 8, 0, 0, 0, 0, 2, 5, {0, 0, 1, 0}, {}, 0, {}},
     {"default taken when no condition is true", 3, 0, 0, 0, 0, 1, 3, {0, 1, 0, 0}, {0, 1, 0, 0}, 2, {}},
-    {"an unforced state reached by a transition enters and returns", 3, 1, 0, 0, 0, 1, 5, {0, 0, 1, 0},
-     {0, 1, 0, 0}, 2, {}},
+    {"an unforced state reached by a transition enters and returns",
+     3,
+     1,
+     0,
+     0,
+     0,
+     1,
+     5,
+     {0, 0, 1, 0},
+     {0, 1, 0, 0},
+     2,
+     {}},
     {"its exit block runs at the next invocation", 3, 1, 0, 1, 0, 2, 3, {0, 1, 1, 0}, {0, 1, 1, 0}, 4, {}},
     {"the other condition", 3, 0, 1, 0, 0, 1, 5, {0, 0, 1, 0}, {0, 1, 0, 0}, 2, {}},
-    {"two true conditions: count 2, both evaluated", 3, 1, 1, 0, 0, 1, 3, {}, {0, 1, 0, 0}, 2,
-     {"transit: idle 2"}},
+    {"two true conditions: count 2, both evaluated", 3, 1, 1, 0, 0, 1, 3, {}, {0, 1, 0, 0}, 2, {"transit: idle 2"}},
     {"no true condition and no default: count 0", 5, 0, 0, 0, 0, 1, 5, {}, {0, 0, 1, 0}, 2, {"transit: wait 0"}},
-    {"a transition error reports again at each invocation", 5, 0, 0, 0, 0, 2, 5, {}, {0, 0, 2, 0}, 4,
+    {"a transition error reports again at each invocation",
+     5,
+     0,
+     0,
+     0,
+     0,
+     2,
+     5,
+     {},
+     {0, 0, 2, 0},
+     4,
      {"transit: wait 0", "transit: wait 0"}},
     {"both conditions of wait true", 5, 0, 0, 1, 1, 1, 5, {}, {0, 0, 1, 0}, 2, {"transit: wait 2"}},
-    {"a forced state with no transitions reports count 0 each time", 5, 0, 0, 0, 1, 2, 7, {0, 0, 0, 1},
-     {0, 0, 1, 2}, 2, {"transit: done 0", "transit: done 0"}},
+    {"a forced state with no transitions reports count 0 each time",
+     5,
+     0,
+     0,
+     0,
+     1,
+     2,
+     7,
+     {0, 0, 0, 1},
+     {0, 0, 1, 2},
+     2,
+     {"transit: done 0", "transit: done 0"}},
 };
 
 void PrintTo(const Course& c, std::ostream* os) { *os << c.name; }
@@ -307,10 +346,11 @@ TEST_F(ToyProcess, SvarFindsExactNamesOnlyInTheGivenBlock) {
         const char* name;
         void* want;
     } lookups[] = {
-        {nullptr, nullptr},        {"", nullptr},          {"nope", nullptr},
-        {"GO_A", nullptr},         {"Go_a", nullptr},      {"current_block", nullptr},
-        {"go_a", &other.go_a},     {"back", &other.back},  {"again", &other.again},
-        {"enter_count", &other.enter_count},
+        {nullptr, nullptr},      {"", nullptr},
+        {"nope", nullptr},       {"GO_A", nullptr},
+        {"Go_a", nullptr},       {"current_block", nullptr},
+        {"go_a", &other.go_a},   {"back", &other.back},
+        {"again", &other.again}, {"enter_count", &other.enter_count},
     };
     for (const auto& l : lookups) {
         void* got = &other;  // must be overwritten, with null when not found
@@ -338,8 +378,9 @@ TEST_F(ToyStackDeath, CalleeLeavingARecordBehindEndsTheProgram) {
     // The report names the caller's current label and shows the stack up to
     // the caller's own record.
     EXPECT_EXIT(invoke(), ::testing::ExitedWithCode(1),
-                std::string(VosS_Fstack_Std_Err_String) + "\n(.|\n)*in: toy \\(\\) \\[idle enter execs\\]\n"
-                "(.|\n)*\\(1 records\\)(.|\n)*toy \\(\\) \\[idle enter execs\\] \\(call [0-9]+\\)");
+                std::string(VosS_Fstack_Std_Err_String) +
+                    "\n(.|\n)*in: toy \\(\\) \\[idle enter execs\\]\n"
+                    "(.|\n)*\\(1 records\\)(.|\n)*toy \\(\\) \\[idle enter execs\\] \\(call [0-9]+\\)");
     sv_->misbehave = 0;
 }
 

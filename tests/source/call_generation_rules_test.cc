@@ -11,8 +11,8 @@ TEST(CallGeneration, ServiceClass) {
         double u, threshold;
         int service;
     } cases[] = {
-        {0.0, 4.0, 0}, {3.5, 4.0, 0}, {4.0, 4.0, 0}, {4.000001, 4.0, 1}, {9.99, 4.0, 1},
-        {3.0, 3.0, 0}, {3.5, 3.0, 1}, {4.0, 3.0, 1},
+        {0.0, 4.0, 0},  {3.5, 4.0, 0}, {4.0, 4.0, 0}, {4.000001, 4.0, 1},
+        {9.99, 4.0, 1}, {3.0, 3.0, 0}, {3.5, 3.0, 1}, {4.0, 3.0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(call_service_class(c.u, c.threshold), c.service) << c.u << " " << c.threshold;
 }

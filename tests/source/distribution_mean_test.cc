@@ -10,7 +10,7 @@ namespace {
 
 struct MeanCase {
     const char* text;
-    int mean;          // with a starting value of -7
+    int mean;  // with a starting value of -7
     const char* name;
     const char* word;
 };
@@ -22,12 +22,12 @@ const MeanCase mean_cases[] = {
     {"exponential (0.5)", 0, "exponential", ""},
     {"uniform (4) extra", 4, "uniform", "extra"},
     {"uniform (4)extra", 4, "uniform", "extra"},
-    {"exponential(30)", -7, "exponential(30)", ""},     // no blank before "("
-    {"exponential (x)", -7, "exponential", ""},         // no digit after "("
+    {"exponential(30)", -7, "exponential(30)", ""},  // no blank before "("
+    {"exponential (x)", -7, "exponential", ""},      // no digit after "("
     {"constant", -7, "constant", ""},
     {"", -7, "", ""},
-    {"normal (30, 5)", 30, "normal", ""},               // stops at the comma
-    {"exponential ( 45)", 45, "exponential", ""},       // blanks before the number, as %d
+    {"normal (30, 5)", 30, "normal", ""},          // stops at the comma
+    {"exponential ( 45)", 45, "exponential", ""},  // blanks before the number, as %d
     {"exponential (-3)", -3, "exponential", ""},
     {"exponential (99999999999)", INT_MAX, "exponential", ""},
 };

@@ -52,9 +52,9 @@ TEST(SourceScenario, FormatNoneNeedsNoSearchAndNoWarning) {
 struct StartStopCase {
     const char* what;
     double start, stop, duration;
-    bool warns;            // the disabling warning
-    double calls;          // calls the cell controller received
-    bool erlangs;          // the end of the run reaches generate
+    bool warns;    // the disabling warning
+    double calls;  // calls the cell controller received
+    bool erlangs;  // the end of the run reaches generate
 };
 
 // Calls every 10 s after the start.
@@ -69,9 +69,9 @@ const StartStopCase start_stop_cases[] = {
 
 TEST(SourceScenario, StartAndStop) {
     for (const StartStopCase& c : start_stop_cases) {
-        const tarq_test::Run r = run(tiny, {"net.source.Start Time=" + std::to_string(c.start),
-                                            "net.source.Stop Time=" + std::to_string(c.stop),
-                                            "simulation.duration=" + std::to_string(c.duration)});
+        const tarq_test::Run r = run(
+            tiny, {"net.source.Start Time=" + std::to_string(c.start), "net.source.Stop Time=" + std::to_string(c.stop),
+                   "simulation.duration=" + std::to_string(c.duration)});
         const auto w = warning_lines(r.results);
         if (c.warns) {
             ASSERT_EQ(w.size(), 1u) << c.what;
@@ -109,10 +109,10 @@ const ErlangCase erlang_cases[] = {
 TEST(SourceScenario, Erlangs) {
     for (const ErlangCase& c : erlang_cases) {
         // 0.4 s: no call even at an interarrival time of 0.5 s.
-        const tarq_test::Run r = run(tiny, {std::string("net.source.Call Interarrival Time=") + c.interarrival,
-                                            std::string("net.source.Call Duration=") + c.duration,
-                                            "net.source.number of cells=" + std::to_string(c.cells),
-                                            "simulation.duration=0.4"});
+        const tarq_test::Run r = run(
+            tiny, {std::string("net.source.Call Interarrival Time=") + c.interarrival,
+                   std::string("net.source.Call Duration=") + c.duration,
+                   "net.source.number of cells=" + std::to_string(c.cells), "simulation.duration=0.4"});
         ASSERT_TRUE(scalar(r.results, "net.source", "Erlangs").has_value()) << c.interarrival;
         EXPECT_EQ(*scalar(r.results, "net.source", "Erlangs"), c.erlangs) << c.interarrival << " " << c.duration;
     }

@@ -78,8 +78,16 @@ inline bool same_value(double a, double b) { return (std::isnan(a) && std::isnan
 // The cell controller's eleven end-of-run scalars, in writing order.
 inline const std::vector<std::string>& queue_stat_names() {
     static const std::vector<std::string> names = {
-        "accepted users", "total_drop", "newcall_total", "newcall_drop", "total_handover", "handover_drop",
-        "blockage", "handover_drop rate", "handoverdrop_active rate", "(handover drop/handover_total) rate",
+        "accepted users",
+        "total_drop",
+        "newcall_total",
+        "newcall_drop",
+        "total_handover",
+        "handover_drop",
+        "blockage",
+        "handover_drop rate",
+        "handoverdrop_active rate",
+        "(handover drop/handover_total) rate",
         "(newcall drop/newcall total) rate",
     };
     return names;

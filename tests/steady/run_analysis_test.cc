@@ -22,10 +22,10 @@ double scalar(const RunResults& r, const std::string& module, const std::string&
 // t = 1000 s, then alternates 100 / 101; calls arrive 2 per sample, drops
 // 1 in 4 samples from then on.
 RunResults ramp_run() {
-    auto s = std::make_shared<SampledSeries>(std::vector<SampledSeries::Column>{
-        {"net.queue", "newcall_drop"},
-        {"net.queue", "Input Stream 0.Packets Received (packets)"},
-        {"net.queue", "Total Occupancy (packets)"}});
+    auto s = std::make_shared<SampledSeries>(
+        std::vector<SampledSeries::Column>{{"net.queue", "newcall_drop"},
+                                           {"net.queue", "Input Stream 0.Packets Received (packets)"},
+                                           {"net.queue", "Total Occupancy (packets)"}});
     double drops = 0;
     for (int i = 0; i < 400; ++i) {
         if (i > 100 && i % 4 == 0) drops += 1;
@@ -64,8 +64,9 @@ TEST(RunAnalysis, AutoWarmUpWindowsTheCountsFromTheDetectedPoint) {
     EXPECT_TRUE(std::isnan(scalar(r, "net.queue", "Total Occupancy (packets) (window)")));  // a level, not a count
 
     // Batch means of the windowed ratio: every batch sees 1 drop in 8 calls.
-    campaign::DerivedMetrics metrics({{"ratio", "{newcall_drop (window)} / {Input Stream 0.Packets Received (packets) (window)}", {}},
-                                      {"whole", "{newcall_drop}", {}}});
+    campaign::DerivedMetrics metrics(
+        {{"ratio", "{newcall_drop (window)} / {Input Stream 0.Packets Received (packets) (window)}", {}},
+         {"whole", "{newcall_drop}", {}}});
     add_batch_means(r, metrics, 10);
     ASSERT_EQ(r.vectors.size(), 1u);  // "whole" uses no windowed value
     EXPECT_EQ(r.vectors[0].module, "metrics");
@@ -83,7 +84,8 @@ TEST(RunAnalysis, WarningsForAShortWarmUpAndAShortRun) {
     RunResults r = ramp_run();
     std::vector<std::string> w = analyse_run(sc, r);
     ASSERT_EQ(w.size(), 1u);
-    EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos) << w[0];
+    EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos)
+        << w[0];
 
     EXPECT_EQ(campaign::window_warnings(2000, 1500, 0.4).size(), 0u);
     ASSERT_EQ(campaign::window_warnings(2000, 1500, 0.5).size(), 1u);

@@ -141,8 +141,7 @@ TEST(HandoverFixedPoint, RefusedHandoversLightenTheCell) {
 // other-class calls, or only class-0 calls, is Erlang's loss system with
 // the region's end on that axis as its number of circuits.
 TEST(ModelRegion, TarqAxesAreErlangB) {
-    const AdmitFunction admit =
-        open_admission_test(*find_admission_test("tarq"), {}, CELLSIM_PLUGIN_DIR);
+    const AdmitFunction admit = open_admission_test(*find_admission_test("tarq"), {}, CELLSIM_PLUGIN_DIR);
     const std::vector<int> limits = region_limits(admit);
     ASSERT_GT(limits.size(), 1u);
     ASSERT_GT(limits[0], 0);

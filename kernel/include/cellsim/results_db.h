@@ -33,16 +33,16 @@
 namespace cellsim {
 
 struct RunRecord {
-    int64_t run_number = 0;          // readable number within a campaign; 0 for a single run
-    std::string scenario;            // path of the scenario file
+    int64_t run_number = 0;  // readable number within a campaign; 0 for a single run
+    std::string scenario;    // path of the scenario file
     uint64_t seed = 0;
-    std::string start_time;          // wall clock, ISO 8601 UTC
+    std::string start_time;  // wall clock, ISO 8601 UTC
     std::string end_time;
-    std::string status;              // run_status_name(), or "crashed", "timeout", "signal"
+    std::string status;  // run_status_name(), or "crashed", "timeout", "signal"
     bool complete = false;
-    std::string stderr_text;         // kept for failed runs
-    std::string command;             // a command line that reproduces the run
-    int64_t warnings = 0;            // read back: the run's messages other than breakpoints
+    std::string stderr_text;                                  // kept for failed runs
+    std::string command;                                      // a command line that reproduces the run
+    int64_t warnings = 0;                                     // read back: the run's messages other than breakpoints
     std::vector<std::pair<std::string, std::string>> attrs;   // runAttr
     std::vector<std::pair<std::string, std::string>> params;  // runParam
 };
@@ -89,15 +89,14 @@ public:
     ResultsDb& operator=(const ResultsDb&) = delete;
 
     // Writes one run in one transaction; returns its runId.
-    int64_t write_run(const RunRecord& run, const RunResults& results,
-                      const std::vector<DerivedScalar>& derived = {});
+    int64_t write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived = {});
 
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
 
     // Reading back. Rows come in the order they were written; NULL reads
     // as NaN.
-    std::vector<RunRow> list_runs() const;                       // by runId
+    std::vector<RunRow> list_runs() const;  // by runId
     std::optional<RunRow> read_run(int64_t run_id) const;
     std::vector<ScalarRow> read_scalars(int64_t run_id) const;
     std::vector<StatisticRecord> read_statistics(int64_t run_id) const;

@@ -53,8 +53,8 @@ enum class ModuleKind { Processor, Queue };
 struct Module {
     std::string name;
     ModuleKind kind = ModuleKind::Processor;
-    std::string process;          // process model name, e.g. "TARQ_queue"
-    int subqueues = 0;            // queue modules: number of subqueues
+    std::string process;             // process model name, e.g. "TARQ_queue"
+    int subqueues = 0;               // queue modules: number of subqueues
     int64_t subqueue_capacity = -1;  // packets per subqueue, -1: unlimited
     std::vector<Attribute> attributes;
     SourcePos pos;
@@ -76,8 +76,8 @@ struct Endpoint {
 };
 
 struct Stream {
-    Endpoint from;   // output stream `from.index` of from-module
-    Endpoint to;     // input stream `to.index` of to-module
+    Endpoint from;  // output stream `from.index` of from-module
+    Endpoint to;    // input stream `to.index` of to-module
     SourcePos pos;
 };
 
@@ -85,16 +85,16 @@ struct Stream {
 // function `double stage(ObjId link)` of a loaded model library.
 struct Link {
     std::string name;
-    std::string from_node;   // transmitter end
-    std::string to_node;     // receiver end
-    std::string delay_stage; // e.g. "link_delay"; empty: use the "delay" attribute
+    std::string from_node;              // transmitter end
+    std::string to_node;                // receiver end
+    std::string delay_stage;            // e.g. "link_delay"; empty: use the "delay" attribute
     std::vector<Attribute> attributes;  // "delay", "Propagation Speed", ...
     SourcePos pos;
 };
 
 struct Settings {
-    std::vector<std::string> libraries;   // deliverable names, e.g. "TARQ_subnet-scenario1"
-    double duration = 0.0;                // simulated seconds
+    std::vector<std::string> libraries;  // deliverable names, e.g. "TARQ_subnet-scenario1"
+    double duration = 0.0;               // simulated seconds
     uint64_t seed = 1;
     std::vector<std::string> model_dirs;  // resolved to absolute paths
     bool clock_seeding = false;           // model generators seeded from the processor clock
@@ -102,8 +102,8 @@ struct Settings {
     // `warmup` and the counters' windowed values are taken from it to the
     // end. 0: no window (the whole run, as without the setting).
     double warmup = 0.0;
-    bool warmup_auto = false;             // "auto": the detected transient, found after the run
-    double series_interval = 0.0;         // > 0: sample the counters every this many seconds
+    bool warmup_auto = false;      // "auto": the detected transient, found after the run
+    double series_interval = 0.0;  // > 0: sample the counters every this many seconds
     SourcePos pos;
 
     bool windowed() const { return warmup > 0 || warmup_auto; }
@@ -113,15 +113,15 @@ struct Settings {
 // through the process model's svar entry point: at the warm-up, at the
 // end, and at every sample of a series.
 struct CounterDecl {
-    std::string module;                   // "node.module"
-    std::string name;                     // the state variable
-    FieldType type = FieldType::Int;      // C int or double in the state block
+    std::string module;               // "node.module"
+    std::string name;                 // the state variable
+    FieldType type = FieldType::Int;  // C int or double in the state block
     SourcePos pos;
 };
 
 // One parameter of a campaign grid.
 struct CampaignParam {
-    std::string path;            // a --set path
+    std::string path;  // a --set path
     std::vector<Value> values;
     SourcePos pos;
 };
@@ -147,8 +147,8 @@ struct NamedParam {
 };
 
 struct Campaign {
-    std::string name;            // [campaign] name: runs show as <name>/<point>/<rep>
-    std::string notes;           // free-form, kept with every run
+    std::string name;   // [campaign] name: runs show as <name>/<point>/<rep>
+    std::string notes;  // free-form, kept with every run
     std::vector<CampaignParam> params;
     int replications = 1;
     uint64_t base_seed = 1;
@@ -156,8 +156,8 @@ struct Campaign {
 };
 
 struct Scenario {
-    std::string path;            // absolute path of the file
-    std::string dir;             // its directory
+    std::string path;  // absolute path of the file
+    std::string dir;   // its directory
     Settings sim;
     std::vector<PacketFormat> formats;
     std::vector<Node> nodes;
@@ -165,7 +165,7 @@ struct Scenario {
     std::vector<Link> links;
     std::optional<Campaign> campaign;
     std::vector<DerivedMetric> metrics;
-    std::vector<NamedParam> params;   // the named numbers, in declared order
+    std::vector<NamedParam> params;  // the named numbers, in declared order
     // [counters]; when the table is absent, every module whose process model
     // answers the well-known names (default_counter_names) has those read.
     std::vector<CounterDecl> counters;

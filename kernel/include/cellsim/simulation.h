@@ -28,15 +28,15 @@ struct RunResults;
 
 struct RunOptions {
     // Tracing and debugging
-    bool trace = false;                   // SimE_Debug and the global trace
-    std::string trace_file;               // empty: trace lines to standard error
+    bool trace = false;                      // SimE_Debug and the global trace
+    std::string trace_file;                  // empty: trace lines to standard error
     std::vector<std::string> trace_modules;  // non-empty: trace only these ("node.module"); others inhibited
     std::vector<std::string> ltrace_labels;  // prim_prg_odb_ltrace_active(label) true for these
     std::vector<std::string> break_labels;   // report every prim_prg_odb_bkpt hit on these
-    std::string animate_file;             // non-empty: SimS_Anim_Active = 1, JSON line per state update
-    bool strict = false;                  // any process error ends the run with status 1
-    bool record_vectors = false;          // keep every prim_stat_write value
-    int transit_budget = 1000000;         // SimI_Fsm_Transit_Counter before each invocation
+    std::string animate_file;                // non-empty: SimS_Anim_Active = 1, JSON line per state update
+    bool strict = false;                     // any process error ends the run with status 1
+    bool record_vectors = false;             // keep every prim_stat_write value
+    int transit_budget = 1000000;            // SimI_Fsm_Transit_Counter before each invocation
     // No console: the models' printf lines are not formatted or written
     // (SimE_Console_Off). Results are the same either way.
     bool console_off = false;
@@ -60,15 +60,15 @@ struct RunOptions {
 };
 
 enum class RunStatus {
-    Completed,     // reached the end time
-    Ended,         // a model called prim_sim_end (exit status 1)
-    Error,         // simulation error or, with strict, a process error (exit status 1)
-    Interrupted,   // interrupt flag set (exit status 130)
+    Completed,    // reached the end time
+    Ended,        // a model called prim_sim_end (exit status 1)
+    Error,        // simulation error or, with strict, a process error (exit status 1)
+    Interrupted,  // interrupt flag set (exit status 130)
 };
 const char* run_status_name(RunStatus s);  // "completed", "ended", "error", "interrupted"
 
 struct ScalarRecord {
-    std::string module;   // "node.module"
+    std::string module;  // "node.module"
     std::string name;
     double value;
     bool kernel = false;  // recorded by the kernel itself, not by a model
@@ -92,24 +92,24 @@ struct VectorRecord {
 struct MessageRecord {
     double time;
     std::string module;
-    std::string kind;     // "message", "warning", "error", "process error", "end", "breakpoint"
+    std::string kind;  // "message", "warning", "error", "process error", "end", "breakpoint"
     std::vector<std::string> lines;
 };
 
 struct RunResults {
     RunStatus status = RunStatus::Completed;
-    double end_time = 0;          // simulation time reached
-    uint64_t events = 0;          // interrupts delivered, begin and end of simulation included
+    double end_time = 0;  // simulation time reached
+    uint64_t events = 0;  // interrupts delivered, begin and end of simulation included
     double wall_seconds = 0;
     int process_errors = 0;
-    std::vector<ScalarRecord> scalars;        // in the order written
+    std::vector<ScalarRecord> scalars;  // in the order written
     std::vector<StatisticRecord> statistics;
-    std::vector<VectorRecord> vectors;        // only with record_vectors
+    std::vector<VectorRecord> vectors;  // only with record_vectors
     std::vector<MessageRecord> messages;
-    std::vector<std::string> error_lines;     // why the run did not complete
+    std::vector<std::string> error_lines;  // why the run did not complete
     // Packet accounting
     uint64_t packets_created = 0, packets_destroyed = 0;
-    std::vector<std::string> packets_alive;   // "where: count" lines for packets alive at the end
+    std::vector<std::string> packets_alive;  // "where: count" lines for packets alive at the end
     std::vector<std::pair<std::string, std::string>> library_versions;  // deliverable, file path
     // The statistics window's start (the warm-up), NaN without a window; and
     // the sampled series, null without [simulation] series_interval.
