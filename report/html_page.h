@@ -29,7 +29,7 @@ public:
     void paragraph(const std::string& text);  // escaped
     void add_html(const std::string& html);   // as given
     // The chart's container, for add_html (alone or beside a table);
-    // `name` names the downloaded files. The spec is Vega JSON.
+    // `name` names the downloaded files. `vega_spec` is the chart in Vega JSON.
     std::string chart(const std::string& name, const std::string& vega_spec, const std::string& caption = "");
     // A chart and the table of its numbers side by side.
     void chart_with_table(const std::string& chart_html, const std::string& table_html);
