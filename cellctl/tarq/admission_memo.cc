@@ -126,11 +126,7 @@ int decide_by_chain(int n_other, int n_class0) {
     float* col = row + n + 1;
     float* noise = col + n + 1;
     float* p = noise + n;
-    const float call_gain = admit_path_gain(ADMIT_DISTANCE);
-    for (int k = 0; k < n; k++) {
-        gamma[k] = k < n_other ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0;
-        gain[k] = call_gain;
-    }
+    tarq_counts_system(n_other, n, gamma, gain);
     // Entry (r, c) depends on r, c and call c alone, so this system's
     // entries are also those of every smaller pair with the same n_other.
     const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};

@@ -66,11 +66,15 @@ int tarq_admit_counts(int n_other, int n_class0, float* powers) {
     const int n = n_other + n_class0;
     float* gamma = reserve_calls(n);
     float* gain = gamma + n;
+    tarq_counts_system(n_other, n, gamma, gain);
+    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
+    return power_system_admit(&sys, nullptr, powers);
+}
+
+void tarq_counts_system(int n_other, int n, float* gamma, float* gain) {
     const float call_gain = admit_path_gain(ADMIT_DISTANCE);
     for (int k = 0; k < n; k++) {
         gamma[k] = k < n_other ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0;
         gain[k] = call_gain;
     }
-    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
-    return power_system_admit(&sys, nullptr, powers);
 }

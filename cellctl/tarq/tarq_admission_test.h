@@ -23,6 +23,10 @@ int tarq_admit_services(const int* service, int n, const AdmitTrace* trace, floa
 // The test on n_other calls of the other class and n_class0 class-0 calls.
 int tarq_admit_counts(int n_other, int n_class0, float* powers);
 
+// The targets and gains of such a cell, other-class calls first (n of
+// each); the memo builds its kept systems from the same entries.
+void tarq_counts_system(int n_other, int n, float* gamma, float* gain);
+
 // The test on the calls that subqueue `cell` of the running cell controller
 // holds now: 1 accept, 0 reject. Changes nothing. Untraced (SimE_Debug 0)
 // and with the memo on, the decision comes from admission_memo_decide.
