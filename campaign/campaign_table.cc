@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "campaign/campaign_spec.h"
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 #include "campaign/point_interval.h"
 
 namespace cellsim::campaign {
@@ -151,7 +151,7 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
     std::map<std::pair<std::string, size_t>, int64_t> only_run;
     for (const StoredScalar& s : t.scalars) {
         auto ri = run_index.find(s.run_id);
-        if (ri == run_index.end() || s.module != derived_module) continue;
+        if (ri == run_index.end() || s.module != analysis::derived_module) continue;
         const size_t point = t.point_of_run[ri->second];
         only_run[{s.name, point}] = s.run_id;
         const std::string of = probability_of(s.name);
@@ -166,7 +166,7 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         for (auto& [point, vals] : values[key]) {
             std::optional<PooledCounts> pooled;
             const std::vector<double>* batches = nullptr;
-            if (key.first == derived_module) {
+            if (key.first == analysis::derived_module) {
                 if (companions[{key.second, point}] == 3) pooled = counts[{key.second, point}];
                 if (vals.size() == 1) {
                     auto run = t.batch_means.find(only_run[{key.second, point}]);

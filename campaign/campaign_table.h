@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "campaign/campaign_db.h"
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 namespace cellsim::campaign {
 
@@ -49,7 +49,7 @@ struct PointMetric {
     std::string module;
     std::string name;
     std::vector<double> values;  // one per complete run, in run order
-    Summary summary;             // with the interval of point_interval()
+    analysis::Summary summary;   // with the interval of point_interval()
     std::string method, note;    // how the interval was found (PointInterval)
 };
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "campaign/json_text.h"
+#include "analysis/json_text.h"
 #include "campaign/provenance.h"
 
 namespace cellsim::campaign {
@@ -45,7 +45,7 @@ std::string json_param(const std::string& text) {
     double d = 0;
     if (auto r = std::from_chars(b, e, d); !text.empty() && r.ec == std::errc() && r.ptr == e && std::isfinite(d))
         return fmt::format("{}", d);
-    return json_string(text);
+    return analysis::json_string(text);
 }
 
 // One table writer for both formats: columns named once, cells typed.
@@ -68,7 +68,7 @@ public:
         std::string csv;
         std::string json;
     };
-    static Cell text(const std::string& s) { return {csv_field(s), json_string(s)}; }
+    static Cell text(const std::string& s) { return {csv_field(s), analysis::json_string(s)}; }
     static Cell param(const std::string& s) { return {csv_field(s), s.empty() ? "null" : json_param(s)}; }
     static Cell number(double v) { return {csv_number(v), json_number(v)}; }
     static Cell integer(int64_t v) { return {std::to_string(v), std::to_string(v)}; }
@@ -81,7 +81,7 @@ public:
         } else {
             out_ << (rows_ ? ",\n" : "\n") << "{";
             for (size_t i = 0; i < cells.size(); ++i)
-                out_ << (i ? ", " : "") << json_string(columns_[i]) << ": " << cells[i].json;
+                out_ << (i ? ", " : "") << analysis::json_string(columns_[i]) << ": " << cells[i].json;
             out_ << "}";
         }
         ++rows_;
@@ -141,7 +141,7 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
             for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
             for (const WideColumn& m : metrics) {
                 auto it = by.find({point, {m.module, m.name}});
-                Summary s = it == by.end() ? summarize({}) : it->second->summary;
+                analysis::Summary s = it == by.end() ? analysis::summarize({}) : it->second->summary;
                 for (W::Cell c :
                      {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                     cells.push_back(std::move(c));
@@ -224,7 +224,7 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
         for (const PointMetric& pm : point_metrics(t, opt.metrics, opt.where, opt.level)) {
             std::vector<W::Cell> cells;
             for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(pm.point, p)));
-            const Summary& s = pm.summary;
+            const analysis::Summary& s = pm.summary;
             for (W::Cell c : {W::text(pm.module), W::text(pm.name), W::integer(s.n), W::number(s.mean),
                               W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                 cells.push_back(std::move(c));

@@ -7,7 +7,7 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <fmt/format.h>
 
-#include "campaign/batch_means.h"
+#include "analysis/batch_means.h"
 
 namespace cellsim::campaign {
 
@@ -24,8 +24,8 @@ double binomial_upper_bound(double trials, double events, double level) {
 PointInterval point_interval(const std::vector<double>& values, double level, const std::optional<PooledCounts>& counts,
                              const std::vector<double>* batches) {
     PointInterval out;
-    out.summary = summarize(values, level);
-    Summary& s = out.summary;
+    out.summary = analysis::summarize(values, level);
+    analysis::Summary& s = out.summary;
     out.method = "t";
     if (s.n == 0) return out;  // nothing to say beyond n = 0
     if (counts && counts->events == 0 && counts->trials > 0 && s.mean == 0) {
@@ -40,7 +40,7 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
     if (s.n == 1) {
         if (batches != nullptr && batches->size() >= 2) {
             // The half-width of the batch means around the run's own value.
-            const BatchInterval b = batch_interval(*batches, level);
+            const analysis::BatchInterval b = analysis::batch_interval(*batches, level);
             s.halfwidth = b.halfwidth;
             s.ci_lo = s.mean - b.halfwidth;
             s.ci_hi = s.mean + b.halfwidth;
@@ -48,7 +48,7 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
             out.note = fmt::format("{} batches of one run", b.batches);
             if (b.correlated)
                 out.note += fmt::format("; lag-1 correlation {:.2f} > {:.2f}: too narrow, run longer", b.lag1,
-                                        lag1_limit(b.batches));
+                                        analysis::lag1_limit(b.batches));
         } else {
             out.method = "none";
             out.note = "1 run: no interval (add replications, or sample a series for batch means)";

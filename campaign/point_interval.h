@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 namespace cellsim::campaign {
 
@@ -28,9 +28,9 @@ struct PooledCounts {
 };
 
 struct PointInterval {
-    Summary summary;     // n, mean, stddev; ci_lo, ci_hi and halfwidth as reported
-    std::string method;  // "t", "t, clipped to [0, 1]", "upper bound", "batch means", "none"
-    std::string note;    // why there is none, or a warning about it
+    analysis::Summary summary;  // n, mean, stddev; ci_lo, ci_hi and halfwidth as reported
+    std::string method;         // "t", "t, clipped to [0, 1]", "upper bound", "batch means", "none"
+    std::string note;           // why there is none, or a warning about it
 };
 
 // The one-sided upper confidence bound on a binomial probability after

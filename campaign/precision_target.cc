@@ -32,13 +32,13 @@ PrecisionTarget PrecisionTarget::parse(const std::string& text) {
     return t;
 }
 
-bool PrecisionTarget::met(const Summary& s) const {
+bool PrecisionTarget::met(const analysis::Summary& s) const {
     if (s.n < 2 || !std::isfinite(s.halfwidth)) return false;
     double allowed = relative ? limit * std::fabs(s.mean) : limit;
     return s.halfwidth <= allowed;
 }
 
-int64_t PrecisionTarget::estimated_reps(const Summary& s) const {
+int64_t PrecisionTarget::estimated_reps(const analysis::Summary& s) const {
     double allowed = relative ? limit * std::fabs(s.mean) : limit;
     if (s.n < 2 || !std::isfinite(s.halfwidth) || !(allowed > 0)) return s.n * 2;
     double ratio = s.halfwidth / allowed;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 namespace cellsim::campaign {
 
@@ -20,11 +20,11 @@ struct PrecisionTarget {
     static PrecisionTarget parse(const std::string& text);
 
     // Met when at least two values gave a finite half-width within the limit.
-    bool met(const Summary& s) const;
+    bool met(const analysis::Summary& s) const;
 
     // Replications that would likely meet the target, from the current
     // spread: n * (halfwidth / allowed)^2, rounded up.
-    int64_t estimated_reps(const Summary& s) const;
+    int64_t estimated_reps(const analysis::Summary& s) const;
 
     std::string str() const;
 };

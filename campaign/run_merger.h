@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "campaign/campaign_spec.h"
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 #include "campaign/process_pool.h"
 #include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
@@ -95,7 +95,7 @@ private:
 
     ResultsDb db_;
     CampaignIdentity id_;
-    DerivedMetrics metrics_;
+    analysis::DerivedMetrics metrics_;
     std::string identity_hash_;
     std::map<std::string, KnownRun> known_;
     int64_t max_number_ = 0;

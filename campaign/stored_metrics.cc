@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "campaign/campaign_spec.h"
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 #include "cellsim/nearest_names.h"
 
 namespace cellsim::campaign {
@@ -31,7 +31,7 @@ DerivedMetric parse_metric_expr(const std::string& text) {
 void evaluate_stored_metrics(CampaignTable& t, const std::vector<DerivedMetric>& metrics,
                              std::vector<std::string>* problems) {
     if (metrics.empty()) return;
-    const DerivedMetrics compiled(metrics);
+    const analysis::DerivedMetrics compiled(metrics);
     std::set<std::string> names;
     for (const DerivedMetric& m : metrics) names.insert(m.name);
     std::set<std::string> seen_problems;
@@ -53,7 +53,8 @@ void evaluate_stored_metrics(CampaignTable& t, const std::vector<DerivedMetric>&
         std::vector<std::string> run_problems;
         std::vector<DerivedScalar> values = compiled.evaluate(base, &run_problems);
         for (size_t k = i; k < end; ++k)
-            if (!(t.scalars[k].derived && t.scalars[k].module == derived_module && names.count(t.scalars[k].name)))
+            if (!(t.scalars[k].derived && t.scalars[k].module == analysis::derived_module &&
+                  names.count(t.scalars[k].name)))
                 out.push_back(t.scalars[k]);
         for (const DerivedScalar& d : values) out.push_back({run, d.module, d.name, d.value, true});
         for (std::string& p : run_problems)

@@ -11,9 +11,9 @@
 
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_table.h"
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 #include "campaign/point_interval.h"
-#include "campaign/window_check.h"
+#include "campaign/window_summary.h"
 #include "campaign/process_pool.h"
 #include "campaign/sweep_progress.h"
 #include "campaign/run_merger.h"
@@ -103,7 +103,7 @@ public:
                 if (!open[p]) continue;
                 std::optional<PooledCounts> counts;
                 std::vector<double> values = target_values(table, points_[p], reps[p], counts);
-                Summary s = point_interval(values, 0.95, counts).summary;
+                analysis::Summary s = point_interval(values, 0.95, counts).summary;
                 outcomes[p] = PointOutcome{points_[p], reps[p], s, opt_.until->met(s)};
                 if (outcomes[p].met || reps[p] >= max_reps) {
                     open[p] = false;
@@ -143,7 +143,7 @@ private:
         int companions = 0;
         PooledCounts pooled;
         for (const StoredScalar& s : t.scalars) {
-            if (s.module == derived_module && rep_of_run.count(s.run_id) &&
+            if (s.module == analysis::derived_module && rep_of_run.count(s.run_id) &&
                 probability_of(s.name) == opt_.until->metric) {
                 const bool events = s.name.ends_with(" (events)");
                 companions |= events ? 1 : 2;

@@ -19,7 +19,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/precision_target.h"
 #include "campaign/slurm_executor.h"
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 namespace cellsim::campaign {
 
@@ -40,8 +40,8 @@ struct SweepOptions {
 
 struct PointOutcome {
     ParamPoint point;
-    int64_t replications = 0;  // wanted at the end
-    Summary summary;           // of the target metric
+    int64_t replications = 0;   // wanted at the end
+    analysis::Summary summary;  // of the target metric
     bool met = false;
 };
 

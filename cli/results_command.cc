@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "campaign/derived_metrics.h"
-#include "campaign/window_check.h"
+#include "analysis/derived_metrics.h"
+#include "campaign/window_summary.h"
 #include "campaign/provenance.h"
 #include "campaign_input.h"
 #include "subcommand.h"
@@ -131,7 +131,7 @@ int run() {
     std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where, opt.level);
     // A probability's companion counts are shown only when asked for.
     std::erase_if(pms, [](const campaign::PointMetric& pm) {
-        return opt.query.metrics.empty() && pm.module == campaign::derived_module &&
+        return opt.query.metrics.empty() && pm.module == analysis::derived_module &&
                !campaign::probability_of(pm.name).empty();
     });
     std::vector<std::string> header = t.param_names;
@@ -146,7 +146,7 @@ int run() {
     for (const campaign::PointMetric& pm : pms) {
         std::vector<std::string> row;
         for (const std::string& p : t.param_names) row.push_back(t.param(pm.point, p));
-        const campaign::Summary& s = pm.summary;
+        const analysis::Summary& s = pm.summary;
         for (std::string c :
              {pm.module, pm.name, std::to_string(s.n), num(s.mean), num(s.ci_lo), num(s.ci_hi), num(s.halfwidth)})
             row.push_back(std::move(c));

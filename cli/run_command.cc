@@ -12,7 +12,7 @@
 
 #include "campaign/content_hash.h"
 #include "campaign/campaign_table.h"
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 #include "campaign/model_attributes.h"
 #include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
@@ -106,17 +106,17 @@ uint64_t parse_seed(const std::string& text) {
 // The interval of one run by batch means, for each windowed metric.
 void print_batch_means(std::FILE* to, const RunResults& res) {
     for (const VectorRecord& v : res.vectors) {
-        if (v.module != campaign::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
+        if (v.module != analysis::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
         const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
         if (!campaign::probability_of(metric).empty()) continue;  // a probability's counts
-        const campaign::BatchInterval b = campaign::batch_interval(v.values, 0.95);
+        const analysis::BatchInterval b = analysis::batch_interval(v.values, 0.95);
         fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
                    b.mean, b.halfwidth, b.batches, b.lag1);
         if (b.correlated)
             fmt::print(to,
                        "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
                        "narrow; make the run longer\n",
-                       metric, b.lag1, campaign::lag1_limit(b.batches));
+                       metric, b.lag1, analysis::lag1_limit(b.batches));
     }
 }
 
@@ -177,7 +177,7 @@ int run() {
                         out, same.front(), sc.sim.seed));
 
     // Checked before the run: a bad expression is a scenario error.
-    const campaign::DerivedMetrics metrics(sc.metrics);
+    const analysis::DerivedMetrics metrics(sc.metrics);
 
     std::string start = utc_now_iso();
     RunOptions ro = opt.run;

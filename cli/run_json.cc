@@ -4,13 +4,13 @@
 
 #include <fmt/core.h>
 
-#include "campaign/json_text.h"
+#include "analysis/json_text.h"
 
 namespace cellsim::cli {
 
 namespace {
 
-using campaign::json_string;
+using analysis::json_string;
 
 // JSON has no such numbers: the strings "nan", "inf", "-inf" stand for them.
 std::string json_number(double v) {

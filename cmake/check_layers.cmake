@@ -17,10 +17,11 @@
 #   source, cellctl        dist, runtime, kernel-abi
 #   dualmode               cellctl, source, dist, runtime, kernel-abi
 #   theory                 dualmode (its table of network types, plain data), cellsim
-#   campaign               cellsim
-#   steady                 campaign, cellsim
-#   report                 campaign, steady, theory, cellctl (its grid geometry), cellsim
-#   cli                    campaign, steady, theory, report, cellsim
+#   analysis               cellsim
+#   campaign               analysis, cellsim
+#   steady                 analysis, cellsim
+#   report                 analysis, campaign, steady, theory, cellctl (its grid geometry), cellsim
+#   cli                    analysis, campaign, steady, theory, report, cellsim
 # tests, bench and scripts may include anything.
 set(allowed_kernel kernel kernel-abi cellsim)
 set(allowed_runtime kernel-abi)
@@ -30,11 +31,12 @@ set(allowed_source dist runtime kernel-abi)
 set(allowed_cellctl dist runtime kernel-abi)
 set(allowed_dualmode cellctl source dist runtime kernel-abi)
 set(allowed_theory dualmode cellsim)
-set(allowed_campaign cellsim)
-set(allowed_steady campaign cellsim)
-set(allowed_report campaign steady theory cellctl cellsim)
-set(allowed_cli campaign steady theory report cellsim)
-set(layers kernel runtime dist link source cellctl dualmode theory campaign steady report cli)
+set(allowed_analysis cellsim)
+set(allowed_campaign analysis cellsim)
+set(allowed_steady analysis cellsim)
+set(allowed_report analysis campaign steady theory cellctl cellsim)
+set(allowed_cli analysis campaign steady theory report cellsim)
+set(layers kernel runtime dist link source cellctl dualmode theory analysis campaign steady report cli)
 set(kernel_parts api core support random scenario results)
 
 cmake_minimum_required(VERSION 3.25)
@@ -71,7 +73,7 @@ foreach(layer IN LISTS layers)
         continue()
       endif()
       # The kernel's own directories name themselves from inside it only.
-      if(layer STREQUAL "kernel" AND include MATCHES "^(runtime|dist|link|source|cellctl|dualmode|theory|campaign|steady|report|cli)/")
+      if(layer STREQUAL "kernel" AND include MATCHES "^(runtime|dist|link|source|cellctl|dualmode|theory|analysis|campaign|steady|report|cli)/")
         set(to ${CMAKE_MATCH_1})
       endif()
       if(NOT to IN_LIST allowed_${layer})

@@ -1,6 +1,6 @@
 #include "report/campaign_report.h"
 
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,8 @@
 
 #include "campaign/campaign_table.h"
 #include "campaign/warning_summary.h"
-#include "campaign/window_check.h"
+#include "analysis/window_check.h"
+#include "campaign/window_summary.h"
 #include "cellsim/results_db.h"
 #include "report/chart_specs.h"
 #include "report/html_page.h"
@@ -232,7 +233,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     std::vector<PointMetric> metrics = campaign::point_metrics(t);
     // A probability's companion counts ("M (events)", "M (trials)") are no charts of their own.
     std::erase_if(metrics, [](const PointMetric& pm) {
-        return pm.module == campaign::derived_module && !campaign::probability_of(pm.name).empty();
+        return pm.module == analysis::derived_module && !campaign::probability_of(pm.name).empty();
     });
 
     const std::string scenario_name = rows.empty() ? db_path : rows.front().record.scenario;
@@ -245,7 +246,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     // The runs' statistics windows and the warnings they call for.
     std::map<int64_t, std::vector<ScalarRow>> run_scalars;
     for (const auto& sc : t.scalars)
-        if (sc.module == campaign::window_module)
+        if (sc.module == analysis::window_module)
             run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
     std::map<int64_t, Window> windows;
     for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);

@@ -4,11 +4,11 @@
 
 #include <fmt/core.h>
 
-#include "campaign/json_text.h"
+#include "analysis/json_text.h"
 
 namespace cellsim::report {
 
-using campaign::json_string;
+using analysis::json_string;
 
 std::string json_number(double v) { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
 

@@ -7,7 +7,7 @@
 
 #include "report/chart_specs.h"
 #include "report/report_inputs.h"
-#include "campaign/window_check.h"
+#include "analysis/window_check.h"
 #include "steady/run_analysis.h"
 
 namespace cellsim::report {
@@ -51,7 +51,7 @@ Window window_of(const std::vector<ScalarRow>& scalars) {
 }
 
 std::vector<std::string> window_warnings_of(const Window& w) {
-    return campaign::window_warnings(std::isnan(w.warmup) ? 0 : w.warmup, w.transient, w.share);
+    return analysis::window_warnings(std::isnan(w.warmup) ? 0 : w.warmup, w.transient, w.share);
 }
 
 void run_series_section(HtmlPage& page, const std::vector<VectorRecord>& vectors, const Window& w,

@@ -81,11 +81,11 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
                 r.scalars.push_back({s.columns()[c].module, s.columns()[c].name + window_suffix, end[c] - at[c], true});
     }
     const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
-    for (std::string& w : campaign::window_warnings(warmup, transient, share)) warnings.push_back(std::move(w));
+    for (std::string& w : analysis::window_warnings(warmup, transient, share)) warnings.push_back(std::move(w));
     return warnings;
 }
 
-void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, size_t batches) {
+void add_batch_means(RunResults& r, const analysis::DerivedMetrics& metrics, size_t batches) {
     if (!r.series || std::isnan(r.window_start)) return;
     const std::vector<std::string> names = metrics.windowed_names();
     if (names.empty()) return;
@@ -94,7 +94,7 @@ void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, siz
     size_t first = 0;
     while (first < times.size() && times[first] < r.window_start) ++first;
     if (times.empty()) return;
-    const std::vector<size_t> bounds = campaign::batch_boundaries(first, times.size() - 1, batches);
+    const std::vector<size_t> bounds = analysis::batch_boundaries(first, times.size() - 1, batches);
     if (bounds.empty()) return;
 
     // The count columns at every boundary row.
@@ -119,7 +119,7 @@ void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics, siz
             if (scalars[i].module == s.columns()[c].module && scalars[i].name == name) index[c] = i;
     }
     std::vector<VectorRecord> out;
-    for (const std::string& n : names) out.push_back({campaign::derived_module, n + batch_suffix, {}, {}});
+    for (const std::string& n : names) out.push_back({analysis::derived_module, n + batch_suffix, {}, {}});
     for (size_t b = 0; b + 1 < bounds.size(); ++b) {
         for (size_t c = 0; c < index.size(); ++c)
             if (index[c] != SIZE_MAX) scalars[index[c]].value = at[b + 1][c] - at[b][c];

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "campaign/derived_metrics.h"
-#include "campaign/window_check.h"
+#include "analysis/derived_metrics.h"
+#include "analysis/window_check.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
-#include "campaign/batch_means.h"
+#include "analysis/batch_means.h"
 
 namespace cellsim::steady {
 
-using campaign::transient_name;
-using campaign::transient_share_name;
-using campaign::warmup_name;
-using campaign::window_module;
+using analysis::transient_name;
+using analysis::transient_share_name;
+using analysis::warmup_name;
+using analysis::window_module;
 inline constexpr const char* batch_suffix = " (batch means)";
 
 // Detection and the auto window; returns the warnings (also for the run's
@@ -36,8 +36,8 @@ inline constexpr const char* batch_suffix = " (batch means)";
 std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r);
 
 // The batch values of the windowed metrics, appended to r.vectors.
-void add_batch_means(RunResults& r, const campaign::DerivedMetrics& metrics,
-                     size_t batches = campaign::default_batches);
+void add_batch_means(RunResults& r, const analysis::DerivedMetrics& metrics,
+                     size_t batches = analysis::default_batches);
 
 }  // namespace cellsim::steady
 

@@ -8,6 +8,7 @@
 #include "campaign/point_interval.h"
 
 using namespace cellsim::campaign;
+using namespace cellsim::analysis;
 
 TEST(PointInterval, BinomialUpperBoundAgainstKnownValues) {
     struct Case {

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "campaign/precision_target.h"
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 using namespace cellsim::campaign;
+using namespace cellsim::analysis;
 
 TEST(StudentT, QuantilesMatchTheTable) {
     struct Case {

@@ -20,6 +20,7 @@
 #include "test_support.h"
 
 using namespace cellsim::campaign;
+using namespace cellsim::analysis;
 using campaign_test::fake_options;
 using campaign_test::fake_spec;
 using campaign_test::fresh_dir;

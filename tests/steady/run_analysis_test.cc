@@ -64,7 +64,7 @@ TEST(RunAnalysis, AutoWarmUpWindowsTheCountsFromTheDetectedPoint) {
     EXPECT_TRUE(std::isnan(scalar(r, "net.queue", "Total Occupancy (packets) (window)")));  // a level, not a count
 
     // Batch means of the windowed ratio: every batch sees 1 drop in 8 calls.
-    campaign::DerivedMetrics metrics(
+    analysis::DerivedMetrics metrics(
         {{"ratio", "{newcall_drop (window)} / {Input Stream 0.Packets Received (packets) (window)}", {}},
          {"whole", "{newcall_drop}", {}}});
     add_batch_means(r, metrics, 10);
@@ -87,8 +87,8 @@ TEST(RunAnalysis, WarningsForAShortWarmUpAndAShortRun) {
     EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos)
         << w[0];
 
-    EXPECT_EQ(campaign::window_warnings(2000, 1500, 0.4).size(), 0u);
-    ASSERT_EQ(campaign::window_warnings(2000, 1500, 0.5).size(), 1u);
-    EXPECT_NE(campaign::window_warnings(2000, 1500, 0.5)[0].find("half the run or more"), std::string::npos);
-    EXPECT_EQ(campaign::window_warnings(0, std::nan(""), 0).size(), 0u);
+    EXPECT_EQ(analysis::window_warnings(2000, 1500, 0.4).size(), 0u);
+    ASSERT_EQ(analysis::window_warnings(2000, 1500, 0.5).size(), 1u);
+    EXPECT_NE(analysis::window_warnings(2000, 1500, 0.5)[0].find("half the run or more"), std::string::npos);
+    EXPECT_EQ(analysis::window_warnings(0, std::nan(""), 0).size(), 0u);
 }

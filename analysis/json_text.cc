@@ -1,8 +1,8 @@
-#include "campaign/json_text.h"
+#include "analysis/json_text.h"
 
 #include <fmt/format.h>
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -21,4 +21,4 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis

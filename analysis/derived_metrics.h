@@ -14,8 +14,8 @@
 // A metric may also reference a metric declared before it, by its name in
 // braces. A reference that a run lacks, or that is ambiguous, gives NaN and a
 // problem message. Results are stored with the module name "metrics".
-#ifndef CELLSIM_CAMPAIGN_DERIVED_METRICS_H
-#define CELLSIM_CAMPAIGN_DERIVED_METRICS_H
+#ifndef CELLSIM_ANALYSIS_DERIVED_METRICS_H
+#define CELLSIM_ANALYSIS_DERIVED_METRICS_H
 
 #include <string>
 #include <vector>
@@ -23,7 +23,7 @@
 #include "cellsim/results_db.h"
 #include "cellsim/scenario.h"
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 inline constexpr const char* derived_module = "metrics";
 
@@ -55,6 +55,6 @@ private:
     std::vector<Compiled> metrics_;
 };
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis
 
 #endif

@@ -1,4 +1,4 @@
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <muParser.h>
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -146,4 +146,4 @@ std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarReco
     return out;
 }
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis

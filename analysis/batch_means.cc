@@ -1,11 +1,11 @@
-#include "campaign/batch_means.h"
+#include "analysis/batch_means.h"
 
 #include <cmath>
 #include <limits>
 
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 std::vector<size_t> batch_boundaries(size_t first, size_t last, size_t batches) {
     if (batches == 0 || last <= first || last - first < batches) return {};
@@ -34,7 +34,7 @@ double lag1_limit(size_t batches) { return 1.645 / std::sqrt(static_cast<double>
 
 BatchInterval batch_interval(const std::vector<double>& values, double level) {
     BatchInterval b;
-    const campaign::Summary s = summarize(values, level);
+    const analysis::Summary s = summarize(values, level);
     b.batches = static_cast<size_t>(s.n);
     b.mean = s.mean;
     b.halfwidth = s.halfwidth;
@@ -45,4 +45,4 @@ BatchInterval batch_interval(const std::vector<double>& values, double level) {
     return b;
 }
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis

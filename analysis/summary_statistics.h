@@ -1,15 +1,16 @@
-// Replication statistics: mean, sample standard deviation and the Student-t
-// 95% confidence interval of the mean.
+// Summary statistics of a list of values (a point's replications, a run's
+// batch means): mean, sample standard deviation and the Student-t
+// confidence interval of the mean.
 //
 // NaN values (a ratio with a zero denominator in some run) are left out and
 // do not count in n; infinities are kept and make the mean infinite.
-#ifndef CELLSIM_CAMPAIGN_REPLICATION_STATISTICS_H
-#define CELLSIM_CAMPAIGN_REPLICATION_STATISTICS_H
+#ifndef CELLSIM_ANALYSIS_SUMMARY_STATISTICS_H
+#define CELLSIM_ANALYSIS_SUMMARY_STATISTICS_H
 
 #include <cstdint>
 #include <vector>
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 // The q-quantile of Student's t distribution with `dof` degrees of freedom
 // (Boost.Math). dof < 1 or q outside (0, 1): NaN.
@@ -26,6 +27,6 @@ struct Summary {
 // Welford's update, so long campaigns of nearly equal values lose no digits.
 Summary summarize(const std::vector<double>& values, double confidence = 0.95);
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis
 
 #endif

@@ -1,4 +1,4 @@
-#include "campaign/window_check.h"
+#include "campaign/window_summary.h"
 
 #include <cmath>
 #include <limits>
@@ -6,23 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "analysis/window_check.h"
+
 namespace cellsim::campaign {
 
-std::vector<std::string> window_warnings(double warmup, double transient, double share) {
-    std::vector<std::string> out;
-    if (std::isnan(transient)) return out;
-    if (share >= 0.5)
-        out.push_back(
-            fmt::format("the start-up transient (MSER-5: {:g} s or more) takes half the run or more: the run is "
-                        "too short to give steady-state values; make it longer",
-                        transient));
-    else if (warmup < transient)
-        out.push_back(
-            fmt::format("the warm-up ({:g} s) is shorter than the detected start-up transient (MSER-5: {:g} s): "
-                        "the windowed values still hold part of it",
-                        warmup, transient));
-    return out;
-}
+using analysis::transient_name;
+using analysis::transient_share_name;
+using analysis::warmup_name;
+using analysis::window_module;
 
 std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

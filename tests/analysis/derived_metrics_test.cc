@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "campaign/derived_metrics.h"
+#include "analysis/derived_metrics.h"
 
 using namespace cellsim;
-using namespace cellsim::campaign;
+using namespace cellsim::analysis;
 
 namespace {
 const std::vector<ScalarRecord> run_scalars = {

@@ -2,16 +2,14 @@
 // stored ("warm-up (s)", "transient (s)" and "transient share" of module
 // "simulation"): the warm-up shorter than the start-up transient MSER-5
 // found, or the transient taking half the run or more. The run's table
-// says them per run; `results` and the sweep's summary count the runs.
-#ifndef CELLSIM_CAMPAIGN_WINDOW_CHECK_H
-#define CELLSIM_CAMPAIGN_WINDOW_CHECK_H
+// says them per run; campaign/window_summary.h counts the runs of a campaign.
+#ifndef CELLSIM_ANALYSIS_WINDOW_CHECK_H
+#define CELLSIM_ANALYSIS_WINDOW_CHECK_H
 
 #include <string>
 #include <vector>
 
-#include "campaign/campaign_table.h"
-
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 inline constexpr const char* window_module = "simulation";
 inline constexpr const char* warmup_name = "warm-up (s)";
@@ -23,9 +21,6 @@ inline constexpr const char* transient_share_name = "transient share";
 // the first half of the series).
 std::vector<std::string> window_warnings(double warmup, double transient, double share);
 
-// The campaign: how many completed runs call for each warning.
-std::vector<std::string> campaign_window_warnings(const CampaignTable& t);
-
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis
 
 #endif

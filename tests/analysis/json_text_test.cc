@@ -1,9 +1,9 @@
 // The JSON string text that `run --json` and `export --format json` share.
 #include <gtest/gtest.h>
 
-#include "campaign/json_text.h"
+#include "analysis/json_text.h"
 
-using cellsim::campaign::json_string;
+using cellsim::analysis::json_string;
 
 TEST(JsonText, EscapesWhatJsonRequiresAndPassesTheRest) {
     struct Case {

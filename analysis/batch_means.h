@@ -4,13 +4,13 @@
 // and a Student-t interval over the batch values with a check of their
 // lag-1 correlation: batches too short to be nearly independent make the
 // interval too narrow, and the check says so.
-#ifndef CELLSIM_CAMPAIGN_BATCH_MEANS_H
-#define CELLSIM_CAMPAIGN_BATCH_MEANS_H
+#ifndef CELLSIM_ANALYSIS_BATCH_MEANS_H
+#define CELLSIM_ANALYSIS_BATCH_MEANS_H
 
 #include <cstddef>
 #include <vector>
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 inline constexpr size_t default_batches = 20;
 
@@ -35,6 +35,6 @@ struct BatchInterval {
 };
 BatchInterval batch_interval(const std::vector<double>& values, double level);
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis
 
 #endif

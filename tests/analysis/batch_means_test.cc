@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "campaign/batch_means.h"
+#include "analysis/batch_means.h"
 
-using namespace cellsim::campaign;
+using namespace cellsim::analysis;
 
 TEST(BatchMeans, BoundariesEndAtTheLastRow) {
     struct Case {

@@ -1,11 +1,11 @@
-#include "campaign/replication_statistics.h"
+#include "analysis/summary_statistics.h"
 
 #include <cmath>
 #include <limits>
 
 #include <boost/math/distributions/students_t.hpp>
 
-namespace cellsim::campaign {
+namespace cellsim::analysis {
 
 double student_t_quantile(double q, double dof) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -55,4 +55,4 @@ Summary summarize(const std::vector<double>& values, double confidence) {
     return s;
 }
 
-}  // namespace cellsim::campaign
+}  // namespace cellsim::analysis
