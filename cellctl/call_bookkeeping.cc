@@ -57,12 +57,13 @@ int put_paket(Packet pk, int cell) {
     rec->cell = cell;
     rec->pkid = prim_pk_id(pk);
     const double drawn = oms_dist_outcome(s->handover_time_ptr);
+    static const PrimField remain_field = prim_pk_nfd_field("remain");
     int remain = 0;
-    prim_pk_nfd_get(pk, "remain", &remain);
+    prim_pk_nfd_get(pk, remain_field, &remain);
     printf(v.put_paket_format, remain, whole_seconds(drawn), s->next_handover_time);
 
     const CallTimerPlan plan = plan_call_timer(remain, drawn);
-    prim_pk_nfd_set(pk, "remain", plan.remain_after);
+    prim_pk_nfd_set(pk, remain_field, plan.remain_after);
     const double at = prim_sim_time() + plan.delay;
     if (plan.ends) {
         const int code = prim_intrpt_type() == PRIM_INTRPT_SELF ? 1 : 0;
@@ -120,7 +121,8 @@ void process_handover(void* argument, int code) {
 
     const int n = next_cell(r->cell);
     if (v.handover_moved_format) printf(v.handover_moved_format, n, (unsigned)(uintptr_t)pk, r->pkid);
-    prim_pk_nfd_set(pk, "distance", 1000.0);
+    static const PrimField distance_field = prim_pk_nfd_field("distance");
+    prim_pk_nfd_set(pk, distance_field, 1000.0);
     const int pkid = prim_pk_id(pk);
     // A refused insertion has destroyed pk: the test still judges cell n,
     // but nothing may look the packet up afterwards.

@@ -61,10 +61,12 @@ void cell_calls_append(int cell, Packet pk) {
     CellCalls* c = cell_calls(cell);
     if (!c) return;
     if (c->n == c->capacity) grow(c);
+    static const PrimField service_field = prim_pk_nfd_field("service");
+    static const PrimField distance_field = prim_pk_nfd_field("distance");
     int service = 0;
     double distance = 0.0;
-    prim_pk_nfd_get(pk, "service", &service);
-    if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
+    prim_pk_nfd_get(pk, service_field, &service);
+    if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, distance_field, &distance);
     c->id[c->n] = prim_pk_id(pk);
     c->service[c->n] = service;
     c->distance[c->n] = (float)distance;
@@ -112,6 +114,7 @@ int cell_calls_check(int cell) {
             Packet pk = prim_subq_pk_access(cell, i);
             int service = 0;
             double distance = 0.0;
+            // By name: the kept values were read by resolved number.
             prim_pk_nfd_get(pk, "service", &service);
             if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
             const float as_float = (float)distance;

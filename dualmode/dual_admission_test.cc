@@ -53,12 +53,14 @@ void read_calls(int cell, int n, int** service, float** distance, int break_per_
     }
     int* s = (int*)reserve(&read_storage, (sizeof(int) + sizeof(float)) * (size_t)n);
     float* d = (float*)(s + n);
+    static const PrimField service_field = prim_pk_nfd_field("service");
+    static const PrimField distance_field = prim_pk_nfd_field("distance");
     for (int i = 0; i < n; i++) {
         Packet pk = prim_subq_pk_access(cell, i);
         int svc = 0;
         double dist = 0.0;
-        prim_pk_nfd_get(pk, "service", &svc);
-        prim_pk_nfd_get(pk, "distance", &dist);
+        prim_pk_nfd_get(pk, service_field, &svc);
+        prim_pk_nfd_get(pk, distance_field, &dist);
         if (break_per_call) cellctl_break("distance");
         s[i] = svc;
         d[i] = (float)dist;

@@ -15,6 +15,17 @@ inline int prim_pk_nfd_get(Packet pk, const char* field, double* value) {
     return prim_pk_nfd_get_dbl(pk, field, value);
 }
 
+// By a field name resolved once (prim_pk_nfd_field), kept in a static:
+//   static const PrimField service_field = prim_pk_nfd_field("service");
+inline int prim_pk_nfd_set(Packet pk, PrimField field, int value) { return prim_pk_nfd_set_int_id(pk, field, value); }
+inline int prim_pk_nfd_set(Packet pk, PrimField field, double value) {
+    return prim_pk_nfd_set_dbl_id(pk, field, value);
+}
+inline int prim_pk_nfd_get(Packet pk, PrimField field, int* value) { return prim_pk_nfd_get_int_id(pk, field, value); }
+inline int prim_pk_nfd_get(Packet pk, PrimField field, double* value) {
+    return prim_pk_nfd_get_dbl_id(pk, field, value);
+}
+
 template <size_t N>
 inline int prim_ima_obj_attr_get(ObjId obj, const char* name, char (&dest)[N]) {
     return prim_ima_obj_attr_get_str(obj, name, dest, N);

@@ -22,14 +22,18 @@ void ss_packet_generate(void) {
     if (sv->generate_unformatted == 1) {
         pk = prim_pk_create(duration);
     } else {
+        // Field names resolved once (prim_pk_nfd_field): a set is an index.
+        static const PrimField remain_field = prim_pk_nfd_field("remain");
+        static const PrimField service_field = prim_pk_nfd_field("service");
+        static const PrimField distance_field = prim_pk_nfd_field("distance");
         pk = prim_pk_create_fmt(sv->format_str);
-        prim_pk_nfd_set(pk, "remain", duration);
-        if (v.service_before_distance) prim_pk_nfd_set(pk, "service", service);
+        prim_pk_nfd_set(pk, remain_field, duration);
+        if (v.service_before_distance) prim_pk_nfd_set(pk, service_field, service);
         double distance = prim_dist_uniform(v.distance_span) + 10.0;
         if (v.distance_format) printf(v.distance_format, distance);
         if (v.distance_single_precision) distance = (double)(float)distance;
-        prim_pk_nfd_set(pk, "distance", distance);
-        if (!v.service_before_distance) prim_pk_nfd_set(pk, "service", service);
+        prim_pk_nfd_set(pk, distance_field, distance);
+        if (!v.service_before_distance) prim_pk_nfd_set(pk, service_field, service);
     }
 
     const double now_duration = (double)duration;

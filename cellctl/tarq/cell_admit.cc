@@ -26,10 +26,11 @@ int cell_admit(int cell) {
     }
     const int n = (int)prim_subq_stat(cell, 0);
     int* service = (int*)inva_scratch_reserve(&service_storage, sizeof(int) * ((size_t)n + 1));
+    static const PrimField service_field = prim_pk_nfd_field("service");
     int n_other = 0;
     for (int i = 0; i < n; i++) {
         service[i] = 0;
-        prim_pk_nfd_get(prim_subq_pk_access(cell, i), "service", &service[i]);
+        prim_pk_nfd_get(prim_subq_pk_access(cell, i), service_field, &service[i]);
         if (service[i] != 0) n_other++;
     }
     // Untraced, the system is fixed by the class counts alone; traced, every

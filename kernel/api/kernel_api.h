@@ -75,6 +75,19 @@ int prim_pk_nfd_set_int(Packet pk, const char* field, int value);
 int prim_pk_nfd_set_dbl(Packet pk, const char* field, double value);
 int prim_pk_nfd_get_int(Packet pk, const char* field, int* value);
 int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
+/* A field name resolved once, for calls in a loop: the number is the
+ * process's for that name, the same in every format and every run, so a
+ * call site keeps it in a static. The name is copied. The calls by number
+ * behave as those by name, errors included; a null name gives a number
+ * that names no field. */
+typedef struct {
+    int32_t id;
+} PrimField;
+PrimField prim_pk_nfd_field(const char* field); /* callable outside runs */
+int prim_pk_nfd_set_int_id(Packet pk, PrimField field, int value);
+int prim_pk_nfd_set_dbl_id(Packet pk, PrimField field, double value);
+int prim_pk_nfd_get_int_id(Packet pk, PrimField field, int* value);
+int prim_pk_nfd_get_dbl_id(Packet pk, PrimField field, double* value);
 int prim_pk_id(Packet pk);
 void prim_pk_send(Packet pk, int out_stream);
 Packet prim_pk_get(int in_stream); /* null when the input holds nothing */

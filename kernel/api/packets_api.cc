@@ -1,6 +1,7 @@
 // Packets and their fields, stream sends and gets. The run deals in
 // handles (core/packet_pool.h): what passes here is never an address.
 #include "api/api_context.h"
+#include "core/field_names.h"
 
 using cellsim::api::run_for;
 
@@ -42,6 +43,36 @@ int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value) {
         return -1;
     }
     return run->pk_get_dbl(pk, field, value);
+}
+
+PrimField prim_pk_nfd_field(const char* field) { return PrimField{cellsim::core::field_names::resolve(field)}; }
+
+int prim_pk_nfd_set_int_id(Packet pk, PrimField field, int value) {
+    auto* run = run_for("prim_pk_nfd_set");
+    return run != nullptr ? run->pk_set_int(pk, field.id, value) : -1;
+}
+
+int prim_pk_nfd_set_dbl_id(Packet pk, PrimField field, double value) {
+    auto* run = run_for("prim_pk_nfd_set");
+    return run != nullptr ? run->pk_set_dbl(pk, field.id, value) : -1;
+}
+
+int prim_pk_nfd_get_int_id(Packet pk, PrimField field, int* value) {
+    auto* run = run_for("prim_pk_nfd_get");
+    if (run == nullptr) {
+        if (value != nullptr) *value = 0;
+        return -1;
+    }
+    return run->pk_get_int(pk, field.id, value);
+}
+
+int prim_pk_nfd_get_dbl_id(Packet pk, PrimField field, double* value) {
+    auto* run = run_for("prim_pk_nfd_get");
+    if (run == nullptr) {
+        if (value != nullptr) *value = 0.0;
+        return -1;
+    }
+    return run->pk_get_dbl(pk, field.id, value);
 }
 
 int prim_pk_id(Packet pk) {

@@ -2,7 +2,22 @@
 
 #include <cstring>
 
+#include "core/field_names.h"
+
 namespace cellsim::core {
+
+PacketFormats::PacketFormats(const std::vector<PacketFormat>& formats) : formats_(formats) {
+    for (const PacketFormat& f : formats_)
+        for (const FieldDecl& d : f.fields) field_names::resolve(d.name.c_str());
+    by_number_width_ = field_names::count();
+    by_number_.assign(formats_.size() * static_cast<size_t>(by_number_width_), -1);
+    for (size_t f = 0; f < formats_.size(); ++f)
+        for (size_t i = 0; i < formats_[f].fields.size(); ++i) {
+            int32_t& at = by_number_[f * static_cast<size_t>(by_number_width_) +
+                                     static_cast<size_t>(field_names::resolve(formats_[f].fields[i].name.c_str()))];
+            if (at < 0) at = static_cast<int32_t>(i);  // a repeated name: the first, as by name
+        }
+}
 
 int PacketFormats::find(const char* name) const {
     for (size_t i = 0; i < formats_.size(); ++i)

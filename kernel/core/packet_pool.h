@@ -53,10 +53,11 @@ struct KernelPacket {
     std::vector<FieldValue> fields;  // one per declared field, in order
 };
 
-// The packet formats of a run, with their field look-up.
+// The packet formats of a run, with their field look-up by name and by
+// resolved number (core/field_names.h).
 class PacketFormats {
 public:
-    explicit PacketFormats(const std::vector<PacketFormat>& formats) : formats_(formats) {}
+    explicit PacketFormats(const std::vector<PacketFormat>& formats);
 
     int find(const char* name) const;  // -1 when unknown
     const PacketFormat& at(int i) const { return formats_[i]; }
@@ -66,8 +67,21 @@ public:
     // Formats have a handful of fields: a linear scan is the fast path.
     int field_index(int fmt, const char* field) const;
 
+    // The same for a field name's number: -1 when the format lacks the
+    // name, or when no name has that number.
+    int field_index(int fmt, int32_t field_id) const {
+        if (field_id < 0 || field_id >= by_number_width_) return -1;
+        return by_number_[static_cast<size_t>(fmt) * static_cast<size_t>(by_number_width_) +
+                          static_cast<size_t>(field_id)];
+    }
+
 private:
     std::vector<PacketFormat> formats_;
+    // Every field name of every format was resolved when the run began, so
+    // each has a number below the width; a number at or above it names no
+    // field of this run. Row `fmt`, column number: the field index or -1.
+    int32_t by_number_width_ = 0;
+    std::vector<int32_t> by_number_;
 };
 
 // What a handle that finds no live packet stands for (see PacketPool::why).

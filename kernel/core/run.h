@@ -97,6 +97,11 @@ public:
     int pk_set_dbl(Packet pk, const char* field, double value);
     int pk_get_int(Packet pk, const char* field, int* value);
     int pk_get_dbl(Packet pk, const char* field, double* value);
+    // The same by a field name's number (core/field_names.h).
+    int pk_set_int(Packet pk, int32_t field, int value);
+    int pk_set_dbl(Packet pk, int32_t field, double value);
+    int pk_get_int(Packet pk, int32_t field, int* value);
+    int pk_get_dbl(Packet pk, int32_t field, double* value);
     int pk_id(Packet pk);
     void pk_send(Packet pk, int out_stream);
     Packet pk_get(int in_stream);
@@ -161,6 +166,15 @@ private:
     bool owned(KernelPacket* pk, const char* op);
     Subqueue* subqueue(int subq, const char* op);
     int field_index(KernelPacket* pk, const char* field, FieldType type, const char* op);
+    int field_index(KernelPacket* pk, int32_t field, FieldType type, const char* op) {
+        if (pk->format >= 0) [[likely]] {
+            const int i = formats_.field_index(pk->format, field);
+            if (i >= 0 && formats_.at(pk->format).fields[i].type == type) [[likely]]
+                return i;
+        }
+        return refuse_field(pk, field, type, op);
+    }
+    [[gnu::cold]] int refuse_field(KernelPacket* pk, int32_t field, FieldType type, const char* op);
     std::string module_path() const;
     std::string place_of(const KernelPacket& pk) const;
     RunResults collect();

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "core/field_names.h"
 #include "core/run.h"
 
 namespace cellsim::core {
@@ -80,6 +81,17 @@ int Run::field_index(KernelPacket* pk, const char* field, FieldType type, const 
     return i;
 }
 
+// A field number that finds no field of the right type: the error the
+// field's name would have earned.
+int Run::refuse_field(KernelPacket* pk, int32_t field, FieldType type, const char* op) {
+    const std::string name = field_names::name(field);
+    if (name.empty()) {
+        report_error(fmt::format("{}: field number {} is no resolved field name (packet {})", op, field, pk->id));
+        return -1;
+    }
+    return field_index(pk, name.c_str(), type, op);
+}
+
 int Run::pk_set_int(Packet p, const char* field, int value) {
     KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
     const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_set") : -1;
@@ -105,6 +117,38 @@ int Run::pk_get_int(Packet p, const char* field, int* value) {
 }
 
 int Run::pk_get_dbl(Packet p, const char* field, double* value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_get") : -1;
+    if (value == nullptr) return -1;
+    *value = i < 0 ? 0.0 : pk->fields[i].d;
+    return i < 0 ? -1 : 0;
+}
+
+int Run::pk_set_int(Packet p, int32_t field, int value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_set") : -1;
+    if (i < 0) return -1;
+    pk->fields[i].i = value;
+    return 0;
+}
+
+int Run::pk_set_dbl(Packet p, int32_t field, double value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_set") : -1;
+    if (i < 0) return -1;
+    pk->fields[i].d = value;
+    return 0;
+}
+
+int Run::pk_get_int(Packet p, int32_t field, int* value) {
+    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
+    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_get") : -1;
+    if (value == nullptr) return -1;
+    *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
+    return i < 0 ? -1 : 0;
+}
+
+int Run::pk_get_dbl(Packet p, int32_t field, double* value) {
     KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
     const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_get") : -1;
     if (value == nullptr) return -1;

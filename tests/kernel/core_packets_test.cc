@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core_test_helpers.h"
+#include "kernel/api/kernel_api.h"
 
 using namespace cellsim;
 using namespace cellsim::testing;
@@ -46,28 +47,76 @@ TEST(CorePackets, StreamArrivalsComeAfterEventsAlreadyDueAndQueueInOrder) {
     EXPECT_EQ(scalar(r, "n.b", "Input Stream 0.Packets Received (packets)"), 2);
 }
 
+// A script's field actions by name, or by resolved number ("bynumber").
+std::string field_mode(const std::string& script, bool by_number) {
+    return by_number ? "begin: bynumber, " + script.substr(std::string("begin: ").size()) : script;
+}
+
 TEST(CorePackets, FieldsReadAsDeclared) {
-    ScenarioBuilder b = with_call_format();
+    for (bool by_number : {false, true}) {
+        SCOPED_TRACE(by_number ? "by number" : "by name");
+        ScenarioBuilder b = with_call_format();
+        b.probe("n", "a",
+                field_mode("begin: create call, seti remain 3, setd distance 2.5, geti remain, getd distance, "
+                           "geti service, id, destroy, create call, id, geti remain",
+                           by_number));
+        RunResults r = run_simulation(b.sc, RunOptions{});
+        ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
+        EXPECT_EQ(scalar(r, "n.a", "geti remain"), 0);  // the recycled packet starts from zero
+        const std::vector<std::pair<std::string, double>> want{{"seti remain", 0},
+                                                               {"setd distance", 0},
+                                                               {"geti remain", 3},
+                                                               {"rc geti remain", 0},
+                                                               {"getd distance", 2.5},
+                                                               {"rc getd distance", 0},
+                                                               {"geti service", 0},
+                                                               {"rc geti service", 0},
+                                                               {"id", 0},
+                                                               {"id", 1},
+                                                               {"geti remain", 0},
+                                                               {"rc geti remain", 0}};
+        EXPECT_EQ(probe_scalars(r, "n.a"), want);
+        EXPECT_EQ(r.packets_destroyed, 1u);
+    }
+}
+
+// A field name's number is the process's: kept from an earlier run, it
+// finds the field of that name wherever a later run's format puts it, and
+// a number no name was given is an error naming the number.
+TEST(CorePackets, FieldNumbersHoldAcrossRunsAndFormats) {
+    {
+        ScenarioBuilder b = with_call_format();
+        b.probe("n", "a", "begin: bynumber, create call, seti service 4, geti service, geti remain");
+        RunResults r = run_simulation(b.sc, RunOptions{});
+        ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
+        EXPECT_EQ(scalar(r, "n.a", "geti service"), 4);
+    }
+    ScenarioBuilder b(10.0);
+    b.format("call", {{"service", FieldType::Int}, {"extra", FieldType::Double}, {"remain", FieldType::Int}});
     b.probe("n", "a",
-            "begin: create call, seti remain 3, setd distance 2.5, geti remain, getd distance, geti service, id, "
-            "destroy, create call, id, geti remain");
+            "begin: bynumber, create call, seti remain 7, seti service 2, setd extra 0.5, geti remain, geti service, "
+            "getd extra, getd distance");
     RunResults r = run_simulation(b.sc, RunOptions{});
-    ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
-    EXPECT_EQ(scalar(r, "n.a", "geti remain"), 0);  // the recycled packet starts from zero
-    const std::vector<std::pair<std::string, double>> want{{"seti remain", 0},
-                                                           {"setd distance", 0},
-                                                           {"geti remain", 3},
-                                                           {"rc geti remain", 0},
-                                                           {"getd distance", 2.5},
-                                                           {"rc getd distance", 0},
-                                                           {"geti service", 0},
-                                                           {"rc geti service", 0},
-                                                           {"id", 0},
-                                                           {"id", 1},
-                                                           {"geti remain", 0},
-                                                           {"rc geti remain", 0}};
-    EXPECT_EQ(probe_scalars(r, "n.a"), want);
-    EXPECT_EQ(r.packets_destroyed, 1u);
+    EXPECT_EQ(scalar(r, "n.a", "geti remain"), 7);
+    EXPECT_EQ(scalar(r, "n.a", "geti service"), 2);
+    EXPECT_EQ(scalar(r, "n.a", "getd extra"), 0.5);
+    EXPECT_EQ(r.status, RunStatus::Error);  // this format has no distance
+    EXPECT_TRUE(any_error_mentions(r, "(format \"call\") has no field \"distance\""));
+    EXPECT_EQ(scalar(r, "n.a", "rc getd distance"), -1);
+
+    for (const char* number : {"-1", "2000000000"}) {
+        ScenarioBuilder bad = with_call_format();
+        bad.probe("n", "a", fmt::format("begin: create call, bynumber, rawfield {}, geti remain", number));
+        RunResults rb = run_simulation(bad.sc, RunOptions{});
+        EXPECT_EQ(rb.status, RunStatus::Error) << number;
+        EXPECT_TRUE(
+            any_error_mentions(rb, fmt::format("prim_pk_nfd_get: field number {} is no resolved field name", number)))
+            << number;
+        EXPECT_EQ(scalar(rb, "n.a", "geti remain"), 0) << number;
+    }
+    EXPECT_EQ(prim_pk_nfd_field(nullptr).id, -1);
+    EXPECT_EQ(prim_pk_nfd_field("remain").id, prim_pk_nfd_field(std::string("remain").c_str()).id);
+    EXPECT_NE(prim_pk_nfd_field("remain").id, prim_pk_nfd_field("service").id);
 }
 
 TEST(CorePackets, BadPacketUseIsASimulationErrorNamingPacketFieldAndModule) {
@@ -95,6 +144,10 @@ TEST(CorePackets, BadPacketUseIsASimulationErrorNamingPacketFieldAndModule) {
         ScenarioBuilder b = with_call_format();
         b.probe("n", "a", c.script).subqueues = 1;
         RunResults r = run_simulation(b.sc, RunOptions{});
+        // By resolved number: the same errors, word for word.
+        ScenarioBuilder bn = with_call_format();
+        bn.probe("n", "a", field_mode(c.script, true)).subqueues = 1;
+        EXPECT_EQ(run_simulation(bn.sc, RunOptions{}).error_lines, r.error_lines) << c.script;
         EXPECT_EQ(r.status, RunStatus::Error) << c.script;
         ASSERT_FALSE(r.error_lines.empty()) << c.script;
         EXPECT_TRUE(any_error_mentions(r, "n.a")) << c.script;
