@@ -311,7 +311,7 @@ private:
     CampaignLock lock_;
     RunMerger merger_;
     std::string program_;
-    ProgressLine progress_;
+    SweepProgress progress_;
     std::vector<ParamPoint> points_;
     std::set<std::string> pending_;
     SweepResult result_;

@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 namespace cellsim::campaign {
 
-ProgressLine::ProgressLine(bool enabled, std::FILE* out)
-    : enabled_(enabled),
-      tty_(isatty(fileno(out)) != 0),
-      out_(out),
-      start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
+namespace {
+// Redrawn five times a second on a terminal; a line every ten seconds otherwise.
+constexpr terminal::ProgressLine::Options pace{{0.2, 0.2}, {10.0, 10.0}, true};
+}  // namespace
 
-std::string ProgressLine::format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s) {
+SweepProgress::SweepProgress(bool enabled, std::FILE* out)
+    : line_(enabled, pace, out), start_(std::chrono::steady_clock::now()) {}
+
+std::string SweepProgress::format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s) {
     std::string line = fmt::format("{}/{} runs done, {} failed, {} running", done, total, failed, running);
     if (done > 0 && done < total) {
         // Finished runs so far set the pace; the runs in flight are part done.
@@ -26,26 +26,10 @@ std::string ProgressLine::format(int64_t done, int64_t failed, int64_t running, 
     return line;
 }
 
-void ProgressLine::update(int64_t done, int64_t failed, int64_t running, bool force) {
-    if (!enabled_) return;
-    auto now = std::chrono::steady_clock::now();
-    double since_last = std::chrono::duration<double>(now - last_).count();
-    if (!force && since_last < (tty_ ? 0.2 : 10.0)) return;
-    last_ = now;
-    double elapsed = std::chrono::duration<double>(now - start_).count();
-    std::string line = "sweep: " + format(done, failed, running, total_, elapsed);
-    if (tty_) {
-        fmt::print(out_, "\r\033[K{}", line);
-        drawn_ = true;
-    } else {
-        fmt::print(out_, "{}\n", line);
-    }
-    std::fflush(out_);
-}
-
-void ProgressLine::finish() {
-    if (drawn_) fmt::print(out_, "\n");
-    drawn_ = false;
+void SweepProgress::update(int64_t done, int64_t failed, int64_t running, bool force) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (line_.due(elapsed, force))
+        line_.update(elapsed, "sweep: " + format(done, failed, running, total_, elapsed), force);
 }
 
 }  // namespace cellsim::campaign

@@ -9,26 +9,25 @@
 #include <cstdio>
 #include <string>
 
+#include "terminal/progress_line.h"
+
 namespace cellsim::campaign {
 
-class ProgressLine {
+class SweepProgress {
 public:
-    explicit ProgressLine(bool enabled, std::FILE* out = stderr);
+    explicit SweepProgress(bool enabled, std::FILE* out = stderr);
 
     void set_total(int64_t total) { total_ = total; }
     void update(int64_t done, int64_t failed, int64_t running, bool force = false);
-    void finish();  // ends a redrawn line
+    void finish() { line_.finish(); }  // ends a redrawn line, keeping it
 
     // The line as shown, e.g. "12/50 runs done, 1 failed, 4 running, about 0:23 left".
     static std::string format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s);
 
 private:
-    bool enabled_;
-    bool tty_;
-    std::FILE* out_;
+    terminal::ProgressLine line_;
     int64_t total_ = 0;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point start_, last_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace cellsim::campaign

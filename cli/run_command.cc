@@ -189,7 +189,7 @@ int run() {
     };
     InterruptFlag interrupt;
     ro.interrupt = interrupt.flag();
-    ProgressLine progress(!opt.quiet);
+    RunProgress progress(!opt.quiet);
     ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
 
     RunResults res;

@@ -1,21 +1,17 @@
 #include "run_progress.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include <fmt/core.h>
 
 namespace cellsim::cli {
 
 namespace {
-constexpr double first_after_s = 1.0;   // short runs show nothing
-constexpr double log_interval_s = 5.0;  // not a terminal: a line this often
+// Short runs show nothing; not a terminal: a line every five seconds.
+constexpr terminal::ProgressLine::Options pace{{1.0, 0.0}, {1.0, 5.0}, false};
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled) : enabled_(enabled), terminal_(::isatty(STDERR_FILENO) == 1) {}
+RunProgress::RunProgress(bool enabled) : line_(enabled, pace) {}
 
-std::string ProgressLine::format(const RunOptions::Progress& p) {
+std::string RunProgress::format(const RunOptions::Progress& p) {
     double frac = p.duration > 0 ? p.sim_time / p.duration : 0;
     if (frac > 1) frac = 1;
     double rate = p.wall_seconds > 0 ? static_cast<double>(p.events) / p.wall_seconds : 0;
@@ -25,22 +21,8 @@ std::string ProgressLine::format(const RunOptions::Progress& p) {
                        rate, left);
 }
 
-void ProgressLine::update(const RunOptions::Progress& p) {
-    if (!enabled_ || p.wall_seconds < first_after_s) return;
-    if (terminal_) {
-        std::fprintf(stderr, "\r%s\033[K", format(p).c_str());
-    } else {
-        if (p.wall_seconds - last_printed_ < log_interval_s) return;
-        last_printed_ = p.wall_seconds;
-        std::fprintf(stderr, "%s\n", format(p).c_str());
-    }
-    std::fflush(stderr);
-    shown_ = true;
-}
-
-void ProgressLine::finish() {
-    if (shown_ && terminal_) std::fprintf(stderr, "\r\033[K");
-    shown_ = false;
+void RunProgress::update(const RunOptions::Progress& p) {
+    if (line_.due(p.wall_seconds)) line_.update(p.wall_seconds, format(p));
 }
 
 }  // namespace cellsim::cli

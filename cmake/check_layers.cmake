@@ -18,10 +18,11 @@
 #   dualmode               cellctl, source, dist, runtime, kernel-abi
 #   theory                 dualmode (its table of network types, plain data), cellsim
 #   analysis               cellsim
-#   campaign               analysis, cellsim
+#   terminal               nothing
+#   campaign               analysis, terminal, cellsim
 #   steady                 analysis, cellsim
 #   report                 analysis, campaign, steady, theory, cellctl (its grid geometry), cellsim
-#   cli                    analysis, campaign, steady, theory, report, cellsim
+#   cli                    analysis, terminal, campaign, steady, theory, report, cellsim
 # tests, bench and scripts may include anything.
 set(allowed_kernel kernel kernel-abi cellsim)
 set(allowed_runtime kernel-abi)
@@ -32,11 +33,12 @@ set(allowed_cellctl dist runtime kernel-abi)
 set(allowed_dualmode cellctl source dist runtime kernel-abi)
 set(allowed_theory dualmode cellsim)
 set(allowed_analysis cellsim)
-set(allowed_campaign analysis cellsim)
+set(allowed_terminal "")
+set(allowed_campaign analysis terminal cellsim)
 set(allowed_steady analysis cellsim)
 set(allowed_report analysis campaign steady theory cellctl cellsim)
-set(allowed_cli analysis campaign steady theory report cellsim)
-set(layers kernel runtime dist link source cellctl dualmode theory analysis campaign steady report cli)
+set(allowed_cli analysis terminal campaign steady theory report cellsim)
+set(layers kernel runtime dist link source cellctl dualmode theory analysis terminal campaign steady report cli)
 set(kernel_parts api core support random scenario results)
 
 cmake_minimum_required(VERSION 3.25)
@@ -73,7 +75,7 @@ foreach(layer IN LISTS layers)
         continue()
       endif()
       # The kernel's own directories name themselves from inside it only.
-      if(layer STREQUAL "kernel" AND include MATCHES "^(runtime|dist|link|source|cellctl|dualmode|theory|analysis|campaign|steady|report|cli)/")
+      if(layer STREQUAL "kernel" AND include MATCHES "^(runtime|dist|link|source|cellctl|dualmode|theory|analysis|terminal|campaign|steady|report|cli)/")
         set(to ${CMAKE_MATCH_1})
       endif()
       if(NOT to IN_LIST allowed_${layer})
