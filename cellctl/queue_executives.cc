@@ -22,8 +22,20 @@ void queue_init_enter(void) {
     prim_ima_obj_attr_get(own_id, "Handover Time", handover_text);
     if (v.read_extra_attributes) v.read_extra_attributes(s, own_id);
     s->handover_time_ptr = oms_dist_load_from_string(handover_text);
+    const int grid_attribute = s->grid_size;
     s->grid_size = queue_grid_size(s->grid_size);
     s->cell_nb = s->grid_size * s->grid_size;
+    // Cell i keeps its calls in subqueue i: a missing one would fail only
+    // when a call happens to land there, so the run ends here instead.
+    const int subqueues = prim_subq_count();
+    if (subqueues < s->cell_nb) {
+        char line[160];
+        snprintf(
+            line, sizeof line,
+            "\"Network Grid Size\" is %d: its %d x %d cells need %d subqueues, one per cell, and the module has %d",
+            grid_attribute, s->grid_size, s->grid_size, s->cell_nb, subqueues);
+        prim_sim_end(line, nullptr, nullptr, nullptr);
+    }
     const int reset = v.reset_all_cell_users ? CELL_USERS_SIZE : s->cell_nb;
     for (int c = 0; c < reset; c++) cell_users[c] = 0;
     cell_calls_reset(CELL_USERS_SIZE);

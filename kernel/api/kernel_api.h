@@ -99,6 +99,7 @@ double prim_subq_stat(int subq, int stat);             /* stat 0: packet count *
 Packet prim_subq_pk_access(int subq, int pos);         /* left in place */
 Packet prim_subq_pk_remove(int subq, int pos);         /* null if none */
 int prim_subq_pk_insert(int subq, Packet pk, int pos); /* pos -1: tail; 0 stored, nonzero refused */
+int prim_subq_count(void);                             /* subqueues 0 .. count-1 exist */
 
 /* ---- Statistics --------------------------------------------------------- */
 

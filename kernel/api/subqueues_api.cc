@@ -25,4 +25,9 @@ int prim_subq_pk_insert(int subq, Packet pk, int pos) {
     return run != nullptr ? run->subq_insert(subq, pk, pos) : -1;
 }
 
+int prim_subq_count(void) {
+    auto* run = run_for("prim_subq_count");
+    return run != nullptr ? run->subq_count() : 0;
+}
+
 }  // extern "C"

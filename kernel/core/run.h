@@ -110,6 +110,7 @@ public:
     Packet subq_access(int subq, int pos);
     Packet subq_remove(int subq, int pos);
     int subq_insert(int subq, Packet pk, int pos);
+    int subq_count();
 
     // ---- Statistics (run_stats.cc) ------------------------------------------
     StatHandle stat_reg(const char* name, int index, int type);

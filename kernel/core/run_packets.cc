@@ -213,6 +213,14 @@ Subqueue* Run::subqueue(int subq, const char* op) {
     return &current_->subqueues[subq];
 }
 
+int Run::subq_count() {
+    if (current_ == nullptr) {
+        report_error("prim_subq_count called outside a process");
+        return 0;
+    }
+    return static_cast<int>(current_->subqueues.size());
+}
+
 double Run::subq_stat(int subq, int stat) {
     Subqueue* q = subqueue(subq, "prim_subq_stat");
     if (q == nullptr) {

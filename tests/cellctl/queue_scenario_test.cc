@@ -217,6 +217,49 @@ TEST(QueueScenario, GridSizeReplacement) {
     }
 }
 
+// Cell i keeps its calls in subqueue i: a queue module with fewer
+// subqueues than the grid has cells ends the run at initialisation, before
+// any call could land in a missing cell, naming the attribute and both
+// counts (for both libraries' controllers, which share the check).
+TEST(QueueScenario, FewerSubqueuesThanCellsEndTheRunAtInitialisation) {
+    const struct {
+        const char* fixture;
+        const char* grid;
+        int subqueues;
+        const char* message;  // empty: the run completes
+    } cases[] = {
+        {"tarq_tiny.toml", "4", 15,
+         "\"Network Grid Size\" is 4: its 4 x 4 cells need 16 subqueues, one per cell, and "
+         "the module has 15"},
+        {"tarq_tiny.toml", "4", 16, ""},
+        {"tarq_tiny.toml", "1", 0, "\"Network Grid Size\" is 1: its 1 x 1 cells need 1 subqueues"},
+        // Outside 1..16 the grid is 3 x 3.
+        {"tarq_tiny.toml", "20", 8, "\"Network Grid Size\" is 20: its 3 x 3 cells need 9 subqueues"},
+        {"tarq_tiny.toml", "20", 9, ""},
+        {"dual_tiny.toml", "2", 3,
+         "\"Network Grid Size\" is 2: its 2 x 2 cells need 4 subqueues, one per cell, and "
+         "the module has 3"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.fixture) + " grid " + c.grid + ", " + std::to_string(c.subqueues);
+        const tarq_test::Run r = run(
+            fixture(c.fixture), {std::string("net.queue.Network Grid Size=") + c.grid},
+            [&](cellsim::Scenario& sc) { tarq_test::module(sc, "queue").subqueues = c.subqueues; });
+        if (*c.message == '\0') {
+            EXPECT_EQ(r.results.status, cellsim::RunStatus::Completed) << what;
+            continue;
+        }
+        EXPECT_EQ(r.results.status, cellsim::RunStatus::Ended) << what;
+        EXPECT_EQ(r.results.end_time, 0.0) << what;
+        EXPECT_EQ(r.results.packets_created, 0u) << what;
+        const auto ends = tarq_test::messages(r.results, "end");
+        ASSERT_EQ(ends.size(), 1u) << what;
+        EXPECT_EQ(ends[0].module, "net.queue") << what;
+        ASSERT_FALSE(ends[0].lines.empty()) << what;
+        EXPECT_NE(ends[0].lines[0].find(c.message), std::string::npos) << what << ": " << ends[0].lines[0];
+    }
+}
+
 // A run is fixed by its scenario and seed, the neighbour choice included.
 TEST(QueueScenario, SameSeedSameRun) {
     const tarq_test::Run a = run(busy);
