@@ -27,7 +27,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     Scenario sc = load_scenario(spec.scenario_path);
     for (const std::string& o : args.overrides) apply_override(sc, o);
     spec.overrides = args.overrides;
-    if (!has_expressions(sc)) check_model_attribute_types(sc);
+    if (!has_expressions(sc)) check_model_attributes(sc);
     spec.strict = args.strict;
 
     if (sc.campaign) {
@@ -67,7 +67,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                     resolve_expressions(copy);
                 }
                 if (!has_expressions(copy)) {
-                    check_model_attribute_types(copy);
+                    check_model_attributes(copy);
                     for (std::string& w : erlangs_warnings(copy))
                         if (std::find(spec.warnings.begin(), spec.warnings.end(), w) == spec.warnings.end())
                             spec.warnings.push_back(std::move(w));

@@ -46,9 +46,52 @@ bool fits(Kind k, const Value& v) {
     }
 }
 
+const Attribute* find_attribute(const Module& m, std::string_view name) {
+    for (const Attribute& a : m.attributes)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+[[noreturn]] void refuse_value(const Node& n, const Module& m, const Attribute& a, const std::string& why) {
+    throw ScenarioError(fmt::format("{}: module '{}.{}': {}", a.pos.str(), n.name, m.name, why));
+}
+
+// The values the models would refuse at initialisation (with the same
+// words), found here with their position before any run starts. The types
+// are checked first.
+void check_values(const Node& n, const Module& m) {
+    const bool source = m.process == "TARQ_source" || m.process == "TARQand_source";
+    const bool queue = m.process == "TARQ_queue" || m.process == "UMTSandTARQ_queue";
+    if (const Attribute* a = find_attribute(m, "number of cells"); source && a) {
+        const int64_t cells = std::get<int64_t>(a->value);
+        if (cells < 1)
+            refuse_value(n, m, *a,
+                         fmt::format("\"number of cells\" is {}: the load per cell needs 1 or more cells", cells));
+    }
+    if (const Attribute* a = find_attribute(m, "Network Grid Size"); queue && a) {
+        // The controller's grid side: outside 1..16 it is 3 (cellctl/queue_executives.cc).
+        const int64_t given = std::get<int64_t>(a->value);
+        const int64_t side = given < 1 || given > 16 ? 3 : given;
+        if (m.subqueues < side * side)
+            refuse_value(n, m, *a,
+                         fmt::format("\"Network Grid Size\" is {}: its {} x {} cells need {} subqueues, one per cell, "
+                                     "and the module has {}",
+                                     given, side, side, side * side, m.subqueues));
+    }
+    if (const Attribute* a = find_attribute(m, "Alpha_OV_factor"); m.process == "UMTSandTARQ_queue" && a) {
+        const double alpha = std::holds_alternative<double>(a->value)
+                                 ? std::get<double>(a->value)
+                                 : static_cast<double>(std::get<int64_t>(a->value));
+        if (!std::isfinite(static_cast<float>(alpha)))
+            refuse_value(n, m, *a,
+                         fmt::format("\"Alpha_OV_factor\" is {}: the interference factor must be a finite number{}",
+                                     alpha, std::isfinite(alpha) ? " (the model reads it in single precision)" : ""));
+    }
+}
+
 }  // namespace
 
-void check_model_attribute_types(const Scenario& sc) {
+void check_model_attributes(const Scenario& sc) {
     for (const Node& n : sc.nodes)
         for (const Module& m : n.modules) {
             auto model = models.find(m.process);
@@ -63,6 +106,7 @@ void check_model_attribute_types(const Scenario& sc) {
                                                 a.pos.str(), n.name, m.name, m.process, a.name, kind_name(t->second),
                                                 value_type_name(a.value), shown));
             }
+            check_values(n, m);
         }
 }
 

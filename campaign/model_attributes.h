@@ -1,6 +1,6 @@
-// The attribute types of the shipped process models, so that an attribute
-// of the wrong type is found when the scenario is loaded (status 2) and not
-// as a process error in every run. Modules of other process models (test
+// The attribute types and unusable values of the shipped process models, so
+// that they are found when the scenario is loaded (status 2) and not as an
+// error in every run. Modules of other process models (test
 // or user plug-ins) are not checked: only their plug-in knows.
 #ifndef CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
 #define CELLSIM_CAMPAIGN_MODEL_ATTRIBUTES_H
@@ -14,8 +14,11 @@ namespace cellsim::campaign {
 
 // Throws ScenarioError naming the attribute, where it is written, the type
 // the model reads and the value found. An integer passes where a float is
-// read, as the models accept it. Expressions (${...}) must be resolved first.
-void check_model_attribute_types(const Scenario& sc);
+// read, as the models accept it. Then the values the models cannot use
+// ("number of cells" below 1, a non-finite "Alpha_OV_factor", fewer
+// subqueues than "Network Grid Size" gives cells), in the words the models
+// would end the run with. Expressions (${...}) must be resolved first.
+void check_model_attributes(const Scenario& sc);
 
 // The call sources compute "Erlangs" from the whole part of the means in
 // their two distribution texts: a mean that is not a whole number (0.5

@@ -131,7 +131,7 @@ int exit_status_of(RunStatus s) {
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     resolve_expressions(sc);
-    campaign::check_model_attribute_types(sc);
+    campaign::check_model_attributes(sc);
     for (const std::string& w : campaign::erlangs_warnings(sc)) fmt::print(stderr, "run: warning: {}\n", w);
     if (opt.seed) sc.sim.seed = parse_seed(*opt.seed);
     if (opt.duration) {

@@ -22,7 +22,7 @@ struct FaultCase {
     const char* name;
     std::vector<std::string> args;  // "{db}" and "{console}" become files of the case's own directory
     int status;
-    const char* message;  // a fragment of standard error (or of standard output when status is 0)
+    std::string message;  // a fragment of standard error (or of standard output when status is 0)
     void (*prepare)(const std::string& db) = nullptr;  // makes "{db}" before the command runs
 };
 
@@ -171,15 +171,42 @@ const std::vector<FaultCase>& cases() {
          {"run", fixtures + "/faults/scripted_subdir.toml", "--out", "{db}", "--console", "none"},
          0,
          "completed:"},
-        // Scenario values the models cannot use end the run naming them.
-        {"no_cells", tiny_run({"net.source.number of cells=0"}), 1,
-         "\"number of cells\" is 0: the load per cell needs 1 or more cells"},
-        {"negative_cells", tiny_run({"net.source.number of cells=-1"}), 1, "\"number of cells\" is -1"},
+        // Scenario values the models cannot use are scenario errors naming them and where they are written.
+        {"no_cells", tiny_run({"net.source.number of cells=0"}), 2,
+         "tarq_tiny.toml:21:163: module 'net.source': \"number of cells\" is 0: the load per cell needs 1 or more "
+         "cells"},
+        {"negative_cells", tiny_run({"net.source.number of cells=-1"}), 2, "\"number of cells\" is -1"},
         {"alpha_nan",
          {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--console", "none", "--set",
           "net.queue.Alpha_OV_factor=nan"},
-         1,
-         "\"Alpha_OV_factor\" is nan: the interference factor must be a finite number"},
+         2,
+         "module 'net.queue': \"Alpha_OV_factor\" is nan: the interference factor must be a finite number"},
+        {"alpha_beyond_single_precision",
+         {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--set", "net.queue.Alpha_OV_factor=1e39"},
+         2,
+         "\"Alpha_OV_factor\" is 1e+39: the interference factor must be a finite number (the model reads it in "
+         "single precision)"},
+        // A grid with more cells than the queue module has subqueues (one per cell).
+        {"grid_beyond_subqueues",
+         {"run", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--set", "net.queue.Network Grid Size=4"},
+         2,
+         "four_subqueues.toml:24:16: module 'net.queue': \"Network Grid Size\" is 4: its 4 x 4 cells need 16 "
+         "subqueues, one per cell, and the module has 4"},
+        {"grid_outside_1_to_16_beyond_subqueues",
+         {"run", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--set", "net.queue.Network Grid Size=17"},
+         2,
+         "\"Network Grid Size\" is 17: its 3 x 3 cells need 9 subqueues"},
+        {"grid_within_subqueues",
+         {"run", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--console", "none"},
+         0,
+         "completed:"},
+        {"sweep_grid_beyond_subqueues",
+         {"sweep", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--reps", "1", "--vary",
+          "net.queue.Network Grid Size=1,2,4"},
+         2,
+         "campaign parameter " + fixtures +
+             "/faults/four_subqueues.toml:24:16: module 'net.queue': \"Network Grid "
+             "Size\" is 4: its 4 x 4 cells need 16 subqueues"},
         {"dist_negative_mean",
          {"dist", "exponential (-1000)"},
          1,
