@@ -4,7 +4,7 @@
 //
 //     seed(base, k) = splitmix64_mix(base + (k + 1) * 0x9E3779B97F4A7C15) >> 1
 //
-// the (k+1)-th output of a splitmix64 generator started at the base seed,
+// the (k+1)-th output of a splitmix64 generator (common/splitmix64.h) started at the base seed,
 // shifted to 63 bits because a scenario's seed is a non-negative TOML
 // integer. The seed depends on nothing else, so replication k has the same
 // seed whatever points or replications the campaign holds, and the points
@@ -14,10 +14,9 @@
 
 #include <cstdint>
 
-namespace cellsim::campaign {
+#include "common/splitmix64.h"
 
-// The splitmix64 finaliser (Steele, Lea, Flood 2014).
-uint64_t splitmix64_mix(uint64_t z);
+namespace cellsim::campaign {
 
 uint64_t replication_seed(uint64_t base_seed, int64_t replication);
 

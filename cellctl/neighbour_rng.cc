@@ -5,26 +5,21 @@
 
 #include <time.h>
 
+#include "common/splitmix64.h"
 #include "runtime/kernel.h"
 
 namespace {
 
-uint64_t g_state = 0x9E3779B97F4A7C15ull;
-
-uint64_t splitmix64(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
+uint64_t g_state = cellsim::splitmix64_gamma;
 
 }  // namespace
 
 void neighbour_rng_seed(uint64_t seed) {
     // The constant keeps this stream apart from the kernel's, which is
     // seeded from the same run seed.
-    g_state = splitmix64(seed ^ 0x6E65696768626F75ull);
-    if (g_state == 0) g_state = 0x9E3779B97F4A7C15ull;  // xorshift never leaves 0
+    uint64_t state = seed ^ 0x6E65696768626F75ull;
+    g_state = cellsim::splitmix64_next(state);
+    if (g_state == 0) g_state = cellsim::splitmix64_gamma;  // xorshift never leaves 0
 }
 
 void neighbour_rng_seed_for_run(void) {

@@ -10,7 +10,9 @@
 # "core/...", "support/..." from inside it) is the kernel's own. Includes
 # without a directory are the including file's neighbours.
 #
-# The layers, lowest first; each may include only what its line names:
+# The layers, lowest first; each may include only what its line names, and
+# every one may include common (header-only pieces with no dependencies):
+#   common                 nothing
 #   kernel                 itself (kernel-abi and cellsim are its faces)
 #   runtime                kernel-abi
 #   dist, link             runtime, kernel-abi
@@ -24,21 +26,22 @@
 #   report                 analysis, campaign, steady, theory, cellctl (its grid geometry), cellsim
 #   cli                    analysis, terminal, campaign, steady, theory, report, cellsim
 # tests, bench and scripts may include anything.
-set(allowed_kernel kernel kernel-abi cellsim)
-set(allowed_runtime kernel-abi)
-set(allowed_dist runtime kernel-abi)
-set(allowed_link runtime kernel-abi)
-set(allowed_source dist runtime kernel-abi)
-set(allowed_cellctl dist runtime kernel-abi)
-set(allowed_dualmode cellctl source dist runtime kernel-abi)
-set(allowed_theory dualmode cellsim)
-set(allowed_analysis cellsim)
-set(allowed_terminal "")
-set(allowed_campaign analysis terminal cellsim)
-set(allowed_steady analysis cellsim)
-set(allowed_report analysis campaign steady theory cellctl cellsim)
-set(allowed_cli analysis terminal campaign steady theory report cellsim)
-set(layers kernel runtime dist link source cellctl dualmode theory analysis terminal campaign steady report cli)
+set(allowed_common "")
+set(allowed_kernel kernel kernel-abi cellsim common)
+set(allowed_runtime kernel-abi common)
+set(allowed_dist runtime kernel-abi common)
+set(allowed_link runtime kernel-abi common)
+set(allowed_source dist runtime kernel-abi common)
+set(allowed_cellctl dist runtime kernel-abi common)
+set(allowed_dualmode cellctl source dist runtime kernel-abi common)
+set(allowed_theory dualmode cellsim common)
+set(allowed_analysis cellsim common)
+set(allowed_terminal common)
+set(allowed_campaign analysis terminal cellsim common)
+set(allowed_steady analysis cellsim common)
+set(allowed_report analysis campaign steady theory cellctl cellsim common)
+set(allowed_cli analysis terminal campaign steady theory report cellsim common)
+set(layers common kernel runtime dist link source cellctl dualmode theory analysis terminal campaign steady report cli)
 set(kernel_parts api core support random scenario results)
 
 cmake_minimum_required(VERSION 3.25)
@@ -75,7 +78,7 @@ foreach(layer IN LISTS layers)
         continue()
       endif()
       # The kernel's own directories name themselves from inside it only.
-      if(layer STREQUAL "kernel" AND include MATCHES "^(runtime|dist|link|source|cellctl|dualmode|theory|analysis|terminal|campaign|steady|report|cli)/")
+      if(layer STREQUAL "kernel" AND include MATCHES "^(common|runtime|dist|link|source|cellctl|dualmode|theory|analysis|terminal|campaign|steady|report|cli)/")
         set(to ${CMAKE_MATCH_1})
       endif()
       if(NOT to IN_LIST allowed_${layer})

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "cellsim/results_db.h"
+#include "common/splitmix64.h"
 
 int main(int argc, char** argv) {
     std::string out, handover, scenario;
@@ -58,10 +59,7 @@ int main(int argc, char** argv) {
     uint64_t state = seed;
     double z = -6;
     for (int k = 0; k < 12; ++k) {
-        uint64_t v = (state += 0x9E3779B97F4A7C15ULL);
-        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        v = (v ^ (v >> 27)) * 0x94D049BB133111EBULL;
-        v ^= v >> 31;
+        const uint64_t v = cellsim::splitmix64_next(state);
         z += static_cast<double>(v >> 11) / 9007199254740992.0;
     }
 

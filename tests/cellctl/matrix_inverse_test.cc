@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cellctl/matrix_inverse.h"
+#include "common/splitmix64.h"
 #include "cellctl/power_product.h"
 #include "runtime/kernel.h"
 
@@ -178,12 +179,7 @@ struct Matrix {
 // splitmix64: the corpus is the same on every platform.
 struct Rng {
     uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
+    uint64_t next() { return cellsim::splitmix64_next(state); }
     double uniform() { return (double)(next() >> 11) * 0x1p-53; }  // [0, 1)
     int below(int k) { return (int)(uniform() * k); }
 };

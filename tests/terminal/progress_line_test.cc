@@ -33,13 +33,13 @@ TEST(ProgressLine, IntoAFileLinesComeAtTheLogPace) {
     ASSERT_NE(f, nullptr);
     ProgressLine line(true, options, f);
     EXPECT_FALSE(line.terminal());
-    line.update(0.9, "a");               // before the first line is due
-    line.update(1.0, "b");               // the first
-    line.update(5.9, "c");               // 4.9 s later: not yet
-    line.update(6.0, "d");               // 5 s later
-    line.update(6.1, "e", true);         // forced
-    line.update(6.2, "f");               // the forced one counts as the last
-    line.finish();                       // nothing to clear in a file
+    line.update(0.9, "a");        // before the first line is due
+    line.update(1.0, "b");        // the first
+    line.update(5.9, "c");        // 4.9 s later: not yet
+    line.update(6.0, "d");        // 5 s later
+    line.update(6.1, "e", true);  // forced
+    line.update(6.2, "f");        // the forced one counts as the last
+    line.finish();                // nothing to clear in a file
     EXPECT_EQ(contents(f), "b\nd\ne\n");
     std::fclose(f);
 }
