@@ -1,5 +1,7 @@
 #include "analysis/json_text.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace cellsim::analysis {
@@ -19,6 +21,20 @@ std::string json_string(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+}  // namespace cellsim::analysis
+
+namespace cellsim::analysis {
+
+std::string json_number(double v, NonFinite spelling, int digits) {
+    if (std::isfinite(v)) return digits > 0 ? fmt::format("{:.{}g}", v, digits) : fmt::format("{}", v);
+    switch (spelling) {
+        case NonFinite::strings: return std::isnan(v) ? "\"nan\"" : v > 0 ? "\"inf\"" : "\"-inf\"";
+        case NonFinite::null_and_overflow: return std::isnan(v) ? "null" : v > 0 ? "1e999" : "-1e999";
+        case NonFinite::null: break;
+    }
+    return "null";
 }
 
 }  // namespace cellsim::analysis

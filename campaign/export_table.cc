@@ -30,11 +30,7 @@ std::string csv_number(double v) {
     return fmt::format("{}", v);
 }
 
-std::string json_number(double v) {
-    if (std::isnan(v)) return "null";
-    if (std::isinf(v)) return v > 0 ? "1e999" : "-1e999";
-    return fmt::format("{}", v);
-}
+std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::null_and_overflow); }
 
 // A parameter value as a JSON number when it is one, else a string.
 std::string json_param(const std::string& text) {

@@ -28,6 +28,7 @@
 
 #include <fmt/core.h>
 
+#include "analysis/json_text.h"
 #include "number_checks.h"
 #include "report/capacity_report.h"
 #include "report/html_page.h"
@@ -84,18 +85,20 @@ AdmitFunction open_entry(const AdmissionTest& t) {
     return cellsim::theory::open_admission_test(t, {opt.alpha, (float)opt.distance}, CELLSIM_PLUGIN_DIR);
 }
 
+// Numbers with 9 significant digits (a float reads back the same: the tests
+// compute in single precision); null when not finite.
+std::string json_number(double x) { return cellsim::analysis::json_number(x, cellsim::analysis::NonFinite::null, 9); }
+
 // The JSON keys and the text that say where the calls are and with which
 // Alpha.
 std::string json_setting() {
     if (!cellsim::theory::is_dual_mode(find_test(opt.test))) return "\"distance\": 1000";
-    return fmt::format("\"distance\": {:.9g}, \"alpha\": {:.9g}", (float)opt.distance, opt.alpha);
+    return fmt::format("\"distance\": {}, \"alpha\": {}", json_number((float)opt.distance), json_number(opt.alpha));
 }
 std::string text_setting() {
     if (!cellsim::theory::is_dual_mode(find_test(opt.test))) return "at distance 1000";
     return fmt::format("at distance {:g}, Alpha {:g}", (float)opt.distance, opt.alpha);
 }
-
-std::string json_number(double x) { return std::isfinite(x) ? fmt::format("{:.9g}", x) : "null"; }
 
 int show_decision(const AdmitFunction& admit, int n_other, int n_class0) {
     if (n_other > cellsim::theory::max_cell_calls - n_class0)

@@ -13,11 +13,7 @@ namespace {
 using analysis::json_string;
 
 // JSON has no such numbers: the strings "nan", "inf", "-inf" stand for them.
-std::string json_number(double v) {
-    if (std::isnan(v)) return "\"nan\"";
-    if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
-    return fmt::format("{}", v);
-}
+std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::strings); }
 
 std::string string_array(const std::vector<std::string>& items) {
     std::string out = "[";

@@ -10,7 +10,7 @@ namespace cellsim::report {
 
 using analysis::json_string;
 
-std::string json_number(double v) { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
+std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::null); }
 
 namespace {
 

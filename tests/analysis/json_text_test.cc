@@ -1,5 +1,8 @@
-// The JSON string text that `run --json` and `export --format json` share.
+// The JSON text of strings and numbers that every JSON document of the tools shares.
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 #include "analysis/json_text.h"
 
@@ -21,4 +24,33 @@ TEST(JsonText, EscapesWhatJsonRequiresAndPassesTheRest) {
         {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},  // UTF-8 bytes unchanged
     };
     for (const Case& c : cases) EXPECT_EQ(json_string(c.in), c.out) << c.in;
+}
+
+TEST(JsonText, NumbersInEachDocumentsSpelling) {
+    using cellsim::analysis::json_number;
+    using cellsim::analysis::NonFinite;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        NonFinite spelling;
+        int digits;
+        std::string out;
+    };
+    const Case cases[] = {
+        {0.1, NonFinite::strings, 0, "0.1"},  // shortest text that reads back the same
+        {1.0 / 3, NonFinite::null, 0, "0.3333333333333333"},
+        {1e21, NonFinite::null_and_overflow, 0, "1e+21"},
+        {-0.0, NonFinite::null, 0, "-0"},
+        {static_cast<double>(0.1f), NonFinite::null, 9, "0.100000001"},  // capacity --json
+        {nan, NonFinite::strings, 0, "\"nan\""},                         // run --json
+        {inf, NonFinite::strings, 0, "\"inf\""},
+        {-inf, NonFinite::strings, 0, "\"-inf\""},
+        {nan, NonFinite::null_and_overflow, 0, "null"},  // export --format json
+        {inf, NonFinite::null_and_overflow, 0, "1e999"},
+        {-inf, NonFinite::null_and_overflow, 0, "-1e999"},
+        {nan, NonFinite::null, 9, "null"},  // capacity --json, the report's charts
+        {inf, NonFinite::null, 0, "null"},
+        {-inf, NonFinite::null, 0, "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(json_number(c.v, c.spelling, c.digits), c.out) << c.out;
 }
