@@ -8,9 +8,11 @@
 #include <stdio.h>
 
 #include "cellctl/matrix_inverse.h"
+#include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/power_product.h"
 #include "cellctl/trace_point.h"
+#include "runtime/kernel.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 InvaScratch system_storage;
 
 int use_reference_arithmetic;
+int use_shared_rows = 1;
 
 int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
@@ -32,6 +35,16 @@ void print_rows(const float* m, int n) {
 }  // namespace
 
 void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
+
+void admission_use_shared_rows(int on) { use_shared_rows = on ? 1 : 0; }
+
+// The same switch exported from both plug-ins (for benchmarks that run a
+// library through the kernel, where its own functions are hidden; defined
+// here so that every library linking this file carries it). Not for
+// scenarios: results never depend on it.
+extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_rows(int on) {
+    admission_use_shared_rows(on);
+}
 
 float admit_path_gain(float distance) { return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT); }
 
@@ -63,25 +76,48 @@ int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTr
     return admission_accepts(p, n);
 }
 
+int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
+                           const float* noise, float* p) {
+    if (use_reference_arithmetic || !use_shared_rows) {
+        two_groups_fill(w, n, q, off0, off1, diag);
+        return admission_solve(w, noise, p, n, nullptr);
+    }
+    inva_two_groups(w, n, q, off0, off1, diag);
+    power_product(w, noise, p, n);
+    return admission_accepts(p, n);
+}
+
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
     const int n = sys->n;
     // The system is filled straight into the working matrix W: the matrix
     // itself is only ever read as W's starting value (and by its trace).
-    const size_t count = (size_t)n * n + 2 * (size_t)n;
+    // Untraced, only its shared rows are formed.
+    const size_t count = (size_t)n * n + 5 * (size_t)n;
     float* w = (float*)inva_scratch_reserve(&system_storage, sizeof(float) * (count > 0 ? count : 1));
     float* noise = w + (size_t)n * n;
     float* p = noise + n;
-
-    for (int r = 0; r < n; r++)
-        for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);
+    float* off0 = p + n;
+    float* off1 = off0 + n;
+    float* diag = off1 + n;
     for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
 
-    if (traced(trace, "matrix")) {
-        print_rows(w, n);
-        printf("]\n");
+    int accept;
+    if (!SimE_Debug && use_shared_rows) {
+        for (int c = 0; c < n; c++) {
+            off0[c] = power_system_coupling(sys, 1, c);
+            off1[c] = power_system_coupling(sys, 0, c);
+            diag[c] = power_system_entry(sys, c, c);
+        }
+        accept = admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p);
+    } else {
+        for (int r = 0; r < n; r++)
+            for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);
+        if (traced(trace, "matrix")) {
+            print_rows(w, n);
+            printf("]\n");
+        }
+        accept = admission_solve(w, noise, p, n, trace);
     }
-
-    const int accept = admission_solve(w, noise, p, n, trace);
     if (powers)
         for (int r = 0; r < n; r++) powers[r] = p[r];
     return accept;

@@ -7,7 +7,8 @@
 // cell is accepted when every power lies in [0, 0.025]. Values are stored in
 // single precision and every step is computed in double precision.
 //
-// Cost: one N x N inversion, O(N^3), per decision. Storage is per library,
+// Cost: one N x N inversion, O(N^3), per decision (untraced, about half
+// of a general inversion's: cellctl/matrix_inverse_groups.h). Storage is per library,
 // grown to the largest N seen and kept, so any number of calls can be
 // judged and steady-state tests allocate nothing. Not reentrant
 // (simulation thread only).
@@ -46,12 +47,17 @@ struct PowerSystem {
 
 // Entry (r, c) of the system: within a class -(GAIN[c] * 0.1), across
 // classes GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c], each
-// formed in double and stored as float.
-static inline float power_system_entry(const PowerSystem* sys, int r, int c) {
+// formed in double and stored as float. Off the diagonal it depends only
+// on the row's class (row_other: 1 for the other class).
+static inline float power_system_coupling(const PowerSystem* sys, int row_other, int c) {
     const double gain = sys->gain[c];
-    if (r == c) return (float)(gain / (double)sys->gamma[c]);
-    if ((r < sys->n_other) == (c < sys->n_other)) return (float)(-(gain * ADMIT_SAME_COUPLING));
+    if (row_other == (c < sys->n_other)) return (float)(-(gain * ADMIT_SAME_COUPLING));
     return (float)(gain * sys->cross_weight);
+}
+
+static inline float power_system_entry(const PowerSystem* sys, int r, int c) {
+    if (r == c) return (float)((double)sys->gain[c] / (double)sys->gamma[c]);
+    return power_system_coupling(sys, r < sys->n_other, c);
 }
 
 // Trace points (debugger only) of the single-mode test; `cell` is the cell
@@ -73,6 +79,13 @@ int admission_accepts(const float* p, int n);
 // the steps when `trace` asks for them.
 int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTrace* trace);
 
+// admission_solve for a two-group system given by its shared rows
+// (cellctl/matrix_inverse_groups.h: off0[c] in rows r < q, off1[c] in rows
+// r >= q, diag[c] on the diagonal), with the same bits; w (n x n) receives
+// the inverse. Untraced.
+int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
+                           const float* noise, float* p);
+
 // Builds the system (within a class -(GAIN[c] * 0.1), across classes
 // GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
 // noise entry 3.7632e-15, traces it as "matrix", and solves it. The n
@@ -87,5 +100,10 @@ float admit_path_gain(float distance);
 // same bits at the cost of the unoptimised arithmetic); 0, the default,
 // with inva and power_product.
 void admission_use_reference_arithmetic(int on);
+
+// Benchmarks only: 0 makes the two-group systems be formed in full and
+// inverted by inva, as before the shared rows; 1, the default, by their
+// shared rows. The same bits either way.
+void admission_use_shared_rows(int on);
 
 #endif

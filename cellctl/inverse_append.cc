@@ -117,7 +117,9 @@ int inverse_record_full(InverseRecord* r, const float* w, int n) {
         memcpy(r->prow + (size_t)s * r->cap, rs, sizeof(float) * (size_t)n);
         r->neg[s] ^= signbit(pivot) ? 1 : 0;
         r->neg_step[s] = r->neg[s];
-        if (!k->eliminate(a, n, s, prow, r->neg)) return 0;
+        if (!k->eliminate(a, n, s, 0, s, prow, r->neg, r->neg[s]) ||
+            !k->eliminate(a, n, s, s + 1, n, prow, r->neg, r->neg[s]))
+            return 0;
     }
     if (!k->all_finite(a, (long)nn)) return 0;
     for (int m = 0; m < n; m++) memcpy(r->inv + (size_t)m * r->cap, a + (size_t)m * n, sizeof(float) * (size_t)n);

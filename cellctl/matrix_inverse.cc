@@ -105,7 +105,8 @@ static int inva_in_place(float* a, int n, const InvaKernels* k) {
         if (!isfinite(pivot) || pivot == 0.0f) return 0;
         k->divide(rs, prow, pivot, s, n);
         neg[s] ^= signbit(pivot) ? 1 : 0;
-        if (!k->eliminate(a, n, s, prow, neg)) return 0;
+        if (!k->eliminate(a, n, s, 0, s, prow, neg, neg[s]) || !k->eliminate(a, n, s, s + 1, n, prow, neg, neg[s]))
+            return 0;
     }
     return k->all_finite(a, (long)n * n);
 }

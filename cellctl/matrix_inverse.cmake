@@ -5,6 +5,7 @@
 # the target.
 set(CELLSIM_INVA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse.cc
+  ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_groups.cc
   ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_portable.cc
   ${CMAKE_CURRENT_LIST_DIR}/matrix_inverse_scratch.cc
   ${CMAKE_CURRENT_LIST_DIR}/power_product.cc)

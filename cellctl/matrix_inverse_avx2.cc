@@ -84,30 +84,26 @@ static inline void update_two_rows(float* a0, float* a1, const double* b, double
     }
 }
 
-static int eliminate_avx2(float* a, int n, int s, const double* prow, unsigned char* neg) {
+static int eliminate_avx2(float* a, int n, int s, int m_begin, int m_end, const double* prow, unsigned char* neg,
+                          unsigned char neg_s) {
     int finite = 1;
-    int m = 0;
-    while (m < n) {
-        if (m == s) {
-            m++;
-            continue;
-        }
-        const int m2 = m + 1 == s ? m + 2 : m + 1;
+    int m = m_begin;
+    for (; m + 2 <= m_end; m += 2) {
         float* r0 = a + (long)m * n;
+        float* r1 = r0 + n;
         float z0, z1;
-        const double f0 = inva_take_factor(r0, s, &neg[m], neg[s], &finite, &z0);
-        if (m2 < n) {
-            float* r1 = a + (long)m2 * n;
-            const double f1 = inva_take_factor(r1, s, &neg[m2], neg[s], &finite, &z1);
-            update_two_rows(r0, r1, prow, f0, f1, n);
-            inva_finish_row(r0, s, z0, f0, prow);
-            inva_finish_row(r1, s, z1, f1, prow);
-            m = m2 + 1;
-        } else {
-            update_row(r0, prow, f0, n);
-            inva_finish_row(r0, s, z0, f0, prow);
-            m = m2;
-        }
+        const double f0 = inva_take_factor(r0, s, &neg[m], neg_s, &finite, &z0);
+        const double f1 = inva_take_factor(r1, s, &neg[m + 1], neg_s, &finite, &z1);
+        update_two_rows(r0, r1, prow, f0, f1, n);
+        inva_finish_row(r0, s, z0, f0, prow);
+        inva_finish_row(r1, s, z1, f1, prow);
+    }
+    if (m < m_end) {
+        float* r0 = a + (long)m * n;
+        float z0;
+        const double f0 = inva_take_factor(r0, s, &neg[m], neg_s, &finite, &z0);
+        update_row(r0, prow, f0, n);
+        inva_finish_row(r0, s, z0, f0, prow);
     }
     return finite;
 }
@@ -192,4 +188,4 @@ static void power_rows_avx2(const float* w, const float* noise, float* p, int n)
     }
 }
 
-const InvaKernels inva_kernels_avx2 = {divide_avx2, eliminate_avx2, all_finite_avx2, power_rows_avx2};
+const InvaKernels inva_kernels_avx2 = {divide_avx2, eliminate_avx2, update_row, all_finite_avx2, power_rows_avx2};

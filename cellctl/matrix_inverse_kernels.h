@@ -10,14 +10,19 @@ struct InvaKernels {
     // in double, stored as float), except row[s] = 1 / pivot (column s of
     // the working matrix holds 1 before the step); prow[j] = row[j] widened.
     void (*divide)(float* row, double* prow, float pivot, int s, int n);
-    // One elimination step s: for every row m != s of the n x n matrix a,
+    // One elimination step s on rows [m_begin, m_end) of a (row length
+    // and stride n; the range never holds the pivot row): for every row m,
     // take the factor f = a[m][s], replace a[m][s] by the zero that row m
     // of the working matrix holds there (negative when neg[m]), update
     // a[m][j] = a[m][j] - f * prow[j] for j = 0 .. n-1, and carry the sign
     // of row m's zeros through the step (inva_take_factor). prow is the
-    // pivot row already divided, widened to double; neg[s] is already this
-    // step's. Returns 0 when some factor is not finite.
-    int (*eliminate)(float* a, int n, int s, const double* prow, unsigned char* neg);
+    // pivot row already divided, widened to double; neg_s is the pivot
+    // row's zero sign at this step. Returns 0 when some factor is not
+    // finite.
+    int (*eliminate)(float* a, int n, int s, int m_begin, int m_end, const double* prow, unsigned char* neg,
+                     unsigned char neg_s);
+    // a[j] = a[j] - f * b[j] for j = 0 .. n-1, in double, stored as float.
+    void (*row_less)(float* a, const double* b, double f, int n);
     // 1 when none of the count floats is infinite or NaN.
     int (*all_finite)(const float* a, long count);
     // For rows [0, n) of w: p[r] = sum of w[r][c] * noise[c] in c order,

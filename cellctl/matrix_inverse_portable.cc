@@ -31,13 +31,13 @@ static void divide_portable(float* row, double* prow, float pivot, int s, int n)
     }
 }
 
-static int eliminate_portable(float* a, int n, int s, const double* prow, unsigned char* neg) {
+static int eliminate_portable(float* a, int n, int s, int m_begin, int m_end, const double* prow, unsigned char* neg,
+                              unsigned char neg_s) {
     int finite = 1;
-    for (int m = 0; m < n; m++) {
-        if (m == s) continue;
+    for (int m = m_begin; m < m_end; m++) {
         float* row = a + (long)m * n;
         float zero;
-        const double f = inva_take_factor(row, s, &neg[m], neg[s], &finite, &zero);
+        const double f = inva_take_factor(row, s, &neg[m], neg_s, &finite, &zero);
         update_row(row, prow, f, n);
         inva_finish_row(row, s, zero, f, prow);
     }
@@ -76,5 +76,5 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, all_finite_portable,
+const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, update_row, all_finite_portable,
                                            power_rows_portable};

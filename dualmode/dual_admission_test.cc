@@ -86,16 +86,22 @@ int umts_admit_calls(const int* service, const float* distance, int n, float alp
     if (n <= 0) return 1;
     float* gamma = (float*)reserve(&call_storage, 2 * sizeof(float) * (size_t)n);
     float* gain = gamma + n;
-    order_calls(service, distance, n, gamma, gain);
-    float* w = (float*)reserve(&system_storage, sizeof(float) * ((size_t)n * n + 2 * (size_t)n));
+    const int n_other = order_calls(service, distance, n, gamma, gain);
+    float* w = (float*)reserve(&system_storage, sizeof(float) * ((size_t)n * n + 4 * (size_t)n));
     float* noise = w + (size_t)n * n;
     float* p = noise + n;
-    for (int r = 0; r < n; r++) {
-        const double coupling = (double)alpha * (double)gamma[r];
-        for (int c = 0; c < n; c++) w[(size_t)r * n + c] = r == c ? gain[r] : (float)(-(coupling * (double)gain[c]));
+    // Off the diagonal an entry depends on the row only through its GAMMA,
+    // one per class: each class's row is formed once.
+    float* off_other = p + n;
+    float* off_class0 = off_other + n;
+    const double coupling_other = (double)alpha * (double)ADMIT_GAMMA_OTHER;
+    const double coupling_class0 = (double)alpha * (double)ADMIT_GAMMA_CLASS0;
+    for (int c = 0; c < n; c++) {
+        off_other[c] = (float)(-(coupling_other * (double)gain[c]));
+        off_class0[c] = (float)(-(coupling_class0 * (double)gain[c]));
     }
     for (int k = 0; k < n; k++) noise[k] = (float)((double)gamma[k] * UMTS_NOISE_SCALE);
-    const int accept = admission_solve(w, noise, p, n, nullptr);
+    const int accept = admission_solve_groups(w, n, n_other, off_other, off_class0, gain, noise, p);
     if (powers)
         for (int r = 0; r < n; r++) powers[r] = p[r];
     return accept;

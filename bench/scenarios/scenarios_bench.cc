@@ -14,6 +14,8 @@
 //   kept       the kept cell calls (cellctl/cell_calls.h)
 //   appends    and, in TARQ_subnet-scenario1, missing decisions through
 //              the inverse kept for appended calls (cellctl/inverse_append.h)
+//   shared     and the systems inverted by their shared rows, never formed
+//              in full (cellctl/matrix_inverse_groups.h)
 //   now        and no console (RunOptions::console_off): what a campaign
 //              worker or `cellsim run --console none` runs
 //
@@ -23,7 +25,7 @@
 // 2 and 8 simulated hours, umts.toml and tarq-dual.toml at four times their
 // duration. A short warm-up run loads the library first; each setting then
 // reports the fastest and the median of repeated runs, and the summary
-// gives the earlier/now ratio of the medians.
+// gives the earlier/now ratios of the medians and of the fastest runs.
 //
 //   bench_scenarios [--reps N] [--reference] [--quick] [scenario.toml ...]
 //     --quick   the shipped scenarios only
@@ -50,6 +52,7 @@ using TarqOptionsFn = void (*)(int memo, int reference_arithmetic);
 using DualOptionsFn = void (*)(int reference_arithmetic);
 using CellCallsFn = void (*)(int kept, int check);
 using AppendsFn = void (*)(int appends);
+using SharedRowsFn = void (*)(int on);
 
 struct Setting {
     const char* name;
@@ -57,16 +60,16 @@ struct Setting {
     int reference;
     int kept;
     int appends;
+    int shared_rows;
     bool console_off;
 };
 
-const Setting reference_setting = {"reference", 0, 1, 0, 0, false};
+const Setting reference_setting = {"reference", 0, 1, 0, 0, 0, false};
 const Setting settings[] = {
-    {"earlier", 1, 0, 0, 0, false},
-    {"kept", 1, 0, 1, 0, false},
-    {"appends", 1, 0, 1, 1, false},
-    {"now", 1, 0, 1, 1, true},
+    {"earlier", 1, 0, 0, 0, 0, false}, {"kept", 1, 0, 1, 0, 0, false}, {"appends", 1, 0, 1, 1, 0, false},
+    {"shared", 1, 0, 1, 1, 1, false},  {"now", 1, 0, 1, 1, 1, true},
 };
+const Setting& now_setting = settings[4];
 
 // The switches of the scenario's model library.
 struct Switches {
@@ -74,14 +77,16 @@ struct Switches {
     DualOptionsFn dual = nullptr;
     CellCallsFn cell_calls = nullptr;
     AppendsFn appends = nullptr;
+    SharedRowsFn shared_rows = nullptr;
     bool any() const { return tarq || dual; }
     void set(const Setting& s) const {
         if (tarq) tarq(s.memo, s.reference);
         if (appends) appends(s.appends);
+        if (shared_rows) shared_rows(s.shared_rows);
         if (dual) dual(s.reference);
         if (cell_calls) cell_calls(s.kept, 0);
     }
-    void defaults() const { set(settings[3]); }
+    void defaults() const { set(now_setting); }
 };
 
 struct Case {
@@ -101,6 +106,7 @@ Switches switches_for(const cellsim::Scenario& sc) {
             if (!o.tarq) o.dual = (DualOptionsFn)dlsym(h, "cellsim_admission_options_dual");
             o.cell_calls = (CellCallsFn)dlsym(h, "cellsim_cell_calls_options");
             o.appends = (AppendsFn)dlsym(h, "cellsim_admission_memo_appends");
+            o.shared_rows = (SharedRowsFn)dlsym(h, "cellsim_admission_shared_rows");
             if (o.any()) return o;
         }
     }
@@ -150,7 +156,7 @@ bool same_results(const cellsim::RunResults& a, const cellsim::RunResults& b) {
 
 struct Summary {
     std::string label;
-    double earlier = NAN, now = NAN, now_best = NAN;
+    double earlier = NAN, earlier_best = NAN, now = NAN, now_best = NAN;
     bool same = true;
 };
 
@@ -175,7 +181,7 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
         if (with_reference) chosen.push_back(reference_setting);
         chosen.insert(chosen.end(), std::begin(settings), std::end(settings));
     } else {
-        chosen.push_back({"as built", -1, -1, -1, -1, false});
+        chosen.push_back({"as built", -1, -1, -1, -1, -1, false});
     }
 
     Summary sum;
@@ -203,7 +209,10 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
         const bool same = same_results(first, r);
         sum.same = sum.same && same;
         std::printf("  %-10s %10.4f %10.4f %8s\n", s.name, best, med, same ? "same" : "DIFFER");
-        if (std::strcmp(s.name, "earlier") == 0 || std::strcmp(s.name, "as built") == 0) sum.earlier = med;
+        if (std::strcmp(s.name, "earlier") == 0 || std::strcmp(s.name, "as built") == 0) {
+            sum.earlier = med;
+            sum.earlier_best = best;
+        }
         if (std::strcmp(s.name, "now") == 0 || std::strcmp(s.name, "as built") == 0) {
             sum.now = med;
             sum.now_best = best;
@@ -263,10 +272,14 @@ int main(int argc, char** argv) {
             status = 2;
         }
     }
-    std::printf("\nsummary: median wall time of the earlier way and now, same scalars and statistics\n");
-    std::printf("  %-32s %12s %12s %10s %8s\n", "case", "earlier (s)", "now (s)", "speed-up", "results");
+    std::printf(
+        "\nsummary: wall time of the earlier way and now (median, and fastest run), same scalars and "
+        "statistics\n");
+    std::printf("  %-32s %12s %12s %10s %12s %12s %10s %8s\n", "case", "earlier (s)", "now (s)", "speed-up",
+                "fastest then", "fastest now", "speed-up", "results");
     for (const Summary& s : sums) {
-        std::printf("  %-32s %12.4f %12.4f %9.2fx %8s\n", s.label.c_str(), s.earlier, s.now, s.earlier / s.now,
+        std::printf("  %-32s %12.4f %12.4f %9.2fx %12.4f %12.4f %9.2fx %8s\n", s.label.c_str(), s.earlier, s.now,
+                    s.earlier / s.now, s.earlier_best, s.now_best, s.earlier_best / s.now_best,
                     s.same ? "same" : "DIFFER");
         if (!s.same) status = 1;
     }

@@ -1,0 +1,51 @@
+// inva for the admission systems, without forming the rows not yet
+// pivoted: the same bits in about half the work.
+//
+// The systems. Calls are ordered in two groups, rows [0, q) (the other
+// class) and [q, n) (class 0), and an entry off the diagonal depends only
+// on the row's group and the column: (r, c) is off[g(r)][c] for r != c and
+// diag[c] on the diagonal. Both libraries' tests have that form: the TARQ
+// test couples by the column's gain and whether the classes differ, the
+// UMTS test by the row's target ratio (one per class) and the column's
+// gain.
+//
+// Why it is exact. inva (matrix_inverse.h) eliminates without pivoting in
+// place, step s taking row s as the pivot row and updating every other row
+// m from its factor a[m][s], the pivot row and the sign of its zeros
+// (neg[m]). Claim: before step s, every row m >= s of group g holds
+// off_s[g][j] in each column j != m and its own d_s[m] in column m, with
+// zero sign neg_s[g], where off_s, d_s and neg_s are what the steps below
+// make of off, diag and 0. True before step 0 by the form of the system.
+// At step s, such a row's factor is its entry in column s, and s != m, so
+// it is off_s[g][s]: the same for the whole group. Each entry j != m of the
+// row then becomes off_s[g][j] - f * prow[j] (column s: its zero less
+// f * prow[s]), the same operation on the same operands for the whole
+// group, and so does the zero sign; column m becomes d_s[m] - f * prow[m].
+// Doing those operations once on one vector per group, and once per row on
+// its diagonal entry, therefore leaves exactly the values inva's rows would
+// hold, and row s itself is formed from its group's vector and d_s[s] when
+// its step comes. (A row's zero sign starts positive and the steps before
+// its own only clear it, so neg_s stays positive; it is carried anyway,
+// as inva carries it.) Rows already pivoted are stored and stepped as inva
+// steps them. Every pivot and every factor inva would check is checked
+// here (a group's factor is each of its rows' factor), and the result as
+// a whole, so the fast path is taken exactly when inva's is; otherwise the
+// full matrix is formed and handed to inva, which then runs the reference
+// as it always did. Under the debugger the full matrix goes to inva as
+// well, so its trace points print what they always printed.
+//
+// Cost: n^3 / 2 multiply-subtract steps (the rows already pivoted) against
+// inva's n^3, and the system is never formed.
+#ifndef CELLSIM_CELLCTL_MATRIX_INVERSE_GROUPS_H
+#define CELLSIM_CELLCTL_MATRIX_INVERSE_GROUPS_H
+
+// Stores in a (n x n, row stride n) what inva leaves for the system with
+// entries off0[c] in rows r < q, off1[c] in rows r >= q (r != c) and
+// diag[c] on the diagonal; 0 <= q <= n. Working storage is per library,
+// grown to the largest n seen. Not reentrant (simulation thread only).
+void inva_two_groups(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
+
+// The full system of that form, as inva takes it.
+void two_groups_fill(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
+
+#endif

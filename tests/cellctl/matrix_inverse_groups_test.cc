@@ -1,0 +1,260 @@
+// The inversion of two-group systems by their shared rows against the
+// reference inversion of the full system, bit for bit: a random corpus of
+// systems shaped like both libraries' tests (TARQ and UMTS couplings,
+// gains from distances 10 .. 1000), with signed-zero couplings, general
+// and sparse systems with pivots of either sign, every split of the two
+// groups; cells at the edge of their admission region, whose powers lie
+// next to 0.025 or turn negative, judged like the full test; and the
+// systems inva sends to the reference path, on both kernel sets.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cellctl/admission_test.h"
+#include "cellctl/matrix_inverse.h"
+#include "cellctl/matrix_inverse_groups.h"
+#include "cellctl/power_product.h"
+
+namespace {
+
+enum Shape { Tarq, Umts, TarqWithZeros, General, Sparse };
+
+// A two-group system by its shared rows: off[0] for rows r < q, off[1] for
+// rows r >= q, diag.
+struct Groups {
+    int n = 0, q = 0;
+    std::vector<float> off0, off1, diag;
+    std::vector<float> full() const {
+        std::vector<float> a((size_t)n * n + 1);
+        two_groups_fill(a.data(), n, q, off0.data(), off1.data(), diag.data());
+        return a;
+    }
+};
+
+// The admission tests' systems for calls at the given distances, the
+// first q of the other class.
+Groups admission_system(const std::vector<float>& distance, int q, double alpha, bool umts) {
+    Groups g;
+    g.n = (int)distance.size();
+    g.q = q;
+    std::vector<float> gain(g.n), gamma(g.n);
+    for (int c = 0; c < g.n; c++) {
+        gain[c] = admit_path_gain(distance[c]);
+        gamma[c] = c < q ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0;
+    }
+    const PowerSystem sys = {g.n, q, gamma.data(), gain.data(), -alpha};
+    for (int c = 0; c < g.n; c++) {
+        if (umts) {
+            g.off0.push_back((float)(-((alpha * (double)ADMIT_GAMMA_OTHER) * (double)gain[c])));
+            g.off1.push_back((float)(-((alpha * (double)ADMIT_GAMMA_CLASS0) * (double)gain[c])));
+            g.diag.push_back(gain[c]);
+        } else {
+            g.off0.push_back(power_system_coupling(&sys, 1, c));
+            g.off1.push_back(power_system_coupling(&sys, 0, c));
+            g.diag.push_back(power_system_entry(&sys, c, c));
+        }
+    }
+    return g;
+}
+
+Groups random_system(std::mt19937_64& rng, int n, int q, Shape shape) {
+    std::uniform_real_distribution<double> u(0, 1);
+    if (shape == Tarq || shape == Umts || shape == TarqWithZeros) {
+        std::vector<float> distance(n);
+        for (float& d : distance) d = (float)(10 + 990 * u(rng));
+        Groups g = admission_system(distance, q, 0.1 + 0.9 * u(rng), shape == Umts);
+        if (shape == TarqWithZeros)
+            for (int c = 0; c < n; c++) {
+                if (u(rng) < 0.2) g.off0[c] = u(rng) < 0.5 ? 0.0f : -0.0f;
+                if (u(rng) < 0.2) g.off1[c] = u(rng) < 0.5 ? 0.0f : -0.0f;
+            }
+        return g;
+    }
+    Groups g;
+    g.n = n;
+    g.q = q;
+    for (int c = 0; c < n; c++) {
+        float a = (float)(u(rng) - 0.5), b = (float)(u(rng) - 0.5);
+        // Mostly zeros: factors stay 0 or -0 through many steps.
+        if (shape == Sparse && u(rng) < 0.85) a = u(rng) < 0.5 ? 0.0f : -0.0f;
+        if (shape == Sparse && u(rng) < 0.85) b = u(rng) < 0.5 ? 0.0f : -0.0f;
+        g.off0.push_back(a);
+        g.off1.push_back(b);
+        g.diag.push_back((float)((u(rng) < 0.5 ? -4 : 4) + u(rng)));
+    }
+    return g;
+}
+
+bool same_bits(const float* a, const float* b, int count) { return std::memcmp(a, b, sizeof(float) * count) == 0; }
+
+// inva_two_groups against inva_reference on the full system.
+::testing::AssertionResult inverts_like_the_reference(const Groups& g) {
+    std::vector<float> expected = g.full();
+    inva_reference(expected.data(), g.n);
+    std::vector<float> got((size_t)g.n * g.n + 1, 7.0f);
+    inva_two_groups(got.data(), g.n, g.q, g.off0.data(), g.off1.data(), g.diag.data());
+    if (same_bits(got.data(), expected.data(), g.n * g.n)) return ::testing::AssertionSuccess();
+    for (int k = 0; k < g.n * g.n; k++)
+        if (!same_bits(&got[k], &expected[k], 1))
+            return ::testing::AssertionFailure() << "n " << g.n << ", q " << g.q << ": entry (" << k / g.n << ", "
+                                                 << k % g.n << ") is " << got[k] << ", the reference's "
+                                                 << expected[k];
+    return ::testing::AssertionFailure();
+}
+
+// Runs body on every kernel set this processor has.
+template <class Body>
+void on_every_kernel_set(Body body) {
+    for (int path : {INVA_PATH_PORTABLE, INVA_PATH_AVX2}) {
+        if (!inva_select_path(path)) continue;
+        SCOPED_TRACE(path == INVA_PATH_AVX2 ? "AVX2 kernels" : "portable kernels");
+        body();
+    }
+    inva_select_path(INVA_PATH_AUTO);
+}
+
+TEST(InvaTwoGroups, EverySystemIsTheReferencesInverseBitForBit) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(20261222);
+        int systems = 0;
+        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+            for (int n : {1, 2, 3, 5, 8, 13, 24, 40, 63, 90, 124})
+                for (int pick = 0; pick < 4; pick++) {
+                    // Every split: no other-class call, all of them, and between.
+                    const int q = pick == 0 ? 0 : pick == 1 ? n : (int)(rng() % (n + 1));
+                    const Groups g = random_system(rng, n, q, shape);
+                    ASSERT_TRUE(inverts_like_the_reference(g)) << "shape " << shape;
+                    systems++;
+                }
+        EXPECT_EQ(systems, 5 * 11 * 4);
+    });
+}
+
+// Cells at the edge of their admission region: calls are added at random
+// distances until the test first rejects; every 5th system on the way and
+// the last four up to the rejection are judged against the reference
+// arithmetic (inva_reference, power_product_reference), and the powers
+// must have its bits. The corpus must reach both decisions and both
+// thresholds (a power within 2 % of 0.025, or a negative one past the
+// pole).
+struct EdgeCounts {
+    int accepted = 0, rejected = 0, near_max = 0, negative = 0;
+};
+
+// The right-hand side: the TARQ test's constant, the UMTS test's
+// constant times each call's GAMMA.
+std::vector<float> noise_of(const Groups& g, bool umts) {
+    std::vector<float> noise(g.n, ADMIT_NOISE);
+    if (umts)
+        for (int k = 0; k < g.n; k++)
+            noise[k] = (float)((double)(k < g.q ? ADMIT_GAMMA_OTHER : ADMIT_GAMMA_CLASS0) * 3.7632e-15);
+    return noise;
+}
+
+::testing::AssertionResult judged_like_the_reference(const Groups& g, bool umts, EdgeCounts* counts) {
+    const int n = g.n;
+    std::vector<float> w = g.full();
+    const std::vector<float> noise = noise_of(g, umts);
+    std::vector<float> p_ref(n), p(n);
+    inva_reference(w.data(), n);
+    power_product_reference(w.data(), noise.data(), p_ref.data(), n);
+    const int expected = admission_accepts(p_ref.data(), n);
+    std::vector<float> w2((size_t)n * n);
+    const int got = admission_solve_groups(w2.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                           noise.data(), p.data());
+    if (got != expected || !same_bits(p.data(), p_ref.data(), n))
+        return ::testing::AssertionFailure() << "n " << n << ", q " << g.q << ": decision " << got << ", the reference's "
+                                             << expected;
+    float top = 0, low = 1;
+    for (float x : p_ref) {
+        top = std::max(top, x);
+        low = std::min(low, x);
+    }
+    if (top > 0.0245f && top < 0.0255f) counts->near_max++;
+    if (low < 0) counts->negative++;
+    if (expected) counts->accepted++;
+    else counts->rejected++;
+    return ::testing::AssertionSuccess();
+}
+
+TEST(InvaTwoGroups, DecisionsAtTheEdgeOfTheRegionAreTheFullTests) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> u(0, 1);
+        EdgeCounts counts;
+        int cells = 0;
+        for (int cell = 0; cell < 40; cell++) {
+            const bool umts = cell % 2;
+            const double alpha = 0.3 + 0.7 * u(rng);
+            const double other_share = u(rng);
+            std::vector<float> other, class0;
+            std::vector<Groups> last;
+            for (int n = 1; n < 300; n++) {
+                (u(rng) < other_share ? other : class0).push_back((float)(200 + 800 * u(rng)));
+                std::vector<float> distance = other;
+                distance.insert(distance.end(), class0.begin(), class0.end());
+                last.push_back(admission_system(distance, (int)other.size(), alpha, umts));
+                if (last.size() > 4) last.erase(last.begin());
+                const Groups& g = last.back();
+                std::vector<float> w((size_t)n * n), p(n);
+                const std::vector<float> noise = noise_of(g, umts);
+                const int accept = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(),
+                                                          g.diag.data(), noise.data(), p.data());
+                if (n % 5 == 0 && accept) {
+                    ASSERT_TRUE(judged_like_the_reference(g, umts, &counts));
+                }
+                if (!accept) {
+                    for (const Groups& h : last) {
+                        ASSERT_TRUE(judged_like_the_reference(h, umts, &counts));
+                    }
+                    cells++;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(cells, 40);
+        EXPECT_GT(counts.accepted, 500);
+        EXPECT_EQ(counts.rejected, cells);
+        EXPECT_GT(counts.near_max, 0);
+        EXPECT_GT(counts.negative, 0);
+    });
+}
+
+// Where inva leaves its fast path (a zero or non-finite pivot, a
+// non-finite factor or result), the result is still inva's, bit for bit.
+TEST(InvaTwoGroups, SystemsOutsideTheFastPathGetInvasResult) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(3);
+        struct Case {
+            const char* what;
+            void (*spoil)(Groups&);
+        };
+        const Case cases[] = {
+            {"zero first pivot", [](Groups& g) { g.diag[0] = 0.0f; }},
+            {"zero first pivot, negative", [](Groups& g) { g.diag[0] = -0.0f; }},
+            {"infinite coupling", [](Groups& g) { g.off0[1] = g.off1[1] = INFINITY; }},
+            {"NaN on the diagonal", [](Groups& g) { g.diag[g.n - 1] = NAN; }},
+            {"overflowing result", [](Groups& g) {
+                 for (float& d : g.diag) d = 1e-30f;
+             }},
+        };
+        for (const Case& c : cases)
+            for (int q : {0, 3, 9}) {
+                Groups g = random_system(rng, 9, q, General);
+                c.spoil(g);
+                std::vector<float> expected = g.full();
+                const long before = inva_reference_runs();
+                inva(expected.data(), g.n);
+                EXPECT_GT(inva_reference_runs(), before) << c.what;
+                std::vector<float> got((size_t)g.n * g.n);
+                inva_two_groups(got.data(), g.n, g.q, g.off0.data(), g.off1.data(), g.diag.data());
+                EXPECT_TRUE(same_bits(got.data(), expected.data(), g.n * g.n)) << c.what << ", q " << q;
+            }
+    });
+}
+
+}  // namespace
