@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include "core/run.h"
+#include "scenario/stream_checks.h"
 
 namespace cellsim::core {
 
@@ -73,23 +74,18 @@ void Run::build_processes() {
 }
 
 void Run::build_streams() {
+    // A file's streams were checked as it was read; a scenario built in
+    // code gets the same checks here.
+    scenario_detail::StreamChecks checks(sc_);
     for (const Stream& s : sc_.streams) {
+        checks.check(s);
         const int from = topo_.find_module(s.from.node, s.from.module);
         const int to = topo_.find_module(s.to.node, s.to.module);
-        const Endpoint& bad = from < 0 ? s.from : s.to;
-        if (from < 0 || to < 0)
-            throw ScenarioError(
-                fmt::format("{}stream names unknown module \"{}.{}\"", where(s.pos), bad.node, bad.module));
-        if (s.from.index < 0 || s.to.index < 0 || s.from.index > 4095 || s.to.index > 4095)
-            throw ScenarioError(fmt::format("{}stream index out of range (0 to 4095)", where(s.pos)));
         Process& src = procs_[from];
         Process& dst = procs_[to];
         if (src.outputs.size() <= static_cast<size_t>(s.from.index)) src.outputs.resize(s.from.index + 1);
         if (dst.inputs.size() <= static_cast<size_t>(s.to.index)) dst.inputs.resize(s.to.index + 1);
         OutputPort& out = src.outputs[s.from.index];
-        if (out.dest >= 0)
-            throw ScenarioError(
-                fmt::format("{}output stream {} of {} is connected twice", where(s.pos), s.from.index, src.path));
         out.dest = to;
         out.dest_stream = s.to.index;
         dst.inputs[s.to.index].connected = true;

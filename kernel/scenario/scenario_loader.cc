@@ -15,6 +15,7 @@
 
 #include "cellsim/scenario.h"
 #include "scenario/sections.h"
+#include "scenario/stream_checks.h"
 #include "scenario/toml_reader.h"
 
 namespace cellsim {
@@ -131,17 +132,12 @@ const Module* find_module(const Scenario& sc, const Endpoint& e) {
     return nullptr;
 }
 
-Stream read_stream(const TableReader& r, const Scenario& sc) {
+Stream read_stream(const TableReader& r) {
     r.allow_only({"from", "to"});
     Stream s;
     s.pos = r.pos();
     s.from = parse_endpoint(r.string("from"), r.key_pos("from"), "stream 'from'");
     s.to = parse_endpoint(r.string("to"), r.key_pos("to"), "stream 'to'");
-    for (const Endpoint* e : {&s.from, &s.to}) {
-        if (find_module(sc, *e)) continue;
-        fail(e->pos, has_node(sc, e->node) ? fmt::format("stream: node '{}' has no module '{}'", e->node, e->module)
-                                           : fmt::format("stream: no node named '{}'", e->node));
-    }
     return s;
 }
 
@@ -266,19 +262,10 @@ Scenario load_scenario(const std::string& path) {
     }
     if (sc.nodes.empty()) fail(SourcePos{path, 1, 1}, "the scenario has no [[node]]");
 
-    // An output stream leads to one place; several may feed one input.
-    std::set<std::tuple<std::string, std::string, int>> outputs;
+    StreamChecks stream_checks(sc);
     for (const TableReader& r : tables_of(top, "stream", "stream")) {
-        Stream s = read_stream(r, sc);
-        // The models' streams join a source to a controller; a module fed
-        // by its own output takes its calls for arrivals.
-        if (s.from.node == s.to.node && s.from.module == s.to.module)
-            fail(s.from.pos, fmt::format("stream: 'from' and 'to' are the same module '{}.{}'; a stream joins two "
-                                         "modules",
-                                         s.from.node, s.from.module));
-        if (!outputs.insert({s.from.node, s.from.module, s.from.index}).second)
-            fail(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected",
-                                         s.from.index, s.from.node, s.from.module));
+        Stream s = read_stream(r);
+        stream_checks.check(s);
         sc.streams.push_back(std::move(s));
     }
 

@@ -63,6 +63,8 @@ const BadFile bad_files[] = {
      "bad/stream_to_itself.toml:19:1: stream: 'from' and 'to' are the same module 'net.source'; a stream joins two modules"},
     {"stream_output_twice",
      "bad/stream_output_twice.toml:23:1: stream: output stream 0 of module 'net.source' is already connected"},
+    {"stream_index_too_large",
+     "bad/stream_index_too_large.toml:20:1: stream 'to': stream index must be 4095 or less, got 4096"},
     {"stream_unknown_key", "bad/stream_unknown_key.toml:20:1: stream: unknown key 'into'"},
     {"link_unknown_node", "bad/link_unknown_node.toml:25:1: link 'backhaul': 'to' names no node: 'far'"},
     {"duplicate_link", "bad/duplicate_link.toml:28:1: link: duplicate link name 'l'"},

@@ -189,3 +189,39 @@ TEST(CoreObjects, StreamAcrossNodesWithoutALinkIsAScenarioError) {
         EXPECT_NE(msg.find("\"a\" and \"b\""), std::string::npos) << msg;
     }
 }
+
+// A scenario built in code gets the checks a file's streams get when it is
+// read, with the same messages (tests/cli/scenario_errors_test.cc has the
+// file cases).
+TEST(CoreObjects, StreamsBuiltInCodeAreCheckedAsAFilesAre) {
+    struct Case {
+        const char* from_node;
+        const char* from_mod;
+        int out;
+        const char* to_node;
+        const char* to_mod;
+        int in;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a", "m", 0, "c", "m", 0, "stream: no node named 'c'"},
+        {"a", "x", 0, "a", "n", 0, "stream: node 'a' has no module 'x'"},
+        {"a", "m", -1, "a", "n", 0, "stream 'from': stream index must be 0 or more, got -1"},
+        {"a", "m", 0, "a", "n", 4096, "stream 'to': stream index must be 4095 or less, got 4096"},
+        {"a", "m", 1, "a", "m", 0, "stream: 'from' and 'to' are the same module 'a.m'; a stream joins two modules"},
+        {"a", "m", 0, "a", "n", 1, "stream: output stream 0 of module 'a.m' is already connected"},
+    };
+    for (const Case& c : cases) {
+        ScenarioBuilder b(1.0);
+        b.probe("a", "m", "");
+        b.probe("a", "n", "");
+        b.stream("a", "m", 0, "a", "n", 0);
+        b.stream(c.from_node, c.from_mod, c.out, c.to_node, c.to_mod, c.in);
+        try {
+            run_simulation(b.sc, RunOptions{});
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);  // no place: the scenario has no file
+        }
+    }
+}
