@@ -46,8 +46,8 @@ void StreamChecks::check(const Stream& s) {
                                         "modules",
                                         s.from.node, s.from.module));
     if (!outputs_.insert({s.from.node, s.from.module, s.from.index}).second)
-        fail_at(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected",
-                                        s.from.index, s.from.node, s.from.module));
+        fail_at(s.from.pos, fmt::format("stream: output stream {} of module '{}.{}' is already connected", s.from.index,
+                                        s.from.node, s.from.module));
 }
 
 }  // namespace cellsim::scenario_detail

@@ -101,8 +101,7 @@ bool same_bits(const float* a, const float* b, int count) { return std::memcmp(a
     for (int k = 0; k < g.n * g.n; k++)
         if (!same_bits(&got[k], &expected[k], 1))
             return ::testing::AssertionFailure() << "n " << g.n << ", q " << g.q << ": entry (" << k / g.n << ", "
-                                                 << k % g.n << ") is " << got[k] << ", the reference's "
-                                                 << expected[k];
+                                                 << k % g.n << ") is " << got[k] << ", the reference's " << expected[k];
     return ::testing::AssertionFailure();
 }
 
@@ -164,11 +163,11 @@ std::vector<float> noise_of(const Groups& g, bool umts) {
     power_product_reference(w.data(), noise.data(), p_ref.data(), n);
     const int expected = admission_accepts(p_ref.data(), n);
     std::vector<float> w2((size_t)n * n);
-    const int got = admission_solve_groups(w2.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
-                                           noise.data(), p.data());
+    const int got = admission_solve_groups(w2.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(),
+                                           p.data());
     if (got != expected || !same_bits(p.data(), p_ref.data(), n))
-        return ::testing::AssertionFailure() << "n " << n << ", q " << g.q << ": decision " << got << ", the reference's "
-                                             << expected;
+        return ::testing::AssertionFailure()
+               << "n " << n << ", q " << g.q << ": decision " << got << ", the reference's " << expected;
     float top = 0, low = 1;
     for (float x : p_ref) {
         top = std::max(top, x);
@@ -202,8 +201,8 @@ TEST(InvaTwoGroups, DecisionsAtTheEdgeOfTheRegionAreTheFullTests) {
                 const Groups& g = last.back();
                 std::vector<float> w((size_t)n * n), p(n);
                 const std::vector<float> noise = noise_of(g, umts);
-                const int accept = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(),
-                                                          g.diag.data(), noise.data(), p.data());
+                const int accept = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                                          noise.data(), p.data());
                 if (n % 5 == 0 && accept) {
                     ASSERT_TRUE(judged_like_the_reference(g, umts, &counts));
                 }
@@ -238,7 +237,8 @@ TEST(InvaTwoGroups, SystemsOutsideTheFastPathGetInvasResult) {
             {"zero first pivot, negative", [](Groups& g) { g.diag[0] = -0.0f; }},
             {"infinite coupling", [](Groups& g) { g.off0[1] = g.off1[1] = INFINITY; }},
             {"NaN on the diagonal", [](Groups& g) { g.diag[g.n - 1] = NAN; }},
-            {"overflowing result", [](Groups& g) {
+            {"overflowing result",
+             [](Groups& g) {
                  for (float& d : g.diag) d = 1e-30f;
              }},
         };

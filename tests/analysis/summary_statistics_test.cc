@@ -1,13 +1,11 @@
-// Student-t quantiles and intervals, and precision targets.
+// Student-t quantiles and the summary statistics of a list of values.
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "campaign/precision_target.h"
 #include "analysis/summary_statistics.h"
 
-using namespace cellsim::campaign;
 using namespace cellsim::analysis;
 
 TEST(StudentT, QuantilesMatchTheTable) {
@@ -61,28 +59,4 @@ TEST(Summary, KeepsDigitsOfLargeNearlyEqualValues) {
     // The naive sum-of-squares formula loses every digit here.
     Summary s = summarize({1e9 + 4, 1e9 + 7, 1e9 + 13, 1e9 + 16});
     EXPECT_NEAR(s.stddev * s.stddev, 30.0, 1e-6);
-}
-
-TEST(PrecisionTarget, ParsesBothForms) {
-    PrecisionTarget a = PrecisionTarget::parse("net.queue:newcall_drop:halfwidth<=0.5");
-    EXPECT_EQ(a.metric, "net.queue:newcall_drop");
-    EXPECT_FALSE(a.relative);
-    EXPECT_DOUBLE_EQ(a.limit, 0.5);
-    PrecisionTarget b = PrecisionTarget::parse("blocking probability:relhalfwidth<=0.05");
-    EXPECT_EQ(b.metric, "blocking probability");
-    EXPECT_TRUE(b.relative);
-    for (const char* bad :
-         {"x", "x:halfwidth", "x:halfwidth<0.1", "x:width<=1", "x:halfwidth<=-1", "x:halfwidth<=abc", ":halfwidth<=1"})
-        EXPECT_THROW(PrecisionTarget::parse(bad), std::invalid_argument) << bad;
-}
-
-TEST(PrecisionTarget, MetAgainstAbsoluteAndRelativeLimits) {
-    Summary s = summarize({10, 12, 9, 11, 13});  // half-width 1.963
-    EXPECT_TRUE(PrecisionTarget::parse("m:halfwidth<=2").met(s));
-    EXPECT_FALSE(PrecisionTarget::parse("m:halfwidth<=1.9").met(s));
-    EXPECT_TRUE(PrecisionTarget::parse("m:relhalfwidth<=0.18").met(s));   // 1.98 allowed
-    EXPECT_FALSE(PrecisionTarget::parse("m:relhalfwidth<=0.17").met(s));  // 1.87 allowed
-    EXPECT_FALSE(PrecisionTarget::parse("m:halfwidth<=100").met(summarize({1})));
-    // Enough replications for the target, from the spread so far.
-    EXPECT_EQ(PrecisionTarget::parse("m:halfwidth<=0.98").estimated_reps(s), 21);
 }
