@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "analysis/json_text.h"
+#include "common/json_text.h"
 #include "campaign/provenance.h"
 
 namespace cellsim::campaign {
@@ -30,7 +30,7 @@ std::string csv_number(double v) {
     return fmt::format("{}", v);
 }
 
-std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::null_and_overflow); }
+std::string json_number(double v) { return cellsim::json_number(v, JsonNonFinite::null_and_overflow); }
 
 // A parameter value as a JSON number when it is one, else a string.
 std::string json_param(const std::string& text) {
@@ -41,7 +41,7 @@ std::string json_param(const std::string& text) {
     double d = 0;
     if (auto r = std::from_chars(b, e, d); !text.empty() && r.ec == std::errc() && r.ptr == e && std::isfinite(d))
         return fmt::format("{}", d);
-    return analysis::json_string(text);
+    return json_string(text);
 }
 
 // One table writer for both formats: columns named once, cells typed.
@@ -64,7 +64,7 @@ public:
         std::string csv;
         std::string json;
     };
-    static Cell text(const std::string& s) { return {csv_field(s), analysis::json_string(s)}; }
+    static Cell text(const std::string& s) { return {csv_field(s), json_string(s)}; }
     static Cell param(const std::string& s) { return {csv_field(s), s.empty() ? "null" : json_param(s)}; }
     static Cell number(double v) { return {csv_number(v), json_number(v)}; }
     static Cell integer(int64_t v) { return {std::to_string(v), std::to_string(v)}; }
@@ -77,7 +77,7 @@ public:
         } else {
             out_ << (rows_ ? ",\n" : "\n") << "{";
             for (size_t i = 0; i < cells.size(); ++i)
-                out_ << (i ? ", " : "") << analysis::json_string(columns_[i]) << ": " << cells[i].json;
+                out_ << (i ? ", " : "") << json_string(columns_[i]) << ": " << cells[i].json;
             out_ << "}";
         }
         ++rows_;

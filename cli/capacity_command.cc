@@ -28,7 +28,7 @@
 
 #include <fmt/core.h>
 
-#include "analysis/json_text.h"
+#include "common/json_text.h"
 #include "number_checks.h"
 #include "report/capacity_report.h"
 #include "report/html_page.h"
@@ -87,7 +87,7 @@ AdmitFunction open_entry(const AdmissionTest& t) {
 
 // Numbers with 9 significant digits (a float reads back the same: the tests
 // compute in single precision); null when not finite.
-std::string json_number(double x) { return cellsim::analysis::json_number(x, cellsim::analysis::NonFinite::null, 9); }
+std::string json_number(double x) { return cellsim::json_number(x, cellsim::JsonNonFinite::null, 9); }
 
 // The JSON keys and the text that say where the calls are and with which
 // Alpha.

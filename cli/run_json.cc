@@ -4,16 +4,14 @@
 
 #include <fmt/core.h>
 
-#include "analysis/json_text.h"
+#include "common/json_text.h"
 
 namespace cellsim::cli {
 
 namespace {
 
-using analysis::json_string;
-
 // JSON has no such numbers: the strings "nan", "inf", "-inf" stand for them.
-std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::strings); }
+std::string json_number(double v) { return cellsim::json_number(v, JsonNonFinite::strings); }
 
 std::string string_array(const std::vector<std::string>& items) {
     std::string out = "[";

@@ -4,13 +4,11 @@
 
 #include <fmt/core.h>
 
-#include "analysis/json_text.h"
+#include "common/json_text.h"
 
 namespace cellsim::report {
 
-using analysis::json_string;
-
-std::string json_number(double v) { return analysis::json_number(v, analysis::NonFinite::null); }
+std::string json_number(double v) { return cellsim::json_number(v, JsonNonFinite::null); }
 
 namespace {
 

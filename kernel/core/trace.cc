@@ -5,25 +5,11 @@
 
 #include <fmt/core.h>
 
+#include "common/json_text.h"
+
 namespace cellsim::core {
 
 namespace {
-
-std::string json_string(const char* s) {
-    std::string out = "\"";
-    for (; *s != '\0'; ++s) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            out += fmt::format("\\u{:04x}", c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 FILE* open_for_writing(const std::string& path, const char* what) {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -62,7 +48,7 @@ void Trace::line(double now, const std::string& module, const char* text, bool s
 void Trace::state_update(double now, const std::string& module, const char* state, int forced, int enter) {
     if (anim_ == nullptr) return;
     fmt::print(anim_, "{{\"time\":{},\"module\":{},\"state\":{},\"forced\":{},\"enter\":{}}}\n", now,
-               json_string(module.c_str()), json_string(state), forced, enter);
+               json_string(module), json_string(state), forced, enter);
 }
 
 bool Trace::contains(const std::vector<std::string>& v, const char* label) {

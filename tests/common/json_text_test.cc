@@ -1,12 +1,13 @@
-// The JSON text of strings and numbers that every JSON document of the tools shares.
+// The JSON text of strings and numbers that every JSON document shares
+// (common/json_text.h).
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "analysis/json_text.h"
+#include "common/json_text.h"
 
-using cellsim::analysis::json_string;
+using cellsim::json_string;
 
 TEST(JsonText, EscapesWhatJsonRequiresAndPassesTheRest) {
     struct Case {
@@ -27,8 +28,8 @@ TEST(JsonText, EscapesWhatJsonRequiresAndPassesTheRest) {
 }
 
 TEST(JsonText, NumbersInEachDocumentsSpelling) {
-    using cellsim::analysis::json_number;
-    using cellsim::analysis::NonFinite;
+    using cellsim::json_number;
+    using NonFinite = cellsim::JsonNonFinite;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
         double v;
