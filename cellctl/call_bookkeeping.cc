@@ -120,7 +120,7 @@ void process_handover(void* argument, int code) {
     }
 
     const int n = next_cell(r->cell);
-    if (v.handover_moved_format) printf(v.handover_moved_format, n, (unsigned)(uintptr_t)pk, r->pkid);
+    if (v.handover_moved_format) printf(v.handover_moved_format, n, (unsigned)pk.value, r->pkid);
     static const PrimField distance_field = prim_pk_nfd_field("distance");
     prim_pk_nfd_set(pk, distance_field, 1000.0);
     const int pkid = prim_pk_id(pk);

@@ -6,7 +6,7 @@
  * operations' usual names for values of varying type.
  *
  * Conventions:
- *   - Handles are passed by value and never looked into by models.
+ *   - Handles are passed by value and never made or changed by models.
  *   - A call the kernel cannot honour (unknown field, wrong type, unknown
  *     packet format, scheduling in the past, ...) reports a simulation error
  *     naming the module, returns a harmless value (0, null, an invalid
@@ -25,11 +25,23 @@ extern "C" {
 
 /* ---- Handles ------------------------------------------------------------ */
 
-typedef struct KernelPacket* Packet; /* opaque */
-typedef int ObjId;                   /* -1: no object */
-typedef struct {                     /* slot and generation: a handle */
-    int32_t slot;                    /* whose event ran or was */
-    uint32_t generation;             /* cancelled is never valid again */
+/* A packet: a number the kernel hands out, 0 for no packet ("null" in the
+ * calls below). A struct, so that it converts to no pointer or integer;
+ * models keep it, pass it, compare it and may print its value, but never
+ * make one. In C++ it tests as a bool (true: a packet) and compares with
+ * == and !=; Packet{} is no packet. */
+typedef struct Packet {
+    uint64_t value;
+#ifdef __cplusplus
+    explicit operator bool() const { return value != 0; }
+    friend bool operator==(Packet a, Packet b) { return a.value == b.value; }
+    friend bool operator!=(Packet a, Packet b) { return a.value != b.value; }
+#endif
+} Packet;
+typedef int ObjId;       /* -1: no object */
+typedef struct {         /* slot and generation: a handle */
+    int32_t slot;        /* whose event ran or was */
+    uint32_t generation; /* cancelled is never valid again */
 } EventHandle;
 typedef struct {
     int32_t w[4];

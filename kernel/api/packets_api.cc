@@ -9,12 +9,12 @@ extern "C" {
 
 Packet prim_pk_create(int size_bits) {
     auto* run = run_for("prim_pk_create");
-    return run != nullptr ? run->pk_create(size_bits) : nullptr;
+    return run != nullptr ? run->pk_create(size_bits) : Packet{};
 }
 
 Packet prim_pk_create_fmt(const char* format_name) {
     auto* run = run_for("prim_pk_create_fmt");
-    return run != nullptr ? run->pk_create_fmt(format_name) : nullptr;
+    return run != nullptr ? run->pk_create_fmt(format_name) : Packet{};
 }
 
 int prim_pk_nfd_set_int(Packet pk, const char* field, int value) {
@@ -86,7 +86,7 @@ void prim_pk_send(Packet pk, int out_stream) {
 
 Packet prim_pk_get(int in_stream) {
     auto* run = run_for("prim_pk_get");
-    return run != nullptr ? run->pk_get(in_stream) : nullptr;
+    return run != nullptr ? run->pk_get(in_stream) : Packet{};
 }
 
 void prim_pk_destroy(Packet pk) {

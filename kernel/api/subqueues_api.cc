@@ -12,12 +12,12 @@ double prim_subq_stat(int subq, int stat) {
 
 Packet prim_subq_pk_access(int subq, int pos) {
     auto* run = run_for("prim_subq_pk_access");
-    return run != nullptr ? run->subq_access(subq, pos) : nullptr;
+    return run != nullptr ? run->subq_access(subq, pos) : Packet{};
 }
 
 Packet prim_subq_pk_remove(int subq, int pos) {
     auto* run = run_for("prim_subq_pk_remove");
-    return run != nullptr ? run->subq_remove(subq, pos) : nullptr;
+    return run != nullptr ? run->subq_remove(subq, pos) : Packet{};
 }
 
 int prim_subq_pk_insert(int subq, Packet pk, int pos) {

@@ -71,7 +71,7 @@ void PacketPool::destroy(KernelPacket* pk) {
 // A slot's packets have increasing ids: a handle naming an id above the
 // slot's latest was never made there.
 HandleFault PacketPool::why(Packet h) const {
-    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    const uint64_t bits = h.value;
     if (bits == 0) return {HandleFault::Null, -1};
     const uint32_t slot = static_cast<uint32_t>(bits) - 1u;
     const uint32_t id = static_cast<uint32_t>(bits >> 32);

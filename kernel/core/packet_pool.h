@@ -1,7 +1,7 @@
 // Packets: a pool of kernel packets reused through a free list, so steady
 // state allocates nothing (a recycled packet keeps its field storage).
 //
-// A `Packet` handed to a model is not an address but a number: the low 32
+// A `Packet` handed to a model is a number (its `value`): the low 32
 // bits are the pool slot + 1 (so null is never a packet), the high 32 bits
 // the id of the packet created in that slot. Ids are unique in a run, so a
 // slot's handle changes every time the slot is reused: a handle kept after
@@ -100,15 +100,13 @@ public:
     KernelPacket* create(int format, size_t field_count, int size_bits, int process);
     void destroy(KernelPacket* pk);
 
-    static Packet handle(const KernelPacket* pk) {
-        return pk != nullptr ? reinterpret_cast<Packet>(static_cast<uintptr_t>(pk->handle)) : nullptr;
-    }
+    static Packet handle(const KernelPacket* pk) { return pk != nullptr ? Packet{pk->handle} : Packet{}; }
 
     // The live packet `h` was made for; null for anything else (null, a
     // destroyed packet, a value that never was a handle of this run). One
     // range check, one load, one compare: destroy zeroes the handle word.
     KernelPacket* find(Packet h) const {
-        const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+        const uint64_t bits = h.value;
         const uint32_t slot = static_cast<uint32_t>(bits) - 1u;  // null wraps out of range
         if (slot >= slots_.size()) [[unlikely]]
             return nullptr;

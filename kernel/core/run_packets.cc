@@ -39,7 +39,7 @@ bool Run::owned(KernelPacket* pk, const char* op) {
 Packet Run::pk_create(int size_bits) {
     if (current_ == nullptr) {
         report_error("prim_pk_create called outside a process");
-        return nullptr;
+        return Packet{};
     }
     return PacketPool::handle(pool_.create(-1, 0, size_bits, current_->index));
 }
@@ -47,13 +47,13 @@ Packet Run::pk_create(int size_bits) {
 Packet Run::pk_create_fmt(const char* format) {
     if (current_ == nullptr) {
         report_error("prim_pk_create_fmt called outside a process");
-        return nullptr;
+        return Packet{};
     }
     const int f = format != nullptr ? formats_.find(format) : -1;
     if (f < 0) {
         report_error(
             fmt::format("prim_pk_create_fmt: unknown packet format \"{}\"", format != nullptr ? format : "(null)"));
-        return nullptr;
+        return Packet{};
     }
     return PacketPool::handle(pool_.create(f, formats_.at(f).fields.size(), 0, current_->index));
 }
@@ -186,7 +186,7 @@ void Run::pk_send(Packet p, int out_stream) {
 
 Packet Run::pk_get(int in_stream) {
     if (current_ == nullptr || in_stream < 0 || static_cast<size_t>(in_stream) >= current_->inputs.size())
-        return nullptr;
+        return Packet{};
     KernelPacket* pk = current_->inputs[in_stream].pop();
     if (pk != nullptr) {
         pk->place = PacketPlace::Owned;
@@ -237,13 +237,13 @@ double Run::subq_stat(int subq, int stat) {
 
 Packet Run::subq_access(int subq, int pos) {
     Subqueue* q = subqueue(subq, "prim_subq_pk_access");
-    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
+    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return Packet{};
     return PacketPool::handle(q->at(static_cast<size_t>(pos)));
 }
 
 Packet Run::subq_remove(int subq, int pos) {
     Subqueue* q = subqueue(subq, "prim_subq_pk_remove");
-    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return nullptr;
+    if (q == nullptr || pos < 0 || static_cast<size_t>(pos) >= q->size()) return Packet{};
     KernelPacket* pk = q->remove(static_cast<size_t>(pos), now_);
     if (pk->inserted_in_event == delivered_) q->count_removed_at_once();
     pk->place = PacketPlace::Owned;

@@ -16,14 +16,14 @@
 using namespace cellsim;
 using namespace cellsim::testing;
 using cellsim::core::HandleFault;
-// (The ABI's own KernelPacket is only the opaque tag of `Packet`.)
+// The pool's own packet record (the ABI's `Packet` is only a number for it).
 using PooledPacket = cellsim::core::KernelPacket;
 using cellsim::core::PacketPool;
 
 namespace {
 
-Packet forged(uint64_t bits) { return reinterpret_cast<Packet>(static_cast<uintptr_t>(bits)); }
-uint64_t bits(Packet h) { return reinterpret_cast<uintptr_t>(h); }
+Packet forged(uint64_t bits) { return Packet{bits}; }
+uint64_t bits(Packet h) { return h.value; }
 
 ScenarioBuilder with_call_format(double duration = 10.0) {
     ScenarioBuilder b(duration);
@@ -52,8 +52,8 @@ TEST(CorePacketHandles, PoolFindsOnlyTheLivePacketAHandleWasMadeFor) {
     PooledPacket* a = pool.create(-1, 0, 8, 0);
     PooledPacket* b = pool.create(-1, 0, 8, 0);
     const Packet ha = PacketPool::handle(a), hb = PacketPool::handle(b);
-    ASSERT_NE(ha, nullptr);
-    ASSERT_NE(hb, nullptr);
+    ASSERT_TRUE(ha);
+    ASSERT_TRUE(hb);
     EXPECT_NE(ha, hb);
     EXPECT_EQ(pool.find(ha), a);
     EXPECT_EQ(pool.find(hb), b);
@@ -77,9 +77,9 @@ TEST(CorePacketHandles, PoolFindsOnlyTheLivePacketAHandleWasMadeFor) {
     EXPECT_EQ(pool.find(hc), c);
     EXPECT_EQ(c->id, 2);
 
-    EXPECT_EQ(PacketPool::handle(nullptr), nullptr);
-    EXPECT_EQ(pool.find(nullptr), nullptr);
-    EXPECT_EQ(pool.why(nullptr).kind, HandleFault::Null);
+    EXPECT_FALSE(PacketPool::handle(nullptr));
+    EXPECT_EQ(pool.find(Packet{}), nullptr);
+    EXPECT_EQ(pool.why(Packet{}).kind, HandleFault::Null);
 }
 
 TEST(CorePacketHandles, ValuesThatNeverWereHandlesAreNotPackets) {
