@@ -102,6 +102,14 @@ JobOutcome outcome_of(int status, bool timed_out, double seconds) {
     return o;
 }
 
+// "cannot create run-3.err in /c.runs/local: Permission denied"
+std::string cannot_create(const std::string& path, int error) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return fmt::format("cannot create {} in {}: {}", path.substr(slash == std::string::npos ? 0 : slash + 1), dir,
+                       std::strerror(error));
+}
+
 struct Running {
     size_t id;
     pid_t pid;
@@ -140,16 +148,27 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             std::optional<Job> job = cb.next ? cb.next() : std::nullopt;
             if (!job) break;
             size_t id = next_id++;
-            int err_fd = -1;
-            if (!job->stderr_path.empty())
+            int err_fd = -1, open_errno = 0;
+            std::string why;
+            if (!job->stderr_path.empty()) {
                 err_fd = open(job->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            Spawned s = job->argv.empty() ? Spawned{-1, ENOENT} : spawn(job->argv, err_fd, -1, true, true, false);
+                // A worker that cannot write its files beside its standard
+                // error would fail with nothing to say why: not started.
+                if (err_fd < 0) {
+                    open_errno = errno;
+                    why = cannot_create(job->stderr_path, open_errno);
+                }
+            }
+            Spawned s = !why.empty()        ? Spawned{-1, open_errno}
+                        : job->argv.empty() ? Spawned{-1, ENOENT}
+                                            : spawn(job->argv, err_fd, -1, true, true, false);
             if (err_fd >= 0) close(err_fd);
             changed = true;
             if (s.pid < 0) {
                 JobOutcome o;
                 o.kind = JobOutcome::Kind::SpawnFailed;
                 o.code = s.spawn_errno;
+                o.why = why;
                 if (cb.done && !cb.done(id, o)) launching = false;
                 continue;
             }
@@ -263,7 +282,8 @@ std::string describe(const JobOutcome& o) {
         case JobOutcome::Kind::Exited: return fmt::format("exit status {}", o.code);
         case JobOutcome::Kind::Signaled: return fmt::format("signal {} ({})", o.code, strsignal(o.code));
         case JobOutcome::Kind::TimedOut: return fmt::format("time limit exceeded after {:.1f} s", o.seconds);
-        case JobOutcome::Kind::SpawnFailed: return fmt::format("could not start: {}", std::strerror(o.code));
+        case JobOutcome::Kind::SpawnFailed:
+            return fmt::format("could not start: {}", o.why.empty() ? std::strerror(o.code) : o.why);
     }
     return "?";
 }

@@ -28,6 +28,7 @@ struct JobOutcome {
     Kind kind = Kind::Exited;
     int code = 0;        // exit status, signal number, or errno of the failed spawn
     double seconds = 0;  // wall-clock time
+    std::string why;     // SpawnFailed: what could not be done ("" : the exec)
 };
 
 struct PoolCallbacks {
@@ -54,7 +55,8 @@ JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = 
 int available_cores();
 
 // How a job ended, for failure records: "exit status 1",
-// "signal 11 (Segmentation fault)", "time limit exceeded after 3.0 s", ...
+// "signal 11 (Segmentation fault)", "time limit exceeded after 3.0 s",
+// "could not start: cannot create run-3.err in /c.runs/local: Permission denied", ...
 std::string describe(const JobOutcome& o);
 
 // The status a failed run is recorded with: "timeout", "crashed" (a signal

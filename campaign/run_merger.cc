@@ -54,7 +54,7 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     std::vector<RunRow> rows = db_.list_runs();
     for (const RunRow& row : rows) {
         StoredRun run = stored_run(row);
-        max_number_ = std::max(max_number_, run.run_number);
+        used_numbers_.insert(run.run_number);
         if (run.replication < 0) continue;  // not a campaign run: left alone
         if (run.base_seed != std::to_string(id_.base_seed))
             throw CampaignError(
@@ -101,16 +101,21 @@ bool RunMerger::is_complete(const std::string& key) const {
     return it != known_.end() && it->second.complete;
 }
 
-int64_t RunMerger::number_for(const std::string& key) {
-    auto it = known_.find(key);
-    if (it != known_.end() && it->second.run_number > 0) return it->second.run_number;
-    int64_t n = ++max_number_;
-    known_[key].run_number = n;
-    return n;
+void RunMerger::number_runs(std::vector<RunSpec>& plan) {
+    int64_t next = 1;
+    for (RunSpec& r : plan) {
+        KnownRun& k = known_[r.key()];
+        if (k.run_number <= 0) {
+            while (used_numbers_.count(next)) ++next;
+            k.run_number = next;
+            used_numbers_.insert(next);
+        }
+        r.run_number = k.run_number;
+    }
 }
 
 void RunMerger::reserve(const std::string& key, int64_t number) {
-    max_number_ = std::max(max_number_, number);
+    used_numbers_.insert(number);
     KnownRun& k = known_[key];
     if (!k.complete) k.run_number = number;
 }

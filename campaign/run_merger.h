@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,15 @@ public:
 
     bool is_complete(const std::string& key) const;
 
-    // The run number for a run identity: the one it already has, or a new one.
-    int64_t number_for(const std::string& key);
+    // Numbers the runs of a plan: a run keeps the number its identity
+    // already has (a failed run, one queued in a Slurm job); the others, in
+    // plan order, take the lowest numbers no run holds, then numbers after
+    // the highest. A sweep numbers its whole plan in (point, replication)
+    // order before it starts any run, so the numbers an interrupted sweep
+    // gave but never recorded are exactly the gaps, and the resumed sweep's
+    // plan, in the same order, fills them again: a campaign's run numbers do
+    // not depend on where it was interrupted.
+    void number_runs(std::vector<RunSpec>& plan);
 
     // A run that a queued Slurm submission holds under `number`: the number
     // is not given to another run.
@@ -98,7 +106,7 @@ private:
     analysis::DerivedMetrics metrics_;
     std::string identity_hash_;
     std::map<std::string, KnownRun> known_;
-    int64_t max_number_ = 0;
+    std::set<int64_t> used_numbers_;  // every number a stored or queued run holds
     std::vector<std::string> problems_;
     std::map<std::string, bool> problems_seen_;
     std::vector<RunMessages> warnings_;

@@ -95,6 +95,13 @@ std::string trim(std::string s) {
 
 fs::path run_base(const fs::path& dir, int64_t number) { return dir / fmt::format("run-{}", number); }
 
+// sbatch expands %j, %a, ... in its file names: a literal % is %%.
+std::string slurm_file_name(const std::string& path) {
+    std::string out;
+    for (char c : path) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
+
 std::string status_text(const JobOutcome& o) {
     switch (o.kind) {
         case JobOutcome::Kind::Exited: return fmt::format("exited {}\n", o.code);
@@ -234,7 +241,7 @@ Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest,
                                   "--parsable",
                                   fmt::format("--array=0-{}", manifest.tasks - 1),
                                   "--job-name=cellsim-sweep",
-                                  "--output=" + (dir / "task-%a.out").string(),
+                                  "--output=" + slurm_file_name(dir.string()) + "/task-%a.out",
                                   "--chdir=" + dir.string()};
     if (!opt.partition.empty()) argv.push_back("--partition=" + opt.partition);
     argv.push_back((dir / "batch.sh").string());
@@ -321,14 +328,16 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
             std::string db = base.string() + ".db", err = base.string() + ".err";
             if (!merger.is_complete(e.run.key())) {
                 JobOutcome o = parse_status(read_file(status));
-                if (merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err))) ++result.merged;
-                else ++result.failed;
+                const bool ok = merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err));
+                ++(ok ? result.merged : result.failed);
+                result.recorded.push_back({e.run.key(), e.run.run_number, ok});
             }
             for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
         }
         if (unfinished.empty() || !*active) {
             fs::remove_all(dir, ec);
         } else {
+            result.queued.push_back({dir.string(), job});
             for (const SlurmManifest::Entry* e : unfinished) {
                 result.pending.insert(e->run.key());
                 merger.reserve(e->run.key(), e->run.run_number);

@@ -8,7 +8,9 @@
 // writing run-N.db and, once the run has ended, run-N.status; nothing
 // writes the campaign database concurrently over a shared file system.
 // `collect` merges every run with a status file and drops submissions whose
-// job has left the queue, so a later sweep resubmits only what is missing.
+// job has left the queue, so a later sweep resubmits only what is missing;
+// runs still queued are not submitted again: the sweep waits for their jobs
+// (`queued`), and never counts the campaign complete while they are queued.
 #ifndef CELLSIM_CAMPAIGN_SLURM_EXECUTOR_H
 #define CELLSIM_CAMPAIGN_SLURM_EXECUTOR_H
 
@@ -76,9 +78,16 @@ bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>*
                     const std::function<void(int64_t finished)>& tick);
 
 struct CollectResult {
-    int64_t merged = 0;             // completed runs merged
-    int64_t failed = 0;             // failed runs recorded
-    std::set<std::string> pending;  // run keys still queued or running
+    int64_t merged = 0;  // completed runs merged
+    int64_t failed = 0;  // failed runs recorded
+    struct Recorded {
+        std::string key;
+        int64_t run_number = 0;
+        bool complete = false;
+    };
+    std::vector<Recorded> recorded;  // every run merged or recorded as failed, in order
+    std::set<std::string> pending;   // run keys still queued or running
+    std::vector<Submission> queued;  // the submissions that hold them
 };
 
 // Merges what the array tasks wrote under `campaign_dir` into the merger's

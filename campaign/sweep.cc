@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string job_list(const std::vector<Submission>& subs) {
+    std::string out;
+    for (const Submission& s : subs) out += (out.empty() ? "" : ", ") + s.job_id;
+    return out;
+}
+
 std::string point_label(const ParamPoint& p) {
     if (p.empty()) return "(no parameters)";
     std::string out;
@@ -50,16 +56,21 @@ public:
 
     SweepResult run() {
         // Runs that Slurm array tasks finished since the last look go in
-        // first; runs still queued there are not started again here.
+        // first; runs still queued there are not started again here: the
+        // sweep waits for them (a sweep killed while they were queued left
+        // them) and only then counts the campaign complete.
         if (fs::exists(fs::path(dir_) / "slurm")) {
             CollectResult c = collect_slurm(dir_, merger_);
             pending_ = c.pending;
+            queued_ = c.queued;
+            if (opt_.slurm.wait) result_.adopted = static_cast<int64_t>(pending_.size());
             if (opt_.progress && (c.merged || c.failed))
                 fmt::print(stderr, "sweep: collected {} completed and {} failed runs of earlier Slurm jobs\n", c.merged,
                            c.failed);
             if (opt_.progress && !pending_.empty())
-                fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm jobs; not started again\n",
-                           pending_.size());
+                fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm job {}; {}\n", pending_.size(),
+                           job_list(queued_),
+                           opt_.slurm.wait ? "waiting for them, not starting them again" : "not started again");
         }
         int64_t start_reps = spec_.replications;
         if (opt_.until) start_reps = std::max<int64_t>(start_reps, 2);
@@ -72,28 +83,35 @@ public:
         std::vector<PointOutcome> outcomes(points_.size());
 
         for (int round = 0;; ++round) {
-            std::vector<RunSpec> todo;
-            for (size_t p = 0; p < points_.size(); ++p) {
-                if (!open[p]) continue;
-                for (int64_t k = 0; k < reps[p]; ++k) {
-                    std::string key = run_key(points_[p], k);
-                    if (merger_.is_complete(key)) {
-                        if (round == 0) ++result_.already;
-                        continue;
+            // A round is planned again when runs of earlier Slurm jobs that
+            // it waited for were lost (cancelled, node failure).
+            for (int pass = 0;; ++pass) {
+                std::vector<RunSpec> todo;
+                for (size_t p = 0; p < points_.size(); ++p) {
+                    if (!open[p]) continue;
+                    for (int64_t k = 0; k < reps[p]; ++k) {
+                        std::string key = run_key(points_[p], k);
+                        if (merger_.is_complete(key)) {
+                            if (round == 0 && pass == 0) ++result_.already;
+                            continue;
+                        }
+                        if (pending_.count(key)) continue;
+                        todo.push_back(RunSpec{0, p, k, replication_seed(spec_.base_seed, k), points_[p]});
                     }
-                    if (pending_.count(key)) continue;
-                    todo.push_back(RunSpec{0, p, k, replication_seed(spec_.base_seed, k), points_[p]});
                 }
+                // Numbers in plan order (a fresh campaign numbers its runs
+                // point by point); a run recorded before keeps its number.
+                merger_.number_runs(todo);
+                if (round == 0 && pass == 0 && opt_.progress) {
+                    fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
+                               points_.size(), start_reps, todo.size(), result_.already, db_path_);
+                }
+                if (!todo.empty()) execute(todo);
+                if (result_.interrupted || stopped_ || result_.submitted_only) break;
+                if (pending_.empty() || !opt_.slurm.wait || !wait_for_earlier_jobs()) break;
+                if (result_.interrupted || !pending_.empty()) break;
             }
-            // Numbers in plan order, so a fresh campaign numbers its runs
-            // point by point; a run that failed before keeps its number.
-            for (RunSpec& r : todo) r.run_number = merger_.number_for(r.key());
-            if (round == 0 && opt_.progress) {
-                fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
-                           points_.size(), start_reps, todo.size(), result_.already, db_path_);
-            }
-            if (!todo.empty()) execute(todo);
-            if (result_.interrupted || stopped_ || result_.submitted_only) break;
+            if (result_.interrupted || stopped_ || result_.submitted_only || !pending_.empty()) break;
             if (!opt_.until) break;
 
             // Precision target: decide per point from the runs so far.
@@ -116,12 +134,22 @@ public:
             if (!any_open) break;
         }
         if (opt_.until) result_.targets = outcomes;
+        result_.still_queued = static_cast<int64_t>(pending_.size());
         report();
+        // Not complete while runs wait in the cluster: said even with --quiet
+        // when it makes the status 1.
+        if (result_.still_queued > 0 && !result_.interrupted && (opt_.progress || opt_.slurm.wait))
+            fmt::print(
+                stderr, "sweep: the campaign is incomplete: {} runs are still queued or running in Slurm job {}; {}\n",
+                pending_.size(), job_list(queued_),
+                opt_.slurm.wait ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
+                                : fmt::format("`cellsim collect {}` merges them", db_path_));
         if (opt_.progress && !result_.submitted_only)
             for (const std::string& w : campaign_window_warnings(load_campaign_table(db_path_)))
                 fmt::print(stderr, "sweep: warning: {}\n", w);
         if (result_.interrupted) result_.exit_status = 130;
-        else if (result_.failed > 0) result_.exit_status = 1;
+        else if (result_.failed > 0 || (result_.still_queued > 0 && !result_.submitted_only && opt_.slurm.wait))
+            result_.exit_status = 1;
         else result_.exit_status = 0;
         return result_;
     }
@@ -166,7 +194,7 @@ private:
 
     void execute(const std::vector<RunSpec>& todo) {
         result_.planned += static_cast<int64_t>(todo.size());
-        progress_.set_total(result_.planned);
+        progress_.set_total(result_.planned + result_.adopted);
         if (opt_.executor == ExecutorKind::Slurm) execute_slurm(todo);
         else execute_local(todo);
         for (const std::string& p : merger_.take_metric_problems()) fmt::print(stderr, "sweep: warning: {}\n", p);
@@ -255,9 +283,9 @@ private:
             return;
         }
         CollectResult c = collect_slurm(dir_, merger_);
-        result_.completed += c.merged;
-        result_.failed += c.failed;
-        int64_t lost = static_cast<int64_t>(todo.size()) - c.merged - c.failed;
+        account(c);
+        int64_t lost = 0;
+        for (const RunSpec& r : todo) lost += !recorded_.count(r.key()) && !c.pending.count(r.key());
         if (lost > 0) {
             // Tasks that never ran their runs (cancelled, node failure).
             result_.failed += lost;
@@ -265,6 +293,48 @@ private:
                        s.job_id);
         }
         if (c.failed > 0 && opt_.stop_on_error) stopped_ = true;
+    }
+
+    // Waits until the Slurm jobs that hold runs of this campaign (submitted
+    // by an earlier sweep) have left the queue, then merges what they
+    // wrote. Runs they lost are no longer pending: the caller plans them
+    // again. Returns false when interrupted.
+    bool wait_for_earlier_jobs() {
+        progress_.set_total(result_.planned + result_.adopted);
+        for (const Submission& s : queued_) {
+            bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
+                progress_.update(done_count() + finished, result_.failed, 0);
+            });
+            if (!whole) {
+                progress_.finish();
+                result_.interrupted = true;
+                return false;
+            }
+        }
+        progress_.finish();
+        CollectResult c = collect_slurm(dir_, merger_);
+        account(c);
+        int64_t lost = 0;
+        for (const std::string& key : pending_) lost += !recorded_.count(key) && !c.pending.count(key);
+        if (lost > 0 && opt_.progress)
+            fmt::print(stderr, "sweep: {} runs of earlier Slurm jobs left no result; running them again\n", lost);
+        result_.adopted -= lost;
+        pending_ = c.pending;
+        queued_ = c.queued;
+        return true;
+    }
+
+    // Counts the runs a collection merged or recorded as failed.
+    void account(const CollectResult& c) {
+        for (const CollectResult::Recorded& r : c.recorded) {
+            recorded_.insert(r.key);
+            if (r.complete) {
+                ++result_.completed;
+            } else {
+                ++result_.failed;
+                failed_numbers_.push_back(r.run_number);
+            }
+        }
     }
 
     int64_t done_count() const { return result_.completed + result_.failed; }
@@ -275,8 +345,8 @@ private:
             fmt::print(stderr, "sweep: not waiting; run `cellsim collect {}` once the job has finished\n", db_path_);
             return;
         }
-        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned, result_.completed,
-                                       result_.failed);
+        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned + result_.adopted,
+                                       result_.completed, result_.failed);
         if (!failed_numbers_.empty()) {
             std::sort(failed_numbers_.begin(), failed_numbers_.end());
             line += " (runs";
@@ -313,7 +383,9 @@ private:
     std::string program_;
     SweepProgress progress_;
     std::vector<ParamPoint> points_;
-    std::set<std::string> pending_;
+    std::set<std::string> pending_;   // run keys queued in earlier Slurm jobs
+    std::vector<Submission> queued_;  // those jobs
+    std::set<std::string> recorded_;  // run keys collected from Slurm jobs by this sweep
     SweepResult result_;
     bool stopped_ = false;
     std::vector<int64_t> failed_numbers_;

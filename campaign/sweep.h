@@ -49,11 +49,13 @@ struct SweepResult {
     int64_t planned = 0;  // runs the sweep started
     int64_t completed = 0;
     int64_t failed = 0;
-    int64_t already = 0;  // wanted runs the database had complete
+    int64_t already = 0;       // wanted runs the database had complete
+    int64_t adopted = 0;       // runs of earlier Slurm jobs the sweep waited for
+    int64_t still_queued = 0;  // runs left queued in Slurm jobs (not waited for, or squeue stopped answering)
     bool interrupted = false;
     bool submitted_only = false;        // Slurm without waiting
     std::vector<PointOutcome> targets;  // with a precision target
-    int exit_status = 0;                // 0 all complete, 1 a run failed, 130 interrupted
+    int exit_status = 0;                // 0 all complete, 1 a run failed or runs are left queued, 130 interrupted
 };
 
 SweepResult run_sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt);

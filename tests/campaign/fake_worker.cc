@@ -5,6 +5,7 @@
 //   "crash"  aborts (SIGABRT) before writing anything
 //   "hang"   sleeps 60 s (for the time limit)
 //   "slow"   sleeps 0.15 s first, then completes
+//   "lingers" sleeps 1 s first, then completes
 //   other    completes at once
 // Scalars: net.queue "m" = x + x/100 * z, with x the "Network Grid Size"
 // and z a fixed function of the seed (about N(0, 1)); "newcall_drop" = x,
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     if (handover == "crash") std::abort();
     if (handover == "hang") std::this_thread::sleep_for(std::chrono::seconds(60));
     if (handover == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (handover == "lingers") std::this_thread::sleep_for(std::chrono::seconds(1));
 
     // About N(0, 1): the sum of twelve uniforms from a splitmix64 stream.
     uint64_t state = seed;

@@ -1,10 +1,17 @@
 // The Slurm executor on a real single-node cluster on localhost (started by
 // scripts/slurm-test-cluster.sh, stopped again if this test started it):
 // the same campaign gives identical tables locally and through job arrays,
-// and a resumed Slurm sweep submits only the missing runs.
+// a resumed Slurm sweep submits only the missing runs, and a sweep run
+// again after its parent was killed waits for the runs still queued.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +117,65 @@ TEST_F(SlurmCluster, SameTablesAsLocalAndResumeSubmitsOnlyWhatIsMissing) {
         ASSERT_EQ(el.status, 0);
         ASSERT_EQ(es.status, 0);
         EXPECT_GT(el.out.size(), 1000u);
+        EXPECT_TRUE(el.out == es.out) << (format.empty() ? "runs" : "points")
+                                      << " tables differ at: " << first_difference(el.out, es.out);
+    }
+}
+
+// The parent of a Slurm sweep is killed once the array is submitted, while
+// its runs are still queued; the same sweep run again waits for them and
+// exits 0 only with every run recorded, so `sweep && export` exports the
+// whole campaign, numbered as a sweep that was never killed numbers it. The
+// campaign path holds a %, which sbatch would expand in its output path.
+TEST_F(SlurmCluster, ASweepRunAgainWaitsForTheRunsAKilledSweepLeftQueued) {
+    std::string dir = fresh_dir("slurm") + "/100% %j";
+    std::filesystem::create_directories(dir);
+    // Six runs of about half a second, one after the other in one task.
+    std::vector<std::string> campaign{
+        CELLSIM_EXE,        "sweep",  scenario, "--set", "simulation.duration=80000", "--vary",
+        "load=56.25,93.75", "--reps", "3"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = campaign;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    std::string local = dir + "/local.db", slurm = dir + "/slurm.db";
+    auto l = run_program(with({"--out", local, "--jobs", "2"}));
+    ASSERT_EQ(l.status, 0) << l.err;
+
+    std::vector<std::string> first = with({"--out", slurm, "--executor", "slurm", "--array-size", "1"});
+    pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (std::string& a : first) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const std::string jobid = dir + "/slurm.runs/slurm/1/jobid";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(jobid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(parent, SIGKILL);
+    int status = 0;
+    waitpid(parent, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(jobid)) << "the array was not submitted";
+
+    auto again = run_program(with({"--out", slurm, "--executor", "slurm", "--array-size", "1"}));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("runs are still queued or running in Slurm job"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("submitted"), std::string::npos) << "ran again: " << again.err;
+
+    for (std::vector<std::string> format : {std::vector<std::string>{}, std::vector<std::string>{"--points"}}) {
+        std::vector<std::string> a{"export", local}, b{"export", slurm};
+        a.insert(a.end(), format.begin(), format.end());
+        b.insert(b.end(), format.begin(), format.end());
+        auto el = run_cellsim(a), es = run_cellsim(b);
+        ASSERT_EQ(el.status, 0);
+        ASSERT_EQ(es.status, 0);
         EXPECT_TRUE(el.out == es.out) << (format.empty() ? "runs" : "points")
                                       << " tables differ at: " << first_difference(el.out, es.out);
     }

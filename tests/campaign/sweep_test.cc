@@ -1,9 +1,11 @@
 // Sweeps with the fake worker: numbering and seeds, failures, extending,
 // resuming after SIGKILL, time limits, precision targets.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -218,6 +220,43 @@ TEST_F(Sweep, ResumesAfterSigkillLosingNothingAndRunningNothingTwice) {
     }
 }
 
+// Interrupted with the second and fourth runs of its plan in and the first
+// and third still running, then resumed: the runs carry the numbers a sweep
+// that was never interrupted gives them, point by point, so exports of the
+// campaign do not depend on where it was stopped.
+TEST_F(Sweep, RunNumbersDoNotDependOnWhereTheSweepWasInterrupted) {
+    CampaignSpec spec = fake_spec({vary_x("1,2"), vary_handover("lingers,constant (1)")}, 1);
+    std::atomic<bool> stop{false};
+    SweepOptions o = fake_options(4);
+    o.interrupt = &stop;
+    std::thread watcher([&] {
+        for (int i = 0; i < 500 && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            try {
+                if (runs().size() >= 2) stop = true;
+            } catch (const std::exception&) {
+                // not created yet
+            }
+        }
+        stop = true;
+    });
+    SweepResult first = run_sweep(spec, db_, o);
+    watcher.join();
+    EXPECT_EQ(first.exit_status, 130);
+    std::set<int64_t> in;
+    for (const StoredRun& s : runs()) in.insert(s.run_number);
+    ASSERT_EQ(in, (std::set<int64_t>{2, 4})) << "the lingering runs were not still running";
+
+    EXPECT_EQ(run_sweep(spec, db_, fake_options(4)).exit_status, 0);
+    std::vector<StoredRun> rs = runs();
+    ASSERT_EQ(rs.size(), 4u);
+    for (const StoredRun& s : rs) {
+        const int64_t x = std::stoll(param(s, grid));
+        const int64_t lingering = param(s, "net.queue.Handover Time") == "lingers";
+        EXPECT_EQ(s.run_number, (x - 1) * 2 + (lingering ? 1 : 2)) << s.key();
+    }
+}
+
 TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
     // m = x + x/100 * z: no spread at x=0, a little at x=10, much at x=100.
     SweepOptions o = fake_options(4);
@@ -251,6 +290,43 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
     }
     // The same target again finds everything done.
     EXPECT_EQ(run_sweep(spec, db_, o).planned, 0);
+}
+
+// The campaign's worker directory cannot be written: each run is recorded
+// as failed naming the directory and the reason, not as a bare exit status.
+// As root, the sweep runs as nobody, whom the permissions do stop.
+TEST_F(Sweep, AWorkerDirectoryThatCannotBeWrittenIsNamedInTheRecord) {
+    namespace fs = std::filesystem;
+    const std::string runs_dir = dir_ + "/campaign.runs", work = runs_dir + "/local";
+    fs::create_directories(work);
+    const bool root = geteuid() == 0;
+    if (root) {
+        for (const std::string& d : {dir_, runs_dir, work}) ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0) << d;
+    }
+    for (const std::string& d : {runs_dir, work}) fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        _exit(run_sweep(fake_spec({vary_x("1,2")}, 1), db_, fake_options()).exit_status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (const std::string& d : {runs_dir, work}) fs::permissions(d, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<StoredRun> rs = runs();
+    ASSERT_EQ(rs.size(), 2u);
+    for (const StoredRun& r : rs) {
+        EXPECT_EQ(r.status, "error");
+        EXPECT_NE(r.stderr_text.find(fmt::format("run {} failed: could not start: cannot create run-{}.err in {}: "
+                                                 "Permission denied",
+                                                 r.run_number, r.run_number, work)),
+                  std::string::npos)
+            << r.stderr_text;
+    }
+    EXPECT_EQ(invocations(), 0u);
 }
 
 TEST_F(Sweep, RefusesToMixBaseSeedsInOneDatabase) {

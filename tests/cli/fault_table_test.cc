@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,7 +22,9 @@ const std::string tiny = fixtures + "/tarq_tiny.toml";
 
 struct FaultCase {
     const char* name;
-    std::vector<std::string> args;  // "{db}" and "{console}" become files of the case's own directory
+    // "{db}" and "{console}" become files of the case's own directory, "{dir}" the directory; programs in its
+    // bin/ (made by `prepare`: stand-ins for sbatch and squeue) come first on PATH
+    std::vector<std::string> args;
     int status;
     std::string message;  // a fragment of standard error (or of standard output when status is 0)
     void (*prepare)(const std::string& db) = nullptr;  // makes "{db}" before the command runs
@@ -45,6 +49,31 @@ int table_count(const std::string& path) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     return n;
+}
+
+// Stand-ins for Slurm's commands in bin/ beside the case's database.
+void write_program(const std::string& db, const std::string& name, const std::string& body) {
+    const std::string bin = db.substr(0, db.rfind('/')) + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/" + name) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+}
+
+// sbatch refuses, showing the output path it was given.
+void sbatch_shows_its_output_path(const std::string& db) {
+    write_program(db, "sbatch", "for a; do case $a in --output=*) echo \"$a\" >&2;; esac; done; exit 1\n");
+}
+
+// A campaign of two runs submitted with --no-wait, its job still queued.
+void campaign_queued_in_slurm(const std::string& db) {
+    write_program(db, "sbatch", "echo 4242\n");
+    write_program(db, "squeue", "echo 4242\n");
+    const std::string bin = db.substr(0, db.rfind('/')) + "/bin";
+    const std::string path = bin + ":" + std::getenv("PATH");
+    const Outcome o = run_program(
+        "/usr/bin/env", {"PATH=" + path, CELLSIM_EXE, "sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2",
+                         "--out", db, "--executor", "slurm", "--no-wait", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
 }
 
 // A run of the tiny fixture with these overrides and a long enough duration
@@ -211,13 +240,26 @@ const std::vector<FaultCase>& cases() {
          {"dist", "exponential (-1000)"},
          1,
          "distribution \"exponential (-1000, 0)\": arguments outside the range of exponential"},
+        // Slurm: a % in the campaign path reaches sbatch as %%; a sweep run again while its runs are still queued
+        // does not start them again and says the campaign is incomplete.
+        {"slurm_percent_in_campaign_path",
+         {"sweep", tiny, "--out", "{dir}/100% %j/r.db", "--executor", "slurm"},
+         1,
+         "/100%% %%j/r.runs/slurm/1/task-%a.out",
+         sbatch_shows_its_output_path},
+        {"sweep_again_with_runs_queued_in_slurm",
+         {"sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2", "--out", "{db}", "--executor", "slurm",
+          "--no-wait"},
+         0,
+         "the campaign is incomplete: 2 runs are still queued or running in Slurm job 4242; `cellsim collect",
+         campaign_queued_in_slurm},
     };
     return c;
 }
 
 std::string replaced(std::string arg, const std::string& dir) {
     for (const auto& [key, file] :
-         {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}})
+         {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}, {"{dir}", ""}})
         if (auto at = arg.find(key); at != std::string::npos) arg.replace(at, key.size(), dir + file);
     return arg;
 }
@@ -236,7 +278,10 @@ TEST_P(Fault, GivesItsStatusAndMessage) {
     if (c.prepare) c.prepare(dir + "/r.db");
     RunSpec spec = in_dir(dir);
     spec.timeout_s = 60;
+    const std::string path = std::getenv("PATH");
+    if (std::filesystem::exists(dir + "/bin")) setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
     const Outcome o = run_cellsim(args, spec);
+    setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(o.status, c.status) << o.err;
     const std::string& shown = c.status == 0 && o.err.find(c.message) == std::string::npos ? o.out : o.err;
     EXPECT_NE(shown.find(c.message), std::string::npos) << "stderr:\n" << o.err << "\nstdout:\n" << o.out;
