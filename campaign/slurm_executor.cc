@@ -287,9 +287,11 @@ bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>*
             tick(finished);
         }
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(poll_s);
-        while (std::chrono::steady_clock::now() < until) {
+        for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
             if (interrupt && interrupt->load()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
+                        std::chrono::milliseconds(1);
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(50)));
         }
     }
 }

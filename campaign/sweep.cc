@@ -108,7 +108,7 @@ public:
                 }
                 if (!todo.empty()) execute(todo);
                 if (result_.interrupted || stopped_ || result_.submitted_only) break;
-                if (pending_.empty() || !opt_.slurm.wait || !wait_for_earlier_jobs()) break;
+                if (pending_.empty() || !opt_.slurm.wait || !wait_for_queued_jobs()) break;
                 if (result_.interrupted || !pending_.empty()) break;
             }
             if (result_.interrupted || stopped_ || result_.submitted_only || !pending_.empty()) break;
@@ -284,8 +284,15 @@ private:
         }
         CollectResult c = collect_slurm(dir_, merger_);
         account(c);
+        // Still queued when squeue stopped answering: waited for like the
+        // runs of earlier jobs, never counted complete.
+        pending_ = c.pending;
+        queued_ = c.queued;
         int64_t lost = 0;
-        for (const RunSpec& r : todo) lost += !recorded_.count(r.key()) && !c.pending.count(r.key());
+        for (const RunSpec& r : todo) {
+            own_.insert(r.key());
+            lost += !recorded_.count(r.key()) && !c.pending.count(r.key());
+        }
         if (lost > 0) {
             // Tasks that never ran their runs (cancelled, node failure).
             result_.failed += lost;
@@ -295,11 +302,12 @@ private:
         if (c.failed > 0 && opt_.stop_on_error) stopped_ = true;
     }
 
-    // Waits until the Slurm jobs that hold runs of this campaign (submitted
-    // by an earlier sweep) have left the queue, then merges what they
-    // wrote. Runs they lost are no longer pending: the caller plans them
-    // again. Returns false when interrupted.
-    bool wait_for_earlier_jobs() {
+    // Waits until the Slurm jobs that hold queued runs of this campaign
+    // (submitted by an earlier sweep, or by this one when squeue stopped
+    // answering) have left the queue, then merges what they wrote. Runs
+    // they lost are no longer pending: the caller plans them again. Returns
+    // false when interrupted.
+    bool wait_for_queued_jobs() {
         progress_.set_total(result_.planned + result_.adopted);
         for (const Submission& s : queued_) {
             bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
@@ -317,8 +325,9 @@ private:
         int64_t lost = 0;
         for (const std::string& key : pending_) lost += !recorded_.count(key) && !c.pending.count(key);
         if (lost > 0 && opt_.progress)
-            fmt::print(stderr, "sweep: {} runs of earlier Slurm jobs left no result; running them again\n", lost);
-        result_.adopted -= lost;
+            fmt::print(stderr, "sweep: {} runs of Slurm jobs left no result; running them again\n", lost);
+        for (const std::string& key : pending_)
+            result_.adopted -= !own_.count(key) && !recorded_.count(key) && !c.pending.count(key);
         pending_ = c.pending;
         queued_ = c.queued;
         return true;
@@ -383,9 +392,10 @@ private:
     std::string program_;
     SweepProgress progress_;
     std::vector<ParamPoint> points_;
-    std::set<std::string> pending_;   // run keys queued in earlier Slurm jobs
+    std::set<std::string> pending_;   // run keys queued in Slurm jobs
     std::vector<Submission> queued_;  // those jobs
     std::set<std::string> recorded_;  // run keys collected from Slurm jobs by this sweep
+    std::set<std::string> own_;       // run keys this sweep submitted
     SweepResult result_;
     bool stopped_ = false;
     std::vector<int64_t> failed_numbers_;

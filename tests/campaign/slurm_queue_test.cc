@@ -115,3 +115,14 @@ TEST_F(SlurmQueue, ASweepIsCompleteOnlyOnceTheQueuedRunsAreIn) {
     }
     EXPECT_FALSE(std::filesystem::exists(submission));
 }
+
+// squeue stops answering while the sweep waits for its own array: the runs
+// are still queued, not lost and not complete.
+TEST_F(SlurmQueue, ItsOwnArrayUnansweredLeavesTheCampaignIncomplete) {
+    squeue_answers("fails");
+    SweepResult r = run_sweep(fake_spec({"net.queue.Network Grid Size=1,2"}, 1), db_, slurm_options(true));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.still_queued, 2);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/campaign.runs/slurm/1/manifest.tsv"));
+}
