@@ -12,8 +12,10 @@
 // subqueue of 8, takes the head out, reads it and sends it back to the
 // module, whose arrival gets, identifies and destroys it (about half the
 // events are then arrivals). The second shows what packet handles cost.
+// A third, "numbered", is "packets" with the field set and read by its
+// resolved number (prim_pk_nfd_field) instead of by name.
 //
-//   bench_hold [--work events|packets] [events-per-run] [repetitions] [K ...]
+//   bench_hold [--work events|packets|numbered] [events-per-run] [repetitions] [K ...]
 //
 // Pin it to one core (taskset -c 3 bench_hold) and compare medians of
 // several invocations: on a shared machine one run's figure moves by 20 %.
@@ -60,7 +62,11 @@ namespace {
 
 constexpr int queued_packets = 8;
 
-cellsim::Scenario hold_scenario(int k, double events, bool packets) {
+enum class Work { Events, Packets, Numbered };
+const char* const work_names[] = {"events", "packets", "numbered"};
+
+cellsim::Scenario hold_scenario(int k, double events, Work work) {
+    const bool packets = work != Work::Events;
     using namespace cellsim;
     Scenario sc;
     sc.sim.libraries = {"core_hold"};
@@ -74,7 +80,8 @@ cellsim::Scenario hold_scenario(int k, double events, bool packets) {
     m.process = "core_hold";
     m.attributes = {{"K", int64_t{k}, {}},
                     {"Mean", static_cast<double>(k), {}},
-                    {"Packets", int64_t{packets ? queued_packets : 0}, {}}};
+                    {"Packets", int64_t{packets ? queued_packets : 0}, {}},
+                    {"Field Numbers", int64_t{work == Work::Numbered}, {}}};
     if (packets) {
         m.kind = ModuleKind::Queue;
         m.subqueues = 1;
@@ -105,15 +112,16 @@ double events_per_second(const cellsim::Scenario& sc, uint64_t* events, uint64_t
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<bool> works{false, true};  // with packets?
+    std::vector<Work> works{Work::Events, Work::Packets, Work::Numbered};
     int a = 1;
     if (argc > 2 && std::strcmp(argv[1], "--work") == 0) {
-        const std::string w = argv[2];
-        if (w != "events" && w != "packets") {
-            std::fprintf(stderr, "bench_hold: --work takes events or packets, not \"%s\"\n", argv[2]);
+        works.clear();
+        for (int w = 0; w < 3; ++w)
+            if (std::strcmp(argv[2], work_names[w]) == 0) works.push_back(static_cast<Work>(w));
+        if (works.empty()) {
+            std::fprintf(stderr, "bench_hold: --work takes events, packets or numbered, not \"%s\"\n", argv[2]);
             return 2;
         }
-        works = {w == "packets"};
         a = 3;
     }
     const double events = argc > a ? std::atof(argv[a]) : 2e6;
@@ -124,8 +132,8 @@ int main(int argc, char** argv) {
     std::printf("%10s %8s %12s %16s %12s %14s %16s %16s\n", "K", "work", "events/run", "events/s (mean)", "spread (sd)",
                 "allocs/event", "events/s median", "events/s best");
     for (int k : ks)
-        for (bool packets : works) {
-            const cellsim::Scenario sc = hold_scenario(k, events, packets);
+        for (Work work : works) {
+            const cellsim::Scenario sc = hold_scenario(k, events, work);
             uint64_t n = 0, allocs = 0;
             events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults
             std::vector<double> rates;
@@ -135,7 +143,7 @@ int main(int argc, char** argv) {
             for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
             std::vector<double> sorted = rates;
             std::sort(sorted.begin(), sorted.end());
-            std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e %16.3e %16.3e\n", k, packets ? "packets" : "events",
+            std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e %16.3e %16.3e\n", k, work_names[static_cast<int>(work)],
                         static_cast<unsigned long long>(n), mean, 100.0 * std::sqrt(var) / mean,
                         static_cast<double>(allocs) / static_cast<double>(n), sorted[sorted.size() / 2], sorted.back());
         }

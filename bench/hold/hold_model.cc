@@ -9,6 +9,8 @@
 // on output stream 0, which leads back to the module's input stream 0,
 // whose interrupt takes the packet, asks its id and destroys it. That is
 // every packet operation a cell controller makes, each passing a handle.
+// "Field Numbers" = 1 sets and reads the field by its resolved number
+// (prim_pk_nfd_field) instead of by name.
 #include <math.h>
 #include <stdlib.h>
 
@@ -22,7 +24,8 @@ struct HoldState {
     int current_block;
     int k;
     double mean;
-    int packets;  // subqueue length kept; 0: no packets
+    int packets;    // subqueue length kept; 0: no packets
+    int by_number;  // fields by resolved number
     int made;
     long long checksum;  // keeps the reads live
 };
@@ -30,13 +33,16 @@ struct HoldState {
 inline double next_distance(double mean) { return -mean * log(1.0 - prim_dist_uniform(1.0)); }
 
 void packet_work(HoldState* st) {
+    static const PrimField n_field = prim_pk_nfd_field("n");
     Packet pk = prim_pk_create_fmt("hold");
-    prim_pk_nfd_set(pk, "n", st->made++);
+    if (st->by_number) prim_pk_nfd_set(pk, n_field, st->made++);
+    else prim_pk_nfd_set(pk, "n", st->made++);
     prim_subq_pk_insert(0, pk, -1);
     if (prim_subq_stat(0, 0) > st->packets) {
         Packet head = prim_subq_pk_remove(0, 0);
         int n = 0;
-        prim_pk_nfd_get(head, "n", &n);
+        if (st->by_number) prim_pk_nfd_get(head, n_field, &n);
+        else prim_pk_nfd_get(head, "n", &n);
         st->checksum += n;
         prim_pk_send(head, 0);
     }
@@ -55,6 +61,7 @@ __attribute__((visibility("default"))) void core_hold(void) {
             prim_ima_obj_attr_get(self, "K", &st->k);
             prim_ima_obj_attr_get(self, "Mean", &st->mean);
             if (prim_ima_obj_attr_get(self, "Packets", &st->packets) != 0) st->packets = 0;
+            if (prim_ima_obj_attr_get(self, "Field Numbers", &st->by_number) != 0) st->by_number = 0;
             for (int i = 0; i < st->k; ++i) prim_intrpt_schedule_self(now + next_distance(st->mean), 0);
             break;
         }
