@@ -141,7 +141,10 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
         rec.attrs.emplace_back(attr_campaign_scenario, id_.scenario_identity);
         rec.attrs.emplace_back(attr_campaign_scenario_hash, identity_hash_);
     }
-    int64_t run_id = db_.write_run(rec, results, derived);
+    // Older records of this run (failures, as a completed run is never run
+    // again) are obsolete: deleted in the new record's transaction.
+    KnownRun& k = known_[run.key()];
+    int64_t run_id = db_.write_run(rec, results, derived, k.run_ids);
     if (counted_messages(results.messages) > 0) {
         RunMessages w{run.run_number, "", {}};
         for (const MessageRecord& m : results.messages)
@@ -149,13 +152,8 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
         warnings_.push_back(std::move(w));
     }
 
-    KnownRun& k = known_[run.key()];
-    std::vector<int64_t> old = k.run_ids;
     k.run_ids = {run_id};
     k.run_number = run.run_number;
-    // The new record is in: older ones of this run (failures, as a completed
-    // run is never run again) are obsolete.
-    for (int64_t id : old) db_.delete_run(id);
     if (rec.complete && rec.status == "completed") k.complete = true;
     return run_id;
 }

@@ -155,7 +155,9 @@ int run() {
     const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;
     try {
-        db.emplace(out);  // before the run: a bad path must not cost a run
+        // Before the run: a bad path must not cost a run. A new file gets
+        // its schema with the run, in one transaction.
+        db.emplace(out, ResultsDb::Access::ReadWriteDeferred);
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
@@ -223,8 +225,7 @@ int run() {
         derived = metrics.evaluate(res.scalars, &metric_problems);
         steady::add_batch_means(res, metrics);
     }
-    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived);
-    for (int64_t old : same) db->delete_run(old);
+    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived, same);
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {

@@ -11,9 +11,18 @@
 namespace cellsim {
 
 struct ResultsDb::Impl {
+    static constexpr int busy_timeout_ms = 30000;  // how long a writer waits for another
     std::string path;
     sqlite3* db = nullptr;
     int version = 0;  // the schema version of the file's layout (a read-only file is not upgraded)
+    // Opened for writing on a new, empty file: no schema yet, nothing to read.
+    mutable bool fresh = false;
+    bool wal = false;  // this connection has switched the file to the write-ahead log
+
+    void use_wal();
+    // Begins a write transaction, with the schema created or upgraded inside it.
+    void begin_write();
+    bool empty() const;  // a fresh file still without a schema
 };
 
 }  // namespace cellsim

@@ -41,6 +41,7 @@ RunRow run_row(sqlite3* db, const std::string& path, int version, const Statemen
 }  // namespace
 
 std::vector<RunRow> ResultsDb::list_runs() const {
+    if (impl_->empty()) return {};
     Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " ORDER BY runId");
     std::vector<RunRow> out;
     while (s.step()) out.push_back(run_row(impl_->db, impl_->path, impl_->version, s));
@@ -48,6 +49,7 @@ std::vector<RunRow> ResultsDb::list_runs() const {
 }
 
 std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {
+    if (impl_->empty()) return std::nullopt;
     Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " WHERE runId = :runId");
     s.bind(":runId", run_id);
     if (!s.step()) return std::nullopt;
@@ -55,6 +57,7 @@ std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {
 }
 
 std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
+    if (impl_->empty()) return {};
     Statement s(impl_->db, impl_->path,
                 select_sql(scalar_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
@@ -66,6 +69,7 @@ std::vector<ScalarRow> ResultsDb::read_scalars(int64_t run_id) const {
 }
 
 std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
+    if (impl_->empty()) return {};
     if (impl_->version < 2) return {};  // a file from before messages were kept
     Statement s(impl_->db, impl_->path,
                 select_sql(run_message_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
@@ -87,6 +91,7 @@ std::vector<MessageRecord> ResultsDb::read_messages(int64_t run_id) const {
 }
 
 std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
+    if (impl_->empty()) return {};
     Statement s(impl_->db, impl_->path,
                 select_sql(statistic_table, impl_->version) + " WHERE runId = :runId ORDER BY rowid");
     s.bind(":runId", run_id);
@@ -108,6 +113,7 @@ std::vector<StatisticRecord> ResultsDb::read_statistics(int64_t run_id) const {
 }
 
 std::vector<VectorRecord> ResultsDb::read_vectors(int64_t run_id, const std::string& module) const {
+    if (impl_->empty()) return {};
     Statement s(impl_->db, impl_->path,
                 select_sql(vector_table, impl_->version) + " WHERE runId = :runId" +
                     (module.empty() ? "" : " AND moduleName = :module") + " ORDER BY vectorId");

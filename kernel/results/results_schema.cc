@@ -27,8 +27,11 @@
 // upgrade.
 #include "results/results_schema.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -194,24 +197,36 @@ std::string select_sql(const Table& t, int version) {
     return fmt::format("SELECT {} FROM {}", names, t.name);
 }
 
+void refuse_newer(const std::string& path, int found) {
+    if (found > schema_version)
+        throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this cellsim's ({})",
+                                             path, found, schema_version));
+}
+
+void upgrade_in_transaction(sqlite3* db, const std::string& path) {
+    const int found = user_version(db, path);
+    refuse_newer(path, found);
+    for (int v = found + 1; v <= schema_version; ++v) upgrade_to(db, path, v);
+    if (found != schema_version) exec(db, path, fmt::format("PRAGMA user_version = {}", schema_version));
+}
+
 void upgrade_schema(sqlite3* db, const std::string& path) {
     if (user_version(db, path) == schema_version) return;
     // Inside the write lock: another process may be upgrading the same file.
     exec(db, path, "BEGIN IMMEDIATE");
     try {
-        int found = user_version(db, path);
-        if (found > schema_version)
-            throw std::runtime_error(
-                fmt::format("results database {}: schema version {} is newer than this "
-                            "cellsim's ({})",
-                            path, found, schema_version));
-        for (int v = found + 1; v <= schema_version; ++v) upgrade_to(db, path, v);
-        if (found != schema_version) exec(db, path, fmt::format("PRAGMA user_version = {}", schema_version));
+        upgrade_in_transaction(db, path);
         exec(db, path, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+bool holds_nothing(sqlite3* db, const std::string& path) {
+    Statement pages(db, path, "PRAGMA page_count");
+    pages.step();
+    return pages.int64(0) == 0;
 }
 
 }  // namespace cellsim::results_detail
@@ -232,9 +247,7 @@ void check_readable(sqlite3* db, const std::string& path) {
                         "results database",
                         path));
     const int found = user_version(db, path);
-    if (found > schema_version)
-        throw std::runtime_error(fmt::format("results database {}: schema version {} is newer than this cellsim's ({})",
-                                             path, found, schema_version));
+    refuse_newer(path, found);
     Statement tables(db, path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('run', 'scalar')");
     tables.step();
     if (tables.int64(0) != 2)
@@ -261,7 +274,7 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
     }
     try {
         // Campaign workers write one file at once: wait for each other.
-        sqlite3_busy_timeout(db, 30000);
+        sqlite3_busy_timeout(db, Impl::busy_timeout_ms);
         if (access == Access::ReadOnly) {
             check_readable(db, path);
             // Version 0: a file of the first layout, before versions were kept.
@@ -269,9 +282,17 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
             return;
         }
         exec(db, path, "PRAGMA foreign_keys = ON");
-        exec(db, path, "PRAGMA journal_mode = WAL");
-        upgrade_schema(db, path);
         impl_->version = schema_version;
+        // Deferred: a new (empty) file stays empty until its first write,
+        // which creates the schema in its own transaction (Impl::begin_write).
+        impl_->fresh = access == Access::ReadWriteDeferred && holds_nothing(db, path);
+        if (impl_->fresh) return;
+        const int found = user_version(db, path);
+        refuse_newer(path, found);
+        if (found != schema_version) {
+            impl_->use_wal();
+            upgrade_schema(db, path);
+        }
     } catch (...) {
         sqlite3_close(db);
         impl_->db = nullptr;
@@ -284,5 +305,62 @@ ResultsDb::~ResultsDb() {
 }
 
 const std::string& ResultsDb::path() const { return impl_->path; }
+
+// Writing to a file that holds runs goes through the write-ahead log, so
+// readers never wait for a writer (the switch waits for the first write:
+// opening to read a file written fresh changes nothing). A deferred new
+// file's first write instead goes through the rollback journal, in one
+// transaction with the schema: four syncs (journal twice, its directory,
+// the file) against ten for switching the empty file to the log, creating
+// the log, committing the schema and the run, and checkpointing on close.
+// Either way the run is on disk when the commit returns (synchronous
+// FULL), and a crash leaves it absent or whole.
+//
+// SQLite answers the switch with "database is locked" at once, without
+// waiting in the busy handler, when another connection holds certain locks
+// of the rollback journal at that moment: so the switch waits here, as long
+// as a writer waits for another.
+void ResultsDb::Impl::use_wal() {
+    if (wal) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    for (;;) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        // Refused while another connection writes: the file keeps its
+        // rollback journal for now, which is as safe.
+        if (rc == SQLITE_ROW)
+            wal = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "wal";
+        sqlite3_finalize(st);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) break;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    throw std::runtime_error(fmt::format("results database {}: {}", path, sqlite3_errmsg(db)));
+}
+
+void ResultsDb::Impl::begin_write() {
+    if (!holds_nothing(db, path)) {
+        fresh = false;
+        use_wal();
+    }
+    exec(db, path, "BEGIN IMMEDIATE");
+    try {
+        // Under the write lock: another process may have created or
+        // upgraded the file since this one opened it.
+        upgrade_in_transaction(db, path);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool ResultsDb::Impl::empty() const {
+    if (!fresh) return false;
+    if (holds_nothing(db, path)) return true;
+    fresh = false;
+    return false;
+}
 
 }  // namespace cellsim

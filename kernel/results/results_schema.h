@@ -41,6 +41,12 @@ std::string select_sql(const Table& t, int version);
 // Brings an open database to schema_version, one version at a time, in one
 // transaction. Throws std::runtime_error naming the path on a newer file.
 void upgrade_schema(sqlite3* db, const std::string& path);
+// The same inside a write transaction the caller holds.
+void upgrade_in_transaction(sqlite3* db, const std::string& path);
+// Throws naming the path when `found` is newer than schema_version.
+void refuse_newer(const std::string& path, int found);
+// True for a database without a single page: a new file.
+bool holds_nothing(sqlite3* db, const std::string& path);
 
 }  // namespace cellsim::results_detail
 

@@ -15,18 +15,17 @@ namespace {
 // Commits when told to, rolls back otherwise (an exception on the way).
 class Transaction {
 public:
-    Transaction(sqlite3* db, const std::string& path) : db_(db), path_(path) { exec(db, path, "BEGIN IMMEDIATE"); }
+    explicit Transaction(ResultsDb::Impl& impl) : impl_(impl) { impl.begin_write(); }
     ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!done_) sqlite3_exec(impl_.db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
-        exec(db_, path_, "COMMIT");
+        exec(impl_.db, impl_.path, "COMMIT");
         done_ = true;
     }
 
 private:
-    sqlite3* db_;
-    const std::string& path_;
+    ResultsDb::Impl& impl_;
     bool done_ = false;
 };
 
@@ -44,11 +43,11 @@ int64_t counted_messages(const std::vector<MessageRecord>& messages) {
     return n;
 }
 
-int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
-                             const std::vector<DerivedScalar>& derived) {
+int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived,
+                             const std::vector<int64_t>& replaces) {
     sqlite3* db = impl_->db;
     const std::string& path = impl_->path;
-    Transaction tx(db, path);
+    Transaction tx(*impl_);
 
     Statement ins_run(db, path, insert_sql(run_table));
     ins_run.bind(":runNumber", run.run_number)
@@ -157,13 +156,20 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results,
         });
     }
 
+    if (!replaces.empty()) {
+        Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
+        for (int64_t old : replaces) del.bind(":runId", old).run();
+    }
     tx.commit();
     return run_id;
 }
 
 void ResultsDb::delete_run(int64_t run_id) {
+    if (impl_->empty()) return;
+    Transaction tx(*impl_);
     Statement del(impl_->db, impl_->path, "DELETE FROM run WHERE runId = :runId");
     del.bind(":runId", run_id).run();
+    tx.commit();
 }
 
 }  // namespace cellsim

@@ -1,7 +1,8 @@
 // Older results files: a database written by the first versioned release
 // (tests/fixtures/results_v1) opens, keeps what it holds and takes new runs;
 // an unversioned file of that layout is upgraded; a newer file is refused
-// and left as it is.
+// and left as it is. A new file opened deferred gets a new file's layout
+// with its first run, and nothing before.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -187,4 +188,62 @@ TEST(ResultsUpgrade, ANewerFileIsRefusedNamingItsVersionAndLeftAlone) {
     EXPECT_EQ(version(path), "9999");
     EXPECT_EQ(layout(path), before);
     EXPECT_EQ(rows(path, "SELECT count(*) FROM run").at(0), "10");
+}
+
+// Deferred: nothing is written before the first run, which creates the
+// schema in its own transaction; the file then has a new file's layout and
+// version, holds the run, takes more (through the write-ahead log), and a
+// replaced run goes in the new run's transaction.
+TEST(ResultsUpgrade, ADeferredNewFileGetsItsSchemaWithItsFirstRun) {
+    fs::path p = fs::path(testing::TempDir()) / "results_upgrade_deferred.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
+    const std::string path = p.string();
+    ResultsDb db(path, ResultsDb::Access::ReadWriteDeferred);
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_TRUE(db.list_runs().empty());
+    EXPECT_FALSE(db.read_run(1).has_value());
+    EXPECT_TRUE(db.read_scalars(1).empty());
+    db.delete_run(1);  // nothing to delete, nothing written
+    EXPECT_EQ(fs::file_size(path), 0u);
+
+    const int64_t first = db.write_run(new_run(), new_results());
+    EXPECT_EQ(layout(path), layout(fresh_layout_db()));
+    EXPECT_EQ(version(path), version(fresh_layout_db()));
+    EXPECT_EQ(rows(path, "PRAGMA journal_mode").at(0), "delete");  // no log until the file holds something
+    const int64_t second = db.write_run(new_run(), new_results());
+    const int64_t third = db.write_run(new_run(), new_results(), {}, {first, second});
+    EXPECT_EQ(rows(path, "PRAGMA journal_mode").at(0), "wal");
+    ASSERT_EQ(db.list_runs().size(), 1u);
+    EXPECT_EQ(db.list_runs()[0].run_id, third);
+    EXPECT_EQ(ResultsDb(path, ResultsDb::Access::ReadOnly).read_scalars(third).at(0).value, 7.0);
+    EXPECT_EQ(rows(path, "SELECT count(*) FROM scalar").at(0), "1");  // the replaced runs' rows went with them
+
+    // Reopened deferred, a file that holds runs is written as any other.
+    ResultsDb again(path, ResultsDb::Access::ReadWriteDeferred);
+    again.write_run(new_run(), new_results());
+    EXPECT_EQ(again.list_runs().size(), 2u);
+}
+
+// Several connections open the same new file deferred and write at once:
+// one creates the schema, under the write lock, and every run is kept.
+TEST(ResultsUpgrade, DeferredWritersOfOneNewFileCreateItOnce) {
+    fs::path p = fs::path(testing::TempDir()) / "results_upgrade_deferred_writers.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
+    const std::string path = p.string();
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&] {
+            try {
+                ResultsDb db(path, ResultsDb::Access::ReadWriteDeferred);
+                for (int i = 0; i < 10; ++i) db.write_run(new_run(), new_results());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                ++failures;
+            }
+        });
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(ResultsDb(path).list_runs().size(), 40u);
+    EXPECT_EQ(layout(path), layout(fresh_layout_db()));
 }

@@ -81,15 +81,22 @@ public:
     // refused), and nothing in it or beside it is changed, so a read-only
     // or shared file can be read. Throws std::runtime_error with the path
     // and what is wrong (SQLite's message), and on a file of a later schema
-    // version.
-    enum class Access { ReadWrite, ReadOnly };
+    // version. ReadWriteDeferred is ReadWrite for a file that holds
+    // something; a new (empty) file it leaves empty until the first write,
+    // which creates the schema in its own transaction through the rollback
+    // journal: four syncs instead of ten, as durable and as atomic. For a
+    // single run's file (`cellsim run`, a campaign worker's).
+    enum class Access { ReadWrite, ReadOnly, ReadWriteDeferred };
     explicit ResultsDb(const std::string& path, Access access = Access::ReadWrite);
     ~ResultsDb();
     ResultsDb(const ResultsDb&) = delete;
     ResultsDb& operator=(const ResultsDb&) = delete;
 
-    // Writes one run in one transaction; returns its runId.
-    int64_t write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived = {});
+    // Writes one run in one transaction; returns its runId. The runs in
+    // `replaces` are deleted in the same transaction, so a crash leaves
+    // either the old runs or the new one, never both.
+    int64_t write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived = {},
+                      const std::vector<int64_t>& replaces = {});
 
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
@@ -106,8 +113,9 @@ public:
 
     const std::string& path() const;
 
+    struct Impl;  // kernel/results/db_impl.h
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
