@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "common/json_text.h"
+#include "common/number_text.h"
 #include "campaign/provenance.h"
 
 namespace cellsim::campaign {
@@ -24,11 +25,7 @@ std::string csv_field(const std::string& s) {
     return out + "\"";
 }
 
-std::string csv_number(double v) {
-    if (std::isnan(v)) return "";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return fmt::format("{}", v);
-}
+std::string csv_number(double v) { return std::isnan(v) ? "" : number_text(v); }
 
 std::string json_number(double v) { return cellsim::json_number(v, JsonNonFinite::null_and_overflow); }
 

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/number_text.h"
+
 #include "analysis/derived_metrics.h"
 #include "campaign/window_summary.h"
 #include "campaign/provenance.h"
@@ -40,11 +42,7 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-std::string num(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return fmt::format("{:.6g}", v);
-}
+std::string num(double v) { return number_text(v, 6); }
 
 // Columns numeric_from .. numeric_to - 1 are numbers, aligned right.
 void print_table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,

@@ -5,13 +5,11 @@
 
 #include <fmt/core.h>
 
+#include "common/number_text.h"
+
 namespace cellsim::cli {
 
-std::string format_value(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return fmt::format("{}", v);
-}
+std::string format_value(double v) { return number_text(v); }
 
 void print_scalar_table(std::FILE* out, const std::vector<TableRow>& rows) {
     size_t wm = 6, wn = 4;  // "module", "name"

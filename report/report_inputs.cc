@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "common/number_text.h"
+
 namespace cellsim::report {
 
 std::vector<std::string> shell_words(const std::string& command) {
@@ -70,10 +72,6 @@ bool is_provenance(const std::string& a) {
     return a.rfind("library hash ", 0) == 0;
 }
 
-std::string number_text(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return fmt::format("{:.6g}", v);
-}
+std::string number_text(double v) { return cellsim::number_text(v, 6); }
 
 }  // namespace cellsim::report

@@ -15,6 +15,7 @@
 #include <muParser.h>
 
 #include "cellsim/nearest_names.h"
+#include "common/number_text.h"
 #include "cellsim/scenario.h"
 #include "scenario/sections.h"
 
@@ -103,12 +104,10 @@ void compile(mu::Parser& p, const Owner& o, const Attribute& a, const Piece& pie
 
 // A number as it goes into a text: whole numbers without a decimal point
 // (the models read "exponential (1000)"), others in their shortest exact form.
-std::string number_text(double v) {
+std::string substituted_text(double v) {
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
         return fmt::format("{}", static_cast<int64_t>(v));
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return fmt::format("{}", v);
+    return number_text(v);
 }
 
 }  // namespace
@@ -170,7 +169,7 @@ void resolve_expressions(Scenario& sc) {
                                                   text, name, name));
                 }
                 last = p.Eval();
-                out += text.substr(done, piece.begin - done) + number_text(last);
+                out += text.substr(done, piece.begin - done) + substituted_text(last);
                 done = piece.end;
             }
             out += text.substr(done);

@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "common/number_text.h"
+
 #include "cellsim/scenario.h"
 #include "scenario/value_text.h"
 
@@ -19,12 +21,10 @@ std::string value_to_string(const Value& v) {
     struct {
         std::string operator()(int64_t i) const { return std::to_string(i); }
         std::string operator()(double d) const {
-            if (std::isnan(d)) return "nan";
-            if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
             // Shortest text that reads back as the same double, and still
             // reads as a float ("1000.0", not "1000").
-            std::string s = fmt::format("{}", d);
-            if (s.find_first_of(".e") == std::string::npos) s += ".0";
+            std::string s = number_text(d);
+            if (std::isfinite(d) && s.find_first_of(".e") == std::string::npos) s += ".0";
             return s;
         }
         std::string operator()(const std::string& s) const { return s; }

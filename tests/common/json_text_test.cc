@@ -1,11 +1,12 @@
-// The JSON text of strings and numbers that every JSON document shares
-// (common/json_text.h).
+// The text of strings and numbers that every JSON document shares
+// (common/json_text.h), and the text spelling of numbers (common/number_text.h).
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
 #include "common/json_text.h"
+#include "common/number_text.h"
 
 using cellsim::json_string;
 
@@ -54,4 +55,16 @@ TEST(JsonText, NumbersInEachDocumentsSpelling) {
         {-inf, NonFinite::null, 0, "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(json_number(c.v, c.spelling, c.digits), c.out) << c.out;
+}
+
+TEST(NumberText, TheTextSpellingOfEveryNumber) {
+    using cellsim::number_text;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(number_text(0.1), "0.1");
+    EXPECT_EQ(number_text(1.0 / 3, 6), "0.333333");
+    EXPECT_EQ(number_text(1234567.0, 6), "1.23457e+06");
+    EXPECT_EQ(number_text(nan), "nan");
+    EXPECT_EQ(number_text(-nan, 6), "nan");  // fmt alone writes "-nan"
+    EXPECT_EQ(number_text(inf), "inf");
+    EXPECT_EQ(number_text(-inf, 6), "-inf");
 }
