@@ -10,11 +10,6 @@ namespace cellsim::core {
 
 namespace {
 uint32_t next_serial = 1;
-
-std::string where(const SourcePos& pos) {
-    std::string s = pos.str();
-    return s.empty() ? std::string() : s + ": ";
-}
 }  // namespace
 
 Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
@@ -28,12 +23,12 @@ Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
       stats_(opt.record_vectors),
       serial_(next_serial++ & 0x7fffffff) {
     if (!(sc.sim.duration >= 0))
-        throw ScenarioError(
-            fmt::format("{}the duration must be a number of seconds >= 0, not {}", where(sc.sim.pos), sc.sim.duration));
+        throw ScenarioError(fmt::format("{}the duration must be a number of seconds >= 0, not {}", sc.sim.pos.prefix(),
+                                        sc.sim.duration));
     for (size_t i = 0; i < sc.formats.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (sc.formats[i].name == sc.formats[j].name)
-                throw ScenarioError(fmt::format("{}packet format \"{}\" is declared twice", where(sc.formats[i].pos),
+                throw ScenarioError(fmt::format("{}packet format \"{}\" is declared twice", sc.formats[i].pos.prefix(),
                                                 sc.formats[i].name));
     build_processes();
     build_streams();
@@ -51,12 +46,12 @@ void Run::build_processes() {
         p.obj = topo_.module_id(m);
         p.path = topo_.object(p.obj)->path;
         if (mod.process.empty())
-            throw ScenarioError(fmt::format("{}module {} names no process model", where(mod.pos), p.path));
+            throw ScenarioError(fmt::format("{}module {} names no process model", mod.pos.prefix(), p.path));
         p.model = mod.process;
         p.entry = resolve_model(libs_, mod.process);
         if (mod.subqueues < 0)
-            throw ScenarioError(fmt::format("{}module {}: the number of subqueues must be >= 0, not {}", where(mod.pos),
-                                            p.path, mod.subqueues));
+            throw ScenarioError(fmt::format("{}module {}: the number of subqueues must be >= 0, not {}",
+                                            mod.pos.prefix(), p.path, mod.subqueues));
         p.subqueues.resize(static_cast<size_t>(mod.subqueues));
         p.subqueue_capacity = mod.subqueue_capacity;
     }
@@ -95,7 +90,7 @@ void Run::build_streams() {
             if (out.link < 0)
                 throw ScenarioError(
                     fmt::format("{}stream {}[{}] -> {}[{}] joins nodes \"{}\" and \"{}\", which no link joins",
-                                where(s.pos), src.path, s.from.index, dst.path, s.to.index, s.from.node, s.to.node));
+                                s.pos.prefix(), src.path, s.from.index, dst.path, s.to.index, s.from.node, s.to.node));
         }
     }
 }

@@ -17,13 +17,6 @@
 
 namespace cellsim::core {
 
-namespace {
-std::string where(const SourcePos& pos) {
-    std::string s = pos.str();
-    return s.empty() ? std::string() : s + ": ";
-}
-}  // namespace
-
 double Run::counter_value(const StateCounter& c) const {
     if (c.frozen) return c.at_end;
     if (c.type == FieldType::Double) return *static_cast<const double*>(c.where);
@@ -45,7 +38,7 @@ void Run::setup_window() {
         throw ScenarioError(
             fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
                         "series_interval too",
-                        where(sim.pos)));
+                        sim.pos.prefix()));
     // The process's own block, as its process model resolves the name.
     auto resolve = [&](Process& p, const std::string& name) -> void* {
         if (!p.created || p.entry.svar == nullptr) return nullptr;
@@ -64,7 +57,8 @@ void Run::setup_window() {
             void* ptr = found != nullptr ? resolve(*found, c.name) : nullptr;
             if (ptr == nullptr)
                 throw ScenarioError(fmt::format("{}[counters]: process model \"{}\" of {} has no state variable \"{}\"",
-                                                where(c.pos), found != nullptr ? found->model : "?", c.module, c.name));
+                                                c.pos.prefix(), found != nullptr ? found->model : "?", c.module,
+                                                c.name));
             counters_.push_back({found->index, c.name, c.type, ptr});
         }
     } else {

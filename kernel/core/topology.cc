@@ -4,18 +4,11 @@
 
 namespace cellsim::core {
 
-namespace {
-std::string where(const SourcePos& pos) {
-    std::string s = pos.str();
-    return s.empty() ? std::string() : s + ": ";
-}
-}  // namespace
-
 Topology::Topology(const Scenario& sc) {
     for (size_t n = 0; n < sc.nodes.size(); ++n) {
         const Node& node = sc.nodes[n];
         if (find_node(node.name) >= 0)
-            throw ScenarioError(fmt::format("{}node \"{}\" is declared twice", where(node.pos), node.name));
+            throw ScenarioError(fmt::format("{}node \"{}\" is declared twice", node.pos.prefix(), node.name));
         const ObjId nid = static_cast<ObjId>(objects_.size());
         objects_.push_back(SimObject{ObjKind::Node, node.name, -1, static_cast<int>(n), AttributeSet(node.attributes)});
         node_ids_.push_back(nid);
@@ -23,7 +16,7 @@ Topology::Topology(const Scenario& sc) {
         for (const Module& m : node.modules) {
             if (find_module(node.name, m.name) >= 0)
                 throw ScenarioError(
-                    fmt::format("{}module \"{}\" is declared twice in node \"{}\"", where(m.pos), m.name, node.name));
+                    fmt::format("{}module \"{}\" is declared twice in node \"{}\"", m.pos.prefix(), m.name, node.name));
             const int mi = static_cast<int>(modules_.size());
             module_ids_.push_back(static_cast<ObjId>(objects_.size()));
             objects_.push_back(
@@ -37,7 +30,7 @@ Topology::Topology(const Scenario& sc) {
         const int from = find_node(link.from_node), to = find_node(link.to_node);
         const std::string name = link.name.empty() ? fmt::format("{}->{}", link.from_node, link.to_node) : link.name;
         if (from < 0 || to < 0)
-            throw ScenarioError(fmt::format("{}link \"{}\" joins unknown node \"{}\"", where(link.pos), name,
+            throw ScenarioError(fmt::format("{}link \"{}\" joins unknown node \"{}\"", link.pos.prefix(), name,
                                             from < 0 ? link.from_node : link.to_node));
         const ObjId lid = static_cast<ObjId>(objects_.size());
         AttributeSet attrs(link.attributes);

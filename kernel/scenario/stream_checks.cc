@@ -7,8 +7,7 @@ namespace cellsim::scenario_detail {
 namespace {
 
 [[noreturn]] void fail_at(const SourcePos& pos, const std::string& message) {
-    const std::string where = pos.str();
-    throw ScenarioError(where.empty() ? message : where + ": " + message);
+    throw ScenarioError(pos.prefix() + message);
 }
 
 const Node* find_node(const Scenario& sc, const std::string& name) {

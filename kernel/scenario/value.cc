@@ -17,6 +17,11 @@ std::string SourcePos::str() const {
     return fmt::format("{}:{}:{}", file, line, column);
 }
 
+std::string SourcePos::prefix() const {
+    std::string s = str();
+    return s.empty() ? s : s + ": ";
+}
+
 std::string value_to_string(const Value& v) {
     struct {
         std::string operator()(int64_t i) const { return std::to_string(i); }

@@ -22,6 +22,7 @@ struct SourcePos {
     int line = 0;
     int column = 0;
     std::string str() const;
+    std::string prefix() const;  // "file:line:column: " to put before a message; "" without a place
 };
 
 // A typed value: TOML integer, float, string or boolean.
