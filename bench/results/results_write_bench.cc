@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
 
     size_t rows = 0;
     if (res.series) rows = res.series->rows() * res.series->columns().size();
-    std::printf("one run of scenarios/tarq.toml (%zu scalars, %zu sampled values) into a new file in %s, %d runs each\n",
-                res.scalars.size(), rows, dir.c_str(), reps);
+    std::printf(
+        "one run of scenarios/tarq.toml (%zu scalars, %zu sampled values) into a new file in %s, %d runs each\n",
+        res.scalars.size(), rows, dir.c_str(), reps);
     std::printf("%10s %12s %12s\n", "open", "best (s)", "median (s)");
     double median[2];
     for (int k = 0; k < 2; ++k) {
