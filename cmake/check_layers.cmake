@@ -11,7 +11,7 @@
 # without a directory are the including file's neighbours.
 #
 # The layers, lowest first; each may include only what its line names, and
-# every one may include common (header-only pieces with no dependencies):
+# every one may include common (header-only pieces needing nothing beyond fmt):
 #   common                 nothing
 #   kernel                 itself (kernel-abi and cellsim are its faces)
 #   runtime                kernel-abi
