@@ -8,10 +8,13 @@
 //              inversion and the power product, no memo, subqueue reads
 //   earlier    fast arithmetic and the decision memo, a full inversion per
 //              missing decision, every decision and timer search reading
-//              the cell's subqueue and each packet's fields by name, and
-//              the console formatted (into /dev/null): what `--console
-//              none` cost before
-//   kept       the kept cell calls (cellctl/cell_calls.h)
+//              the cell's subqueue and each packet's fields by name (the
+//              models' field calls by number take the kernel's by-name
+//              path: RunOptions::fields_by_name), and the console
+//              formatted (into /dev/null): what `--console none` cost
+//              before
+//   kept       the kept cell calls (cellctl/cell_calls.h), and fields by
+//              resolved number from here on
 //   appends    and, in TARQ_subnet-scenario1, missing decisions through
 //              the inverse kept for appended calls (cellctl/inverse_append.h)
 //   shared     and the systems inverted by their shared rows, never formed
@@ -62,12 +65,13 @@ struct Setting {
     int appends;
     int shared_rows;
     bool console_off;
+    bool fields_by_name = false;
 };
 
 const Setting reference_setting = {"reference", 0, 1, 0, 0, 0, false};
 const Setting settings[] = {
-    {"earlier", 1, 0, 0, 0, 0, false}, {"kept", 1, 0, 1, 0, 0, false}, {"appends", 1, 0, 1, 1, 0, false},
-    {"shared", 1, 0, 1, 1, 1, false},  {"now", 1, 0, 1, 1, 1, true},
+    {"earlier", 1, 0, 0, 0, 0, false, true}, {"kept", 1, 0, 1, 0, 0, false}, {"appends", 1, 0, 1, 1, 0, false},
+    {"shared", 1, 0, 1, 1, 1, false},        {"now", 1, 0, 1, 1, 1, true},
 };
 const Setting& now_setting = settings[4];
 
@@ -115,7 +119,8 @@ Switches switches_for(const cellsim::Scenario& sc) {
 
 // The models' console goes to /dev/null while a run is timed (when there
 // is one to format).
-cellsim::RunResults quiet_run(const cellsim::Scenario& sc, bool console_off, double* wall) {
+cellsim::RunResults quiet_run(const cellsim::Scenario& sc, bool console_off, double* wall,
+                              bool fields_by_name = false) {
     std::fflush(stdout);
     const int saved = dup(1);
     const int null_fd = open("/dev/null", O_WRONLY);
@@ -123,6 +128,7 @@ cellsim::RunResults quiet_run(const cellsim::Scenario& sc, bool console_off, dou
     close(null_fd);
     cellsim::RunOptions opt;
     opt.console_off = console_off;
+    opt.fields_by_name = fields_by_name;
     const auto t0 = std::chrono::steady_clock::now();
     cellsim::RunResults r = cellsim::run_simulation(sc, opt);
     *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -195,7 +201,7 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
         std::vector<double> walls;
         cellsim::RunResults r;
         for (int i = 0; i < reps; i++) {
-            r = quiet_run(sc, s.console_off, &wall);
+            r = quiet_run(sc, s.console_off, &wall, s.fields_by_name);
             walls.push_back(wall);
         }
         const double med = median(walls);

@@ -10,6 +10,7 @@ PacketFormats::PacketFormats(const std::vector<PacketFormat>& formats) : formats
     for (const PacketFormat& f : formats_)
         for (const FieldDecl& d : f.fields) field_names::resolve(d.name.c_str());
     by_number_width_ = field_names::count();
+    for (int32_t id = 0; id < by_number_width_; ++id) number_names_.push_back(field_names::name(id));
     by_number_.assign(formats_.size() * static_cast<size_t>(by_number_width_), -1);
     for (size_t f = 0; f < formats_.size(); ++f)
         for (size_t i = 0; i < formats_[f].fields.size(); ++i) {

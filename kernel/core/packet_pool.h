@@ -71,9 +71,13 @@ public:
     // name, or when no name has that number.
     int field_index(int fmt, int32_t field_id) const {
         if (field_id < 0 || field_id >= by_number_width_) return -1;
+        if (by_name_) [[unlikely]]
+            return field_index(fmt, number_names_[static_cast<size_t>(field_id)].c_str());
         return by_number_[static_cast<size_t>(fmt) * static_cast<size_t>(by_number_width_) +
                           static_cast<size_t>(field_id)];
     }
+    // For benchmarks (RunOptions::fields_by_name).
+    void look_up_by_name(bool on) { by_name_ = on; }
 
 private:
     std::vector<PacketFormat> formats_;
@@ -82,6 +86,8 @@ private:
     // field of this run. Row `fmt`, column number: the field index or -1.
     int32_t by_number_width_ = 0;
     std::vector<int32_t> by_number_;
+    bool by_name_ = false;
+    std::vector<std::string> number_names_;  // the names numbered below the width
 };
 
 // What a handle that finds no live packet stands for (see PacketPool::why).

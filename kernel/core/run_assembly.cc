@@ -22,6 +22,7 @@ Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
       trace_(opt),
       stats_(opt.record_vectors),
       serial_(next_serial++ & 0x7fffffff) {
+    formats_.look_up_by_name(opt.fields_by_name);
     if (!(sc.sim.duration >= 0))
         throw ScenarioError(fmt::format("{}the duration must be a number of seconds >= 0, not {}", sc.sim.pos.prefix(),
                                         sc.sim.duration));

@@ -53,14 +53,18 @@ std::string field_mode(const std::string& script, bool by_number) {
 }
 
 TEST(CorePackets, FieldsReadAsDeclared) {
-    for (bool by_number : {false, true}) {
-        SCOPED_TRACE(by_number ? "by number" : "by name");
+    // By name, by number, and by number looked up by name (for benchmarks).
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        const bool by_number = mode > 0;
+        RunOptions opt;
+        opt.fields_by_name = mode == 2;
         ScenarioBuilder b = with_call_format();
         b.probe("n", "a",
                 field_mode("begin: create call, seti remain 3, setd distance 2.5, geti remain, getd distance, "
                            "geti service, id, destroy, create call, id, geti remain",
                            by_number));
-        RunResults r = run_simulation(b.sc, RunOptions{});
+        RunResults r = run_simulation(b.sc, opt);
         ASSERT_EQ(r.status, RunStatus::Completed) << fmt::format("{}", fmt::join(r.error_lines, "\n"));
         EXPECT_EQ(scalar(r, "n.a", "geti remain"), 0);  // the recycled packet starts from zero
         const std::vector<std::pair<std::string, double>> want{{"seti remain", 0},
