@@ -10,7 +10,7 @@ namespace cellsim::campaign {
 LoadedRun read_run_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(fmt::format("{}: no result file", path));
-    ResultsDb db(path);
+    ResultsDb db(path, ResultsDb::Access::ReadOnly);
     std::vector<RunRow> runs = db.list_runs();
     if (runs.empty()) throw std::runtime_error(fmt::format("{}: holds no run", path));
     LoadedRun out;

@@ -226,7 +226,7 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
 
 std::string campaign_report(const std::string& db_path, const ReportOptions& options) {
     const CampaignTable t = campaign::load_campaign_table(db_path);
-    const std::vector<RunRow> rows = ResultsDb(db_path).list_runs();
+    const std::vector<RunRow> rows = ResultsDb(db_path, ResultsDb::Access::ReadOnly).list_runs();
     std::set<std::pair<std::string, std::string>> kernel;
     for (const auto& s : t.scalars)
         if (s.kernel) kernel.insert({s.module, s.name});
@@ -368,7 +368,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         }
     }
     // The occupancy series of the runs that recorded them, per point.
-    ResultsDb db(db_path);
+    ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
     std::vector<PointSeries> series(t.points.size());
     bool any_series = false;
     for (size_t i = 0; i < t.runs.size(); ++i) {

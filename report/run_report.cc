@@ -107,7 +107,7 @@ std::string map_chart(HtmlPage& page, const Grid& g, const char* title, const ch
 }  // namespace
 
 std::string run_report(const std::string& db_path, int64_t run_id, const ReportOptions& options) {
-    ResultsDb db(db_path);
+    ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
     const std::optional<RunRow> row = db.read_run(run_id);
     if (!row) throw std::runtime_error(fmt::format("{}: no run {}", db_path, run_id));
     const RunRecord& r = row->record;

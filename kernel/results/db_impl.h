@@ -17,7 +17,8 @@ struct ResultsDb::Impl {
     int version = 0;  // the schema version of the file's layout (a read-only file is not upgraded)
     // Opened for writing on a new, empty file: no schema yet, nothing to read.
     mutable bool fresh = false;
-    bool wal = false;  // this connection has switched the file to the write-ahead log
+    bool wal = false;     // this connection has switched the file to the write-ahead log
+    bool writer = false;  // opened for writing: returns the file to a rollback journal on closing
 
     void use_wal();
     // Begins a write transaction, with the schema created or upgraded inside it.

@@ -27,6 +27,8 @@
 // upgrade.
 #include "results/results_schema.h"
 
+#include "results/read_only_open.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -257,14 +259,36 @@ void check_readable(sqlite3* db, const std::string& path) {
                         path));
 }
 
+// The file's journal is the write-ahead log (asked without changing it).
+bool in_wal(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "wal";
+    sqlite3_finalize(st);
+    return wal;
+}
+
 }  // namespace
 
 ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
+    if (access == Access::ReadOnly) {
+        impl_->db = open_read_only(path);
+        try {
+            check_readable(impl_->db, path);
+            // Version 0: a file of the first layout, before versions were kept.
+            impl_->version = std::max(1, user_version(impl_->db, path));
+        } catch (...) {
+            sqlite3_close(impl_->db);
+            impl_->db = nullptr;
+            throw;
+        }
+        return;
+    }
     sqlite3* db = nullptr;
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     impl_->db = db;
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -275,14 +299,9 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
     try {
         // Campaign workers write one file at once: wait for each other.
         sqlite3_busy_timeout(db, Impl::busy_timeout_ms);
-        if (access == Access::ReadOnly) {
-            check_readable(db, path);
-            // Version 0: a file of the first layout, before versions were kept.
-            impl_->version = std::max(1, user_version(db, path));
-            return;
-        }
         exec(db, path, "PRAGMA foreign_keys = ON");
         impl_->version = schema_version;
+        impl_->writer = true;
         // Deferred: a new (empty) file stays empty until its first write,
         // which creates the schema in its own transaction (Impl::begin_write).
         impl_->fresh = access == Access::ReadWriteDeferred && holds_nothing(db, path);
@@ -301,7 +320,19 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
 }
 
 ResultsDb::~ResultsDb() {
-    if (impl_ && impl_->db) sqlite3_close(impl_->db);
+    if (!impl_ || !impl_->db) return;
+    // WAL lets readers look while runs are written. A writer that closes
+    // cleanly, the last one on the file, returns it to a rollback journal:
+    // the finished file is then one self-contained file that a read-only
+    // reader opens anywhere, leaving nothing beside it. With other
+    // connections open the switch is refused at once (no waiting) and the
+    // file stays in WAL, as after a killed writer; the next writer's
+    // close tries again.
+    if (impl_->writer && in_wal(impl_->db)) {
+        sqlite3_busy_timeout(impl_->db, 0);
+        sqlite3_exec(impl_->db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(impl_->db);
 }
 
 const std::string& ResultsDb::path() const { return impl_->path; }

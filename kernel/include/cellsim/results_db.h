@@ -14,10 +14,14 @@
 // Each run is written in one transaction, so a run is either absent or
 // complete as recorded; complete = 1 only for status "completed" (an
 // interrupted or failed run has complete = 0 whatever RunRecord says).
-// Foreign keys are on, the journal is WAL and writers wait up to 30 s for
-// each other, so several processes may write one file. The file carries its
-// schema version (PRAGMA user_version): opening an older file upgrades it in
-// place, a newer one is refused (kernel/results/results_schema.cc).
+// Foreign keys are on, the journal is WAL while the file is written and
+// writers wait up to 30 s for each other, so several processes may write
+// one file; the last writer to close it returns it to a rollback journal,
+// so a finished file is one file a reader opens read-only anywhere
+// (kernel/results/read_only_open.h tells how a file left in WAL is read).
+// The file carries its schema version (PRAGMA user_version): opening an
+// older file upgrades it in place, a newer one is refused
+// (kernel/results/results_schema.cc).
 #ifndef CELLSIM_RESULTS_DB_H
 #define CELLSIM_RESULTS_DB_H
 
@@ -78,9 +82,10 @@ public:
     // Opens for writing (creating the schema, or upgrading an older
     // file's), or for reading only: then the file must exist and be a
     // cellsim database (a 0-byte file or another program's SQLite file is
-    // refused), and nothing in it or beside it is changed, so a read-only
-    // or shared file can be read. Throws std::runtime_error with the path
-    // and what is wrong (SQLite's message), and on a file of a later schema
+    // refused), and nothing in it is changed, so a read-only or shared file
+    // can be read (beside a file still in WAL mode, SQLite may leave its
+    // -wal and -shm where the directory can be written). Throws
+    // std::runtime_error with the path and what is wrong (SQLite's message), and on a file of a later schema
     // version. ReadWriteDeferred is ReadWrite for a file that holds
     // something; a new (empty) file it leaves empty until the first write,
     // which creates the schema in its own transaction through the rollback
