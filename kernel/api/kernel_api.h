@@ -19,6 +19,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kernel_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -58,35 +60,35 @@ typedef struct KernelList KernelList;          /* prg and kernel lists */
 
 /* ---- Interrupts and events ---------------------------------------------- */
 
-int prim_intrpt_type(void);
-int prim_intrpt_code(void); /* self or procedure interrupt code, else 0 */
-int prim_intrpt_strm(void); /* input stream of a stream interrupt, else -1 */
-EventHandle prim_intrpt_schedule_self(double time, int code);
+CELLSIM_EXPORT int prim_intrpt_type(void);
+CELLSIM_EXPORT int prim_intrpt_code(void); /* self or procedure interrupt code, else 0 */
+CELLSIM_EXPORT int prim_intrpt_strm(void); /* input stream of a stream interrupt, else -1 */
+CELLSIM_EXPORT EventHandle prim_intrpt_schedule_self(double time, int code);
 typedef void (*PrimProcedure)(void* argument, int code);
-EventHandle prim_intrpt_schedule_call(double time, int code, PrimProcedure procedure, void* argument);
-int prim_ev_valid(EventHandle event);  /* 1 while pending, else 0 */
-int prim_ev_cancel(EventHandle event); /* 0 cancelled, -1 not pending */
-double prim_sim_time(void);
-ObjId prim_id_self(void);
+CELLSIM_EXPORT EventHandle prim_intrpt_schedule_call(double time, int code, PrimProcedure procedure, void* argument);
+CELLSIM_EXPORT int prim_ev_valid(EventHandle event);  /* 1 while pending, else 0 */
+CELLSIM_EXPORT int prim_ev_cancel(EventHandle event); /* 0 cancelled, -1 not pending */
+CELLSIM_EXPORT double prim_sim_time(void);
+CELLSIM_EXPORT ObjId prim_id_self(void);
 
 /* Seeding of a model library's own generators: the run's seed, and whether
  * the scenario asked for processor-clock seeding instead. */
-uint64_t prim_sim_seed(void);
-int prim_sim_clock_seeding(void);
+CELLSIM_EXPORT uint64_t prim_sim_seed(void);
+CELLSIM_EXPORT int prim_sim_clock_seeding(void);
 
 /* The run in progress: a number that changes with every run of the process,
  * 1 for the first; 0 outside runs. State a library keeps across runs (a
  * cache of kernel distributions) starts afresh when it changes. */
-uint64_t prim_sim_run_id(void);
+CELLSIM_EXPORT uint64_t prim_sim_run_id(void);
 
 /* ---- Packets ------------------------------------------------------------ */
 
-Packet prim_pk_create(int size_bits);
-Packet prim_pk_create_fmt(const char* format_name);
-int prim_pk_nfd_set_int(Packet pk, const char* field, int value);
-int prim_pk_nfd_set_dbl(Packet pk, const char* field, double value);
-int prim_pk_nfd_get_int(Packet pk, const char* field, int* value);
-int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
+CELLSIM_EXPORT Packet prim_pk_create(int size_bits);
+CELLSIM_EXPORT Packet prim_pk_create_fmt(const char* format_name);
+CELLSIM_EXPORT int prim_pk_nfd_set_int(Packet pk, const char* field, int value);
+CELLSIM_EXPORT int prim_pk_nfd_set_dbl(Packet pk, const char* field, double value);
+CELLSIM_EXPORT int prim_pk_nfd_get_int(Packet pk, const char* field, int* value);
+CELLSIM_EXPORT int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
 /* A field name resolved once, for calls in a loop: the number is the
  * process's for that name, the same in every format and every run, so a
  * call site keeps it in a static. The name is copied. The calls by number
@@ -95,113 +97,114 @@ int prim_pk_nfd_get_dbl(Packet pk, const char* field, double* value);
 typedef struct {
     int32_t id;
 } PrimField;
-PrimField prim_pk_nfd_field(const char* field); /* callable outside runs */
-int prim_pk_nfd_set_int_id(Packet pk, PrimField field, int value);
-int prim_pk_nfd_set_dbl_id(Packet pk, PrimField field, double value);
-int prim_pk_nfd_get_int_id(Packet pk, PrimField field, int* value);
-int prim_pk_nfd_get_dbl_id(Packet pk, PrimField field, double* value);
-int prim_pk_id(Packet pk);
-void prim_pk_send(Packet pk, int out_stream);
-Packet prim_pk_get(int in_stream); /* null when the input holds nothing */
-void prim_pk_destroy(Packet pk);
+CELLSIM_EXPORT PrimField prim_pk_nfd_field(const char* field); /* callable outside runs */
+CELLSIM_EXPORT int prim_pk_nfd_set_int_id(Packet pk, PrimField field, int value);
+CELLSIM_EXPORT int prim_pk_nfd_set_dbl_id(Packet pk, PrimField field, double value);
+CELLSIM_EXPORT int prim_pk_nfd_get_int_id(Packet pk, PrimField field, int* value);
+CELLSIM_EXPORT int prim_pk_nfd_get_dbl_id(Packet pk, PrimField field, double* value);
+CELLSIM_EXPORT int prim_pk_id(Packet pk);
+CELLSIM_EXPORT void prim_pk_send(Packet pk, int out_stream);
+CELLSIM_EXPORT Packet prim_pk_get(int in_stream); /* null when the input holds nothing */
+CELLSIM_EXPORT void prim_pk_destroy(Packet pk);
 
 /* ---- Subqueues of the current queue module ------------------------------ */
 
-double prim_subq_stat(int subq, int stat);             /* stat 0: packet count */
-Packet prim_subq_pk_access(int subq, int pos);         /* left in place */
-Packet prim_subq_pk_remove(int subq, int pos);         /* null if none */
-int prim_subq_pk_insert(int subq, Packet pk, int pos); /* pos -1: tail; 0 stored, nonzero refused */
-int prim_subq_count(void);                             /* subqueues 0 .. count-1 exist */
+CELLSIM_EXPORT double prim_subq_stat(int subq, int stat);             /* stat 0: packet count */
+CELLSIM_EXPORT Packet prim_subq_pk_access(int subq, int pos);         /* left in place */
+CELLSIM_EXPORT Packet prim_subq_pk_remove(int subq, int pos);         /* null if none */
+CELLSIM_EXPORT int prim_subq_pk_insert(int subq, Packet pk, int pos); /* pos -1: tail; 0 stored, nonzero refused */
+CELLSIM_EXPORT int prim_subq_count(void);                             /* subqueues 0 .. count-1 exist */
 
 /* ---- Statistics --------------------------------------------------------- */
 
-StatHandle prim_stat_reg(const char* name, int index, int type);
-void prim_stat_write(StatHandle stat, double value);
-void prim_stat_scalar_write(const char* name, double value);
+CELLSIM_EXPORT StatHandle prim_stat_reg(const char* name, int index, int type);
+CELLSIM_EXPORT void prim_stat_write(StatHandle stat, double value);
+CELLSIM_EXPORT void prim_stat_scalar_write(const char* name, double value);
 
 /* ---- Attributes and topology -------------------------------------------- */
 
 /* Text is copied with `size` as the bound, always terminated. */
-int prim_ima_obj_attr_get_str(ObjId obj, const char* name, char* dest, size_t size);
-int prim_ima_obj_attr_get_int(ObjId obj, const char* name, int* dest);
-int prim_ima_obj_attr_get_flt(ObjId obj, const char* name, float* dest);
-int prim_ima_obj_attr_get_dbl(ObjId obj, const char* name, double* dest);
-int prim_ima_obj_attr_set(ObjId obj, const char* name, double value);
+CELLSIM_EXPORT int prim_ima_obj_attr_get_str(ObjId obj, const char* name, char* dest, size_t size);
+CELLSIM_EXPORT int prim_ima_obj_attr_get_int(ObjId obj, const char* name, int* dest);
+CELLSIM_EXPORT int prim_ima_obj_attr_get_flt(ObjId obj, const char* name, float* dest);
+CELLSIM_EXPORT int prim_ima_obj_attr_get_dbl(ObjId obj, const char* name, double* dest);
+CELLSIM_EXPORT int prim_ima_obj_attr_set(ObjId obj, const char* name, double value);
 
 /* Directions and kinds of the topology coding: */
 #define PRIM_TOPO_DIR_IN  0  /* toward an object's near (transmitting) end */
 #define PRIM_TOPO_DIR_OUT 1  /* toward its far (receiving) end */
 #define PRIM_TOPO_KIND_TX 14 /* a link's transmitter end module */
 #define PRIM_TOPO_KIND_RX 15 /* a link's receiver end module */
-ObjId prim_topo_assoc(ObjId obj, int direction, int kind, int index);
-ObjId prim_topo_parent(ObjId obj);
+CELLSIM_EXPORT ObjId prim_topo_assoc(ObjId obj, int direction, int kind, int index);
+CELLSIM_EXPORT ObjId prim_topo_parent(ObjId obj);
 
 /* ---- Random numbers and kernel distributions ---------------------------- */
 
-double prim_dist_uniform(double limit);                                /* in [0, limit) */
-KernelDist prim_dist_load(const char* name, double arg1, double arg2); /* null if unknown */
-double prim_dist_outcome(KernelDist dist);
+CELLSIM_EXPORT double prim_dist_uniform(double limit);                                /* in [0, limit) */
+CELLSIM_EXPORT KernelDist prim_dist_load(const char* name, double arg1, double arg2); /* null if unknown */
+CELLSIM_EXPORT double prim_dist_outcome(KernelDist dist);
 
 /* ---- Messages and ending ------------------------------------------------ */
 
-void prim_sim_message(const char* line1, const char* line2);
-void prim_sim_end(const char* line1, const char* line2, const char* line3, const char* line4);
-void prim_prg_odb_print_major(const char* line, ...); /* lines, null-ended */
-void prim_prg_odb_print_minor(const char* line, ...);
+CELLSIM_EXPORT void prim_sim_message(const char* line1, const char* line2);
+CELLSIM_EXPORT void prim_sim_end(const char* line1, const char* line2, const char* line3, const char* line4);
+CELLSIM_EXPORT void prim_prg_odb_print_major(const char* line, ...); /* lines, null-ended */
+CELLSIM_EXPORT void prim_prg_odb_print_minor(const char* line, ...);
 
 /* ---- Process support ---------------------------------------------------- */
 
-extern void* SimI_Mod_State_Ptr;     /* state block of the running process */
-extern int SimI_Fsm_Transit_Counter; /* livelock budget, set before each invocation */
-extern int SimS_Anim_Active;
-extern int SimE_Debug;
-extern int SimE_Console_Off; /* 1: the run has no console (runtime/console.cc) */
-extern int SimI_Debug_Global_Trace;
-extern int SimI_Event_Mod_Trace;
-extern int SimI_Debug_Pro_Trace;
+extern CELLSIM_EXPORT void* SimI_Mod_State_Ptr;     /* state block of the running process */
+extern CELLSIM_EXPORT int SimI_Fsm_Transit_Counter; /* livelock budget, set before each invocation */
+extern CELLSIM_EXPORT int SimS_Anim_Active;
+extern CELLSIM_EXPORT int SimE_Debug;
+extern CELLSIM_EXPORT int SimE_Console_Off; /* 1: the run has no console (runtime/console.cc) */
+extern CELLSIM_EXPORT int SimI_Debug_Global_Trace;
+extern CELLSIM_EXPORT int SimI_Event_Mod_Trace;
+extern CELLSIM_EXPORT int SimI_Debug_Pro_Trace;
 
-void sim_pro_err_livelock(void);
-void sim_pro_err_transit(const char* state_name, int count);
-void sim_obj_aapb_pr_state_update(const char* state_name, int forced, int enter);
-int sim_ev_trace_inhibited(void);
-void sim_trace_section(const char* line);
-void sim_trace_print(const char* line1, const char* line2, const char* line3);
-void prim_prg_odb_bkpt(const char* label);
-int prim_prg_odb_ltrace_active(const char* label);
+CELLSIM_EXPORT void sim_pro_err_livelock(void);
+CELLSIM_EXPORT void sim_pro_err_transit(const char* state_name, int count);
+CELLSIM_EXPORT void sim_obj_aapb_pr_state_update(const char* state_name, int forced, int enter);
+CELLSIM_EXPORT int sim_ev_trace_inhibited(void);
+CELLSIM_EXPORT void sim_trace_section(const char* line);
+CELLSIM_EXPORT void sim_trace_print(const char* line1, const char* line2, const char* line3);
+CELLSIM_EXPORT void prim_prg_odb_bkpt(const char* label);
+CELLSIM_EXPORT int prim_prg_odb_ltrace_active(const char* label);
 
 /* ---- Lists, strings and model files (prg) ------------------------------- */
 
 /* Elements of lists handed out by the kernel are blocks of
  * prim_prg_mem_alloc; prg_list_free / prim_prg_list_free release them and
  * empty the list; prg_mem_free then releases the list itself. */
-KernelList* prg_str_decomp(const char* text, const char* delimiters);
-int prg_list_size(KernelList* list);
-void* prg_list_access(KernelList* list, int index);
-void prg_list_free(KernelList* list);
-void prg_mem_free(void* block);
+CELLSIM_EXPORT KernelList* prg_str_decomp(const char* text, const char* delimiters);
+CELLSIM_EXPORT int prg_list_size(KernelList* list);
+CELLSIM_EXPORT void* prg_list_access(KernelList* list, int index);
+CELLSIM_EXPORT void prg_list_free(KernelList* list);
+CELLSIM_EXPORT void prg_mem_free(void* block);
 #define PRG_TFILE_PACKET_FORMAT 13
 #define PRG_TFILE_DISTRIBUTION  15
-KernelList* prg_tfile_name_list_get(int kind);
+CELLSIM_EXPORT KernelList* prg_tfile_name_list_get(int kind);
 
 #define PRIM_LIST_POS_TAIL (-2)
-KernelList* prim_prg_list_create(void);
-int prim_prg_list_size(KernelList* list);
-void* prim_prg_list_access(KernelList* list, int index);
-void prim_prg_list_insert(KernelList* list, void* element, int position);
-void* prim_prg_list_remove(KernelList* list, int index);
-void prim_prg_list_free(KernelList* list);
-void* prim_prg_mem_alloc(size_t bytes);
-void prim_prg_mem_free(void* block);
-KernelList* prim_prg_gdf_read(const char* path); /* null when unreadable */
+CELLSIM_EXPORT KernelList* prim_prg_list_create(void);
+CELLSIM_EXPORT int prim_prg_list_size(KernelList* list);
+CELLSIM_EXPORT void* prim_prg_list_access(KernelList* list, int index);
+CELLSIM_EXPORT void prim_prg_list_insert(KernelList* list, void* element, int position);
+CELLSIM_EXPORT void* prim_prg_list_remove(KernelList* list, int index);
+CELLSIM_EXPORT void prim_prg_list_free(KernelList* list);
+CELLSIM_EXPORT void* prim_prg_mem_alloc(size_t bytes);
+CELLSIM_EXPORT void prim_prg_mem_free(void* block);
+CELLSIM_EXPORT KernelList* prim_prg_gdf_read(const char* path); /* null when unreadable */
 
 /* ---- Memory categories, thread data, error reports (vos) ---------------- */
 
 typedef struct VosCategory* VosT_Cm_Obj;
 typedef void (*VosT_Init_Proc)(void* block);
-int Vos_Catmem_Register(const char* category_name, int block_size, VosT_Init_Proc init, VosT_Cm_Obj* handle);
-void* Vos_Catmem_Alloc(VosT_Cm_Obj handle, int count);
-void Vos_Catmem_Dealloc(void* block);
-void Vos_Vnop(void* block);
+CELLSIM_EXPORT int Vos_Catmem_Register(const char* category_name, int block_size, VosT_Init_Proc init,
+                                       VosT_Cm_Obj* handle);
+CELLSIM_EXPORT void* Vos_Catmem_Alloc(VosT_Cm_Obj handle, int count);
+CELLSIM_EXPORT void Vos_Catmem_Dealloc(void* block);
+CELLSIM_EXPORT void Vos_Vnop(void* block);
 
 /* The function-call stack that begins every thread's data record. */
 #define VOS_FSTACK_SLOTS 1024
@@ -221,24 +224,25 @@ typedef struct {
     VosT_Fcall_Record records[VOS_FSTACK_SLOTS];
 } VosT_Fstack;
 
-extern int VosS_Mt_Multiple_Threads;
-extern void* VosS_Single_Thread_Local_Data_Ptr; /* begins with a VosT_Fstack */
-extern uint32_t VosS_Thread_Data_Key;
-void* TlsGetValue(uint32_t key);
+extern CELLSIM_EXPORT int VosS_Mt_Multiple_Threads;
+extern CELLSIM_EXPORT void* VosS_Single_Thread_Local_Data_Ptr; /* begins with a VosT_Fstack */
+extern CELLSIM_EXPORT uint32_t VosS_Thread_Data_Key;
+CELLSIM_EXPORT void* TlsGetValue(uint32_t key);
 
-extern const char* VosI_Package_String;
-extern const char* VosS_Fstack_Abnml_Err_String;
-extern const char* VosS_Fstack_Std_Err_String;
-void Vos_Error_Print(int severity, const char* package, const char* error, const char* line1, const char* line2);
-void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* error, const char* label, int unused,
-                                 uint32_t depth, VosT_Fcall_Record* const* frames);
-void Vos_End_Program(void); /* marks the run incomplete, exits with failure */
+extern CELLSIM_EXPORT const char* VosI_Package_String;
+extern CELLSIM_EXPORT const char* VosS_Fstack_Abnml_Err_String;
+extern CELLSIM_EXPORT const char* VosS_Fstack_Std_Err_String;
+CELLSIM_EXPORT void Vos_Error_Print(int severity, const char* package, const char* error, const char* line1,
+                                    const char* line2);
+CELLSIM_EXPORT void Vos_Error_Print_Fstack_Size(int severity, const char* package, const char* error, const char* label,
+                                                int unused, uint32_t depth, VosT_Fcall_Record* const* frames);
+CELLSIM_EXPORT void Vos_End_Program(void); /* marks the run incomplete, exits with failure */
 
 /* ---- Release marker (sup) ----------------------------------------------- */
 
 /* Referenced by every model library and never called: a library built for
  * another kernel release fails to load, naming this symbol. */
-extern int This_File_Was_Compiled_With_Kernel_Release_70;
+extern CELLSIM_EXPORT int This_File_Was_Compiled_With_Kernel_Release_70;
 
 #ifdef __cplusplus
 }

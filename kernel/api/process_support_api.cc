@@ -1,20 +1,12 @@
-// The process-support globals and hooks the process-model runtime uses:
-// state block, livelock budget, trace switches, process errors, trace
-// lines, animation, debugger trace points.
+// The process-support hooks the process-model runtime calls: process
+// errors, trace lines, animation, debugger trace points (the globals it
+// reads are in process_globals.cc, so a test may put hooks of its own in
+// place of this file when it links the kernel's static library).
 #include "api/api_context.h"
 
 using cellsim::api::run_for;
 
 extern "C" {
-
-__attribute__((visibility("default"))) void* SimI_Mod_State_Ptr = nullptr;
-__attribute__((visibility("default"))) int SimI_Fsm_Transit_Counter = 0;
-__attribute__((visibility("default"))) int SimS_Anim_Active = 0;
-__attribute__((visibility("default"))) int SimE_Debug = 0;
-__attribute__((visibility("default"))) int SimE_Console_Off = 0;
-__attribute__((visibility("default"))) int SimI_Debug_Global_Trace = 0;
-__attribute__((visibility("default"))) int SimI_Event_Mod_Trace = 0;
-__attribute__((visibility("default"))) int SimI_Debug_Pro_Trace = 0;
 
 void sim_pro_err_livelock(void) {
     if (auto* run = run_for("sim_pro_err_livelock")) run->process_error_livelock();

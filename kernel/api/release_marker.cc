@@ -4,5 +4,5 @@
 #include "kernel/api/kernel_api.h"
 
 extern "C" {
-__attribute__((visibility("default"))) int This_File_Was_Compiled_With_Kernel_Release_70 = 70;
+int This_File_Was_Compiled_With_Kernel_Release_70 = 70;
 }

@@ -8,7 +8,7 @@ namespace cellsim::core {
 
 class Run;
 
-extern Run* g_active_run __attribute__((visibility("hidden")));
+extern Run* g_active_run;
 
 inline Run* active_run() { return g_active_run; }
 

@@ -171,17 +171,13 @@ private:
     }
     Entry* entries() { return heap_.data() + pad; }
     size_t size() const { return heap_.size() - pad; }
-    // Hidden: called only from event_set.cc, so they bind directly and
-    // inline into schedule and pop.
-#define CELLSIM_EVENT_SET_INTERNAL __attribute__((visibility("hidden")))
-    CELLSIM_EVENT_SET_INTERNAL void prefetch_next() const;
-    CELLSIM_EVENT_SET_INTERNAL void release(uint32_t slot);
-    CELLSIM_EVENT_SET_INTERNAL void push_entry(const Entry& e);
-    CELLSIM_EVENT_SET_INTERNAL void pop_entry();
-    CELLSIM_EVENT_SET_INTERNAL void sift_down(size_t i, Entry e);
-    CELLSIM_EVENT_SET_INTERNAL void compact();
-    CELLSIM_EVENT_SET_INTERNAL void renumber();
-#undef CELLSIM_EVENT_SET_INTERNAL
+    void prefetch_next() const;
+    void release(uint32_t slot);
+    void push_entry(const Entry& e);
+    void pop_entry();
+    void sift_down(size_t i, Entry e);
+    void compact();
+    void renumber();
 
     std::vector<Entry, CacheLineAllocator<Entry>> heap_;
     std::vector<Slot, CacheLineAllocator<Slot>> slots_;

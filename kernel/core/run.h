@@ -40,9 +40,7 @@ struct LinkInfo {
     DelayStage stage;
 };
 
-// Hidden: only the kernel library calls it, so calls between its members
-// and from the API adapters bind directly and may be inlined.
-class __attribute__((visibility("hidden"))) Run {
+class Run {
 public:
     // Loads the libraries and builds the network; throws ScenarioError.
     // A run for tool use (open_tool) may name no library.

@@ -8,7 +8,7 @@
 
 namespace cellsim {
 
-struct __attribute__((visibility("hidden"))) ToolContext::Impl {
+struct ToolContext::Impl {
     // The run keeps references to both: they live beside it.
     Scenario scenario;
     RunOptions options;

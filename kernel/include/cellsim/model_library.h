@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
+
 namespace cellsim {
 
-class ModelLibrary {
+class CELLSIM_EXPORT ModelLibrary {
 public:
     // Opens the deliverable `name`: the first file plugin_file_name(name)
     // in `dirs`. The name is a name, never a path (no '/', not "." or
@@ -60,13 +62,13 @@ private:
 // The plug-in directories every search starts with: the build's plug-in
 // directory, then the installed one beside the program. A scenario adds
 // its model_dirs after them (model_search_path).
-std::vector<std::string> plugin_search_path();
+CELLSIM_EXPORT std::vector<std::string> plugin_search_path();
 
 // The undefined kernel release markers the ELF file at `path` references
 // (entries of its dynamic symbol table named
 // This_File_Was_Compiled_With_Kernel_Release_N). Empty for a file that is
 // not a 64-bit ELF library.
-std::vector<std::string> referenced_release_markers(const std::string& path);
+CELLSIM_EXPORT std::vector<std::string> referenced_release_markers(const std::string& path);
 
 }  // namespace cellsim
 

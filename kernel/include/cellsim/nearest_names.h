@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
+
 namespace cellsim {
 
 // The known names within a small edit distance of `name` (case ignored;
 // at most a third of the longer name's letters, at least 2) or that hold
 // it or are held in it (4 letters or more); only the closest ones (ties
 // kept), at most `max`.
-std::vector<std::string> nearest(const std::string& name, const std::vector<std::string>& known, size_t max = 3);
+CELLSIM_EXPORT std::vector<std::string> nearest(const std::string& name, const std::vector<std::string>& known,
+                                                size_t max = 3);
 
 // Those names quoted and joined ("'load' or 'lead'"); "" when there are none.
-std::string nearest_names(const std::string& name, const std::vector<std::string>& known);
+CELLSIM_EXPORT std::string nearest_names(const std::string& name, const std::vector<std::string>& known);
 
 // Every name quoted and joined with commas ("'a', 'b'"); "none" when empty.
-std::string quoted_names(const std::vector<std::string>& names);
+CELLSIM_EXPORT std::string quoted_names(const std::vector<std::string>& names);
 
 }  // namespace cellsim
 

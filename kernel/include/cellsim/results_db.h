@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
 #include "cellsim/simulation.h"
 
 namespace cellsim {
@@ -75,9 +76,9 @@ struct DerivedScalar {
 
 // The messages a run's record counts in run.warnings: every one but
 // breakpoint hits.
-int64_t counted_messages(const std::vector<MessageRecord>& messages);
+CELLSIM_EXPORT int64_t counted_messages(const std::vector<MessageRecord>& messages);
 
-class ResultsDb {
+class CELLSIM_EXPORT ResultsDb {
 public:
     // Opens for writing (creating the schema, or upgrading an older
     // file's), or for reading only: then the file must exist and be a

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
+
 namespace cellsim {
 
-class SampledSeries {
+class CELLSIM_EXPORT SampledSeries {
 public:
     struct Column {
         std::string module;

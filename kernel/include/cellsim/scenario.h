@@ -14,10 +14,12 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
+
 namespace cellsim {
 
 // Where something was written, for error messages ("file:line:column").
-struct SourcePos {
+struct CELLSIM_EXPORT SourcePos {
     std::string file;
     int line = 0;
     int column = 0;
@@ -27,8 +29,8 @@ struct SourcePos {
 
 // A typed value: TOML integer, float, string or boolean.
 using Value = std::variant<int64_t, double, std::string, bool>;
-std::string value_to_string(const Value& v);  // as a user would write it
-const char* value_type_name(const Value& v);  // "integer", "float", "string", "boolean"
+CELLSIM_EXPORT std::string value_to_string(const Value& v);  // as a user would write it
+CELLSIM_EXPORT const char* value_type_name(const Value& v);  // "integer", "float", "string", "boolean"
 
 struct Attribute {
     std::string name;
@@ -175,26 +177,26 @@ struct Scenario {
 
 // newcall_total, newcall_drop, handover_total, handover_drop: the cell
 // controllers' counters (C ints).
-const std::vector<std::string>& default_counter_names();
+CELLSIM_EXPORT const std::vector<std::string>& default_counter_names();
 
 // A bad scenario file or override: the message names file, line, column
 // and what was expected. Maps to exit status 2.
-class ScenarioError : public std::runtime_error {
+class CELLSIM_EXPORT ScenarioError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Parses and checks a scenario file. Throws ScenarioError.
-Scenario load_scenario(const std::string& path);
+CELLSIM_EXPORT Scenario load_scenario(const std::string& path);
 
 // Applies one "--set PATH=VALUE" override, typed as the scenario declares
 // the value at PATH (e.g. "net.queue.Network Grid Size=8",
 // "simulation.duration=100"). Unknown path: ScenarioError.
-void apply_override(Scenario& sc, const std::string& assignment);
+CELLSIM_EXPORT void apply_override(Scenario& sc, const std::string& assignment);
 
 // Sets the value at PATH, converted to the type the scenario declares there.
 // A PATH without a dot names a named parameter (a number).
-void set_path(Scenario& sc, const std::string& path, const Value& value);
+CELLSIM_EXPORT void set_path(Scenario& sc, const std::string& path, const Value& value);
 
 // Replaces every ${EXPR} in the attribute values by the expression's value
 // over the named parameters. A value that is one ${EXPR} alone becomes a
@@ -202,18 +204,18 @@ void set_path(Scenario& sc, const std::string& path, const Value& value);
 // written into the text (whole numbers without a decimal point, others in
 // their shortest exact form). Throws ScenarioError when a parameter the
 // expressions use has no value. load_scenario has checked the syntax.
-void resolve_expressions(Scenario& sc);
+CELLSIM_EXPORT void resolve_expressions(Scenario& sc);
 
 // The scenario as canonical "key = value" entries, in scenario order: the
 // simulation settings, packet formats, named parameters, nodes with their
 // modules and attributes (keyed by their --set paths), streams, links and
 // derived metrics. Strings are quoted, so "8" and 8 differ.
-std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario& sc);
+CELLSIM_EXPORT std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario& sc);
 // The entries as text, one "key = value" line each.
-std::string scenario_text(const Scenario& sc);
+CELLSIM_EXPORT std::string scenario_text(const Scenario& sc);
 
 // Whether any attribute value holds a ${...} expression.
-bool has_expressions(const Scenario& sc);
+CELLSIM_EXPORT bool has_expressions(const Scenario& sc);
 
 }  // namespace cellsim
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
 #include "cellsim/sampled_series.h"
 #include "cellsim/scenario.h"
 
@@ -68,7 +69,7 @@ enum class RunStatus {
     Error,        // simulation error or, with strict, a process error (exit status 1)
     Interrupted,  // interrupt flag set (exit status 130)
 };
-const char* run_status_name(RunStatus s);  // "completed", "ended", "error", "interrupted"
+CELLSIM_EXPORT const char* run_status_name(RunStatus s);  // "completed", "ended", "error", "interrupted"
 
 struct ScalarRecord {
     std::string module;  // "node.module"
@@ -126,22 +127,22 @@ struct RunResults {
 // animation file that cannot be written throw ScenarioError (exit status
 // 2); everything that goes wrong once the run has started is in the
 // results (status, error_lines, messages).
-RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
+CELLSIM_EXPORT RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
 
 // Where the kernel looks for model libraries and model files: the
 // plug-in directories (plugin_search_path, model_library.h), then the
 // scenario's model_dirs.
-std::vector<std::string> model_search_path(const Scenario& sc);
+CELLSIM_EXPORT std::vector<std::string> model_search_path(const Scenario& sc);
 
 // Where a model file (data file, packet format) named `name` is found
 // among `dirs`, as a run looks for it: a name with a '/' as given, else
 // each directory in order, then the current one. `looked`, when given,
 // receives every path tried.
-std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
-                                           std::vector<std::string>* looked = nullptr);
+CELLSIM_EXPORT std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
+                                                          std::vector<std::string>* looked = nullptr);
 
 // The file name a deliverable's plug-in has on this platform.
-std::string plugin_file_name(const std::string& deliverable);
+CELLSIM_EXPORT std::string plugin_file_name(const std::string& deliverable);
 
 }  // namespace cellsim
 

@@ -25,11 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "kernel/api/kernel_export.h"
 #include "cellsim/simulation.h"
 
 namespace cellsim {
 
-class ToolContext {
+class CELLSIM_EXPORT ToolContext {
 public:
     explicit ToolContext(uint64_t seed, std::vector<std::string> model_dirs = {});
     ~ToolContext();
