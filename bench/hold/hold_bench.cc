@@ -9,7 +9,7 @@
 //
 // Two workloads per K: "events", the bare hold model, and "packets", where
 // every self event also creates a packet, sets a field, queues it in a
-// subqueue of 8, takes the head out, reads it and sends it back to the
+// subqueue of 8, takes the head out, reads it and sends it to a second
 // module, whose arrival gets, identifies and destroys it (about half the
 // events are then arrivals). The second shows what packet handles cost.
 // A third, "numbered", is "packets" with the field set and read by its
@@ -82,16 +82,26 @@ cellsim::Scenario hold_scenario(int k, double events, Work work) {
                     {"Mean", static_cast<double>(k), {}},
                     {"Packets", int64_t{packets ? queued_packets : 0}, {}},
                     {"Field Numbers", int64_t{work == Work::Numbered}, {}}};
+    Node node{"n", {}, {}, {}};
     if (packets) {
         m.kind = ModuleKind::Queue;
         m.subqueues = 1;
         sc.formats.push_back(PacketFormat{"hold", {{"n", FieldType::Int}}, {}});
-        Stream loop;
-        loop.from = Endpoint{"n", "hold", 0, {}};
-        loop.to = Endpoint{"n", "hold", 0, {}};
-        sc.streams.push_back(loop);
+        // A stream may not lead back to its own module: a second core_hold
+        // with no events of its own takes the packets.
+        Module sink;
+        sink.name = "sink";
+        sink.process = "core_hold";
+        sink.attributes = {
+            {"K", int64_t{0}, {}}, {"Mean", 1.0, {}}, {"Packets", int64_t{0}, {}}, {"Field Numbers", int64_t{0}, {}}};
+        node.modules.push_back(sink);
+        Stream out;
+        out.from = Endpoint{"n", "hold", 0, {}};
+        out.to = Endpoint{"n", "sink", 0, {}};
+        sc.streams.push_back(out);
     }
-    sc.nodes.push_back(Node{"n", {}, {m}, {}});
+    node.modules.insert(node.modules.begin(), m);
+    sc.nodes.push_back(node);
     return sc;
 }
 

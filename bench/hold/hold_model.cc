@@ -6,8 +6,8 @@
 // With "Packets" > 0 every self interrupt also makes a packet of format
 // "hold", sets its field and queues it at the tail of subqueue 0; once the
 // subqueue holds more than "Packets", the head is taken out, read and sent
-// on output stream 0, which leads back to the module's input stream 0,
-// whose interrupt takes the packet, asks its id and destroys it. That is
+// on output stream 0, to a second core_hold (K = 0) whose stream
+// interrupt takes the packet, asks its id and destroys it. That is
 // every packet operation a cell controller makes, each passing a handle.
 // "Field Numbers" = 1 sets and reads the field by its resolved number
 // (prim_pk_nfd_field) instead of by name.
