@@ -174,6 +174,10 @@ private:
         return refuse_field(pk, field, type, op);
     }
     [[gnu::cold]] int refuse_field(KernelPacket* pk, int32_t field, FieldType type, const char* op);
+    template <class Field, class T>
+    int set_field(Packet pk, Field field, T value);
+    template <class Field, class T>
+    int get_field(Packet pk, Field field, T* value);
     std::string module_path() const;
     std::string place_of(const KernelPacket& pk) const;
     RunResults collect();

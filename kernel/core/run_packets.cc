@@ -2,6 +2,7 @@
 // is checked before use: a bad one is a simulation error, never a wild
 // read or write.
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/core.h>
 
@@ -92,69 +93,39 @@ int Run::refuse_field(KernelPacket* pk, int32_t field, FieldType type, const cha
     return field_index(pk, name.c_str(), type, op);
 }
 
-int Run::pk_set_int(Packet p, const char* field, int value) {
+// One body for the field calls, by name or by number, int or double.
+template <class Field, class T>
+int Run::set_field(Packet p, Field field, T value) {
+    constexpr bool dbl = std::is_same_v<T, double>;
     KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_set") : -1;
+    const int i = pk != nullptr ? field_index(pk, field, dbl ? FieldType::Double : FieldType::Int, "prim_pk_nfd_set")
+                                : -1;
     if (i < 0) return -1;
-    pk->fields[i].i = value;
+    if constexpr (dbl) pk->fields[i].d = value;
+    else pk->fields[i].i = value;
     return 0;
 }
 
-int Run::pk_set_dbl(Packet p, const char* field, double value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_set") : -1;
-    if (i < 0) return -1;
-    pk->fields[i].d = value;
-    return 0;
-}
-
-int Run::pk_get_int(Packet p, const char* field, int* value) {
+template <class Field, class T>
+int Run::get_field(Packet p, Field field, T* value) {
+    constexpr bool dbl = std::is_same_v<T, double>;
     KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_get") : -1;
+    const int i = pk != nullptr ? field_index(pk, field, dbl ? FieldType::Double : FieldType::Int, "prim_pk_nfd_get")
+                                : -1;
     if (value == nullptr) return -1;
-    *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
+    if constexpr (dbl) *value = i < 0 ? 0.0 : pk->fields[i].d;
+    else *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
     return i < 0 ? -1 : 0;
 }
 
-int Run::pk_get_dbl(Packet p, const char* field, double* value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_get") : -1;
-    if (value == nullptr) return -1;
-    *value = i < 0 ? 0.0 : pk->fields[i].d;
-    return i < 0 ? -1 : 0;
-}
-
-int Run::pk_set_int(Packet p, int32_t field, int value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_set") : -1;
-    if (i < 0) return -1;
-    pk->fields[i].i = value;
-    return 0;
-}
-
-int Run::pk_set_dbl(Packet p, int32_t field, double value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_set");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_set") : -1;
-    if (i < 0) return -1;
-    pk->fields[i].d = value;
-    return 0;
-}
-
-int Run::pk_get_int(Packet p, int32_t field, int* value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Int, "prim_pk_nfd_get") : -1;
-    if (value == nullptr) return -1;
-    *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
-    return i < 0 ? -1 : 0;
-}
-
-int Run::pk_get_dbl(Packet p, int32_t field, double* value) {
-    KernelPacket* pk = checked_packet(p, "prim_pk_nfd_get");
-    const int i = pk != nullptr ? field_index(pk, field, FieldType::Double, "prim_pk_nfd_get") : -1;
-    if (value == nullptr) return -1;
-    *value = i < 0 ? 0.0 : pk->fields[i].d;
-    return i < 0 ? -1 : 0;
-}
+int Run::pk_set_int(Packet p, const char* field, int value) { return set_field(p, field, value); }
+int Run::pk_set_dbl(Packet p, const char* field, double value) { return set_field(p, field, value); }
+int Run::pk_get_int(Packet p, const char* field, int* value) { return get_field(p, field, value); }
+int Run::pk_get_dbl(Packet p, const char* field, double* value) { return get_field(p, field, value); }
+int Run::pk_set_int(Packet p, int32_t field, int value) { return set_field(p, field, value); }
+int Run::pk_set_dbl(Packet p, int32_t field, double value) { return set_field(p, field, value); }
+int Run::pk_get_int(Packet p, int32_t field, int* value) { return get_field(p, field, value); }
+int Run::pk_get_dbl(Packet p, int32_t field, double* value) { return get_field(p, field, value); }
 
 int Run::pk_id(Packet p) {
     KernelPacket* pk = checked_packet(p, "prim_pk_id");
