@@ -20,7 +20,7 @@ namespace {
 InvaScratch system_storage;
 
 int use_reference_arithmetic;
-int use_shared_rows = 1;
+int use_shared_rows = 2;
 
 int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
@@ -36,14 +36,14 @@ void print_rows(const float* m, int n) {
 
 void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
 
-void admission_use_shared_rows(int on) { use_shared_rows = on ? 1 : 0; }
+void admission_use_shared_rows(int level) { use_shared_rows = level < 0 ? 0 : level > 2 ? 2 : level; }
 
 // The same switch exported from both plug-ins (for benchmarks that run a
 // library through the kernel, where its own functions are hidden; defined
 // here so that every library linking this file carries it). Not for
 // scenarios: results never depend on it.
-extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_rows(int on) {
-    admission_use_shared_rows(on);
+extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_rows(int level) {
+    admission_use_shared_rows(level);
 }
 
 float admit_path_gain(float distance) { return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT); }
@@ -77,17 +77,21 @@ int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTr
 }
 
 int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                           const float* noise, float* p) {
+                           const float* noise, float* p, GroupsKept* kept, const int* id) {
     if (use_reference_arithmetic || !use_shared_rows) {
         two_groups_fill(w, n, q, off0, off1, diag);
         return admission_solve(w, noise, p, n, nullptr);
     }
-    inva_two_groups(w, n, q, off0, off1, diag);
+    if (kept && id && use_shared_rows == 2) inva_two_groups_kept(kept, w, n, q, off0, off1, diag, id);
+    else inva_two_groups(w, n, q, off0, off1, diag);
     power_product(w, noise, p, n);
     return admission_accepts(p, n);
 }
 
-int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
+namespace {
+
+int power_system_solve(const PowerSystem* sys, const AdmitTrace* trace, float* powers, GroupsKept* kept,
+                       const int* id) {
     const int n = sys->n;
     // The system is filled straight into the working matrix W: the matrix
     // itself is only ever read as W's starting value (and by its trace).
@@ -108,7 +112,7 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
             off1[c] = power_system_coupling(sys, 0, c);
             diag[c] = power_system_entry(sys, c, c);
         }
-        accept = admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p);
+        accept = admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id);
     } else {
         for (int r = 0; r < n; r++)
             for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);
@@ -121,4 +125,14 @@ int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* p
     if (powers)
         for (int r = 0; r < n; r++) powers[r] = p[r];
     return accept;
+}
+
+}  // namespace
+
+int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
+    return power_system_solve(sys, trace, powers, nullptr, nullptr);
+}
+
+int power_system_admit_kept(const PowerSystem* sys, GroupsKept* kept, const int* id, float* powers) {
+    return power_system_solve(sys, nullptr, powers, kept, id);
 }

@@ -82,15 +82,20 @@ int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTr
 // admission_solve for a two-group system given by its shared rows
 // (cellctl/matrix_inverse_groups.h: off0[c] in rows r < q, off1[c] in rows
 // r >= q, diag[c] on the diagonal), with the same bits; w (n x n) receives
-// the inverse. Untraced.
+// the inverse. Untraced. With `kept` and the columns' calls `id` (both
+// not null), from and into the state kept for the cell
+// (inva_two_groups_kept).
+struct GroupsKept;
 int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                           const float* noise, float* p);
+                           const float* noise, float* p, GroupsKept* kept, const int* id);
 
 // Builds the system (within a class -(GAIN[c] * 0.1), across classes
 // GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
 // noise entry 3.7632e-15, traces it as "matrix", and solves it. The n
 // powers go to `powers` when it is not null. An empty system is accepted.
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers);
+// The same, untraced, through the cell's kept state (admission_solve_groups).
+int power_system_admit_kept(const PowerSystem* sys, GroupsKept* kept, const int* id, float* powers);
 
 // The path gain of a call at `distance`: pow(distance, -4) stored as float.
 float admit_path_gain(float distance);
@@ -102,8 +107,9 @@ float admit_path_gain(float distance);
 void admission_use_reference_arithmetic(int on);
 
 // Benchmarks only: 0 makes the two-group systems be formed in full and
-// inverted by inva, as before the shared rows; 1, the default, by their
-// shared rows. The same bits either way.
-void admission_use_shared_rows(int on);
+// inverted by inva, as before the shared rows; 1 by their shared rows; 2,
+// the default, also from and into the cells' kept states where a caller
+// gives them. The same bits at every level.
+void admission_use_shared_rows(int level);
 
 #endif

@@ -36,6 +36,29 @@
 //
 // Cost: n^3 / 2 multiply-subtract steps (the rows already pivoted) against
 // inva's n^3, and the system is never formed.
+//
+// The state kept at the boundary (inva_two_groups_kept). Step s reads only
+// rows and columns s and the row and column being updated, so before step
+// q an entry of row t < q (or of a group's vector, or a row's own
+// diagonal) in column c has been made from column c's inputs (off0[c],
+// off1[c], diag[c]) and from what steps 0 .. q-1 used: the first q rows
+// and columns' inputs, their pivots and factors. A cell's next system
+// usually keeps its first q calls (the other class: a new call of that
+// class comes right after them, a class-0 call at the end) and most of its
+// class-0 calls. When its first q calls are the kept ones with the same
+// inputs, bit for bit, the state before step q is therefore assembled from
+// the kept one: a column whose call was kept with the same inputs is
+// copied, any other column is brought through steps 0 .. q-1 from the
+// recorded pivots and factors with the operations inva makes on it (the
+// pivot row's entry divided, every other row's less its factor times
+// that, as in the steps above), and rows added to either group are their
+// group's vector and their own diagonal entry, stepped in that column.
+// For that, the kept steps also step the vector of a group without rows
+// left, and what they record is used only when all those group factors
+// were finite (an added row's factors are its group's, which inva checks).
+// The steps from the boundary on are the ones above. The ids only pair
+// the columns; equal inputs decide whether a kept column is used.
+
 #ifndef CELLSIM_CELLCTL_MATRIX_INVERSE_GROUPS_H
 #define CELLSIM_CELLCTL_MATRIX_INVERSE_GROUPS_H
 
@@ -44,6 +67,34 @@
 // diag[c] on the diagonal; 0 <= q <= n. Working storage is per library,
 // grown to the largest n seen. Not reentrant (simulation thread only).
 void inva_two_groups(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
+
+// A two-group system's state before step q (its q first rows pivoted),
+// kept for the next system of the same cell (see above), with what the
+// steps below q used. Arrays of `cap` columns, grown to the largest n seen
+// and kept until groups_kept_clear; q = -1: nothing kept.
+struct GroupsKept {
+    int q, n, cap;
+    int finite;          // every group factor of the kept steps finite
+    int* id;             // each column's call
+    float* input;        // each column's off0, off1, diag
+    float* rows;         // rows[t * cap + c]: pivoted row t before step q
+    float* group;        // both groups' vectors, then the rows' own diagonals
+    unsigned char* neg;  // the pivoted rows' zero signs
+    unsigned char group_neg[2];
+    float* pivot;      // pivot[s], before its division
+    float* fac;        // fac[s * cap + t], t < s: pivoted row t's factor at step s
+    float* group_fac;  // group_fac[2 s + g]: group g's factor at step s
+};
+#define GROUPS_KEPT_EMPTY \
+    { -1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, {0, 0}, nullptr, nullptr, nullptr }
+
+// inva_two_groups with the same bits, starting from kp's state when its
+// first q calls are this system's (id[c]: column c's call, any id unique
+// within the system), and keeping this system's state before step q in kp.
+// Returns the step it started from (0: none kept fitted).
+int inva_two_groups_kept(GroupsKept* kp, float* a, int n, int q, const float* off0, const float* off1,
+                         const float* diag, const int* id);
+void groups_kept_clear(GroupsKept* kp);
 
 // The full system of that form, as inva takes it.
 void two_groups_fill(float* a, int n, int q, const float* off0, const float* off1, const float* diag);

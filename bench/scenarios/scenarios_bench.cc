@@ -19,6 +19,8 @@
 //              the inverse kept for appended calls (cellctl/inverse_append.h)
 //   shared     and the systems inverted by their shared rows, never formed
 //              in full (cellctl/matrix_inverse_groups.h)
+//   boundary   and, in UMTSandTARQ_subnet-scenario1, each cell's
+//              elimination kept at its class boundary for the next decision
 //   now        and no console (RunOptions::console_off): what a campaign
 //              worker or `cellsim run --console none` runs
 //
@@ -70,10 +72,10 @@ struct Setting {
 
 const Setting reference_setting = {"reference", 0, 1, 0, 0, 0, false};
 const Setting settings[] = {
-    {"earlier", 1, 0, 0, 0, 0, false, true}, {"kept", 1, 0, 1, 0, 0, false}, {"appends", 1, 0, 1, 1, 0, false},
-    {"shared", 1, 0, 1, 1, 1, false},        {"now", 1, 0, 1, 1, 1, true},
+    {"earlier", 1, 0, 0, 0, 0, false, true}, {"kept", 1, 0, 1, 0, 0, false},     {"appends", 1, 0, 1, 1, 0, false},
+    {"shared", 1, 0, 1, 1, 1, false},        {"boundary", 1, 0, 1, 1, 2, false}, {"now", 1, 0, 1, 1, 2, true},
 };
-const Setting& now_setting = settings[4];
+const Setting& now_setting = settings[5];
 
 // The switches of the scenario's model library.
 struct Switches {
