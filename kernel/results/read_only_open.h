@@ -5,7 +5,8 @@
 // creates beside it if need be; where the directory cannot be written:
 //   - with no -wal (or an empty one) and no -shm beside it, every committed
 //     run is in the file itself and no writer is connected (a connected
-//     writer keeps both), so it is read as an immutable file;
+//     writer keeps both), so it is read as an immutable file (a writer of
+//     another user who starts on it during that read is not seen);
 //   - otherwise the error says which file holds what cannot be read here.
 #ifndef CELLSIM_RESULTS_READ_ONLY_OPEN_H
 #define CELLSIM_RESULTS_READ_ONLY_OPEN_H
