@@ -1,7 +1,9 @@
 /* The operations and globals that model libraries call in the cellsim kernel.
  *
  * This is the plug-in ABI: plain C, every symbol exported by the kernel
- * shared library (libcellsim_kernel) with C linkage. Model code includes it
+ * shared library (libcellsim_kernel) with C linkage. The library is built
+ * with hidden visibility, so every declaration here carries CELLSIM_EXPORT
+ * (kernel_export.h); one without it is not exported. Model code includes it
  * through runtime/kernel.h, which adds the C++ overloads under the
  * operations' usual names for values of varying type.
  *
