@@ -5,7 +5,9 @@
 #include "cellctl/admission_test.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_groups.h"
@@ -46,7 +48,24 @@ extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_
     admission_use_shared_rows(level);
 }
 
-float admit_path_gain(float distance) { return (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT); }
+// Each call's gain is asked for at every decision of its cell: the last
+// gains computed are remembered by their distance's bits (the same
+// function of the same bits, so the same gain).
+float admit_path_gain(float distance) {
+    static struct {
+        uint64_t key;  // the distance's bits, plus 2^32: 0 is never a key
+        float gain;
+    } seen[4096];
+    uint32_t bits;
+    memcpy(&bits, &distance, sizeof bits);
+    const uint64_t key = (uint64_t)bits | (1ull << 32);
+    auto& slot = seen[(bits * 2654435761u) >> 20];
+    if (slot.key != key) {
+        slot.key = key;
+        slot.gain = (float)pow((double)distance, ADMIT_PATH_LOSS_EXPONENT);
+    }
+    return slot.gain;
+}
 
 int admission_accepts(const float* p, int n) {
     for (int r = 0; r < n; r++)

@@ -81,7 +81,7 @@ static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord*
         if (rec) {
             GroupsKept* kp = rec->k;
             kp->pivot[s] = pivot;
-            float* fac = kp->fac + (size_t)s * kp->cap;
+            double* fac = kp->fac + (size_t)s * kp->cap;
             for (int t = 0; t < s; t++) fac[t] = st->a[(size_t)t * n + s];
             kp->group_fac[2 * s] = group[s];
             kp->group_fac[2 * s + 1] = group[(size_t)n + s];
@@ -150,7 +150,7 @@ static void kept_reserve(GroupsKept* kp, int n) {
     kp->group = (float*)grow_array(kp->group, sizeof(float) * 3 * c);
     kp->neg = (unsigned char*)grow_array(kp->neg, c);
     kp->pivot = (float*)grow_array(kp->pivot, sizeof(float) * c);
-    kp->fac = (float*)grow_array(kp->fac, sizeof(float) * c * c);
+    kp->fac = (double*)grow_array(kp->fac, sizeof(double) * c * c);
     kp->group_fac = (float*)grow_array(kp->group_fac, sizeof(float) * 2 * c);
     kp->cap = cap;
     kp->q = -1;
@@ -167,13 +167,12 @@ static int same_input(const GroupsKept* kp, int old_c, const float* off0, const 
 // steps 0 .. qk-1 from the recorded pivots and factors: the stored rows'
 // entries to column[0 .. qk), both groups' entries and its own row's
 // diagonal entry (its row in group g).
-static void kept_column(const GroupsKept* kp, int qk, float off0, float off1, float diag, int g, float* column,
-                        float* g0, float* g1, float* own) {
+static void kept_column(const GroupsKept* kp, const InvaKernels* k, int qk, float off0, float off1, float diag, int g,
+                        float* column, float* g0, float* g1, float* own) {
     float x0 = off0, x1 = off1, dd = diag;
     for (int s = 0; s < qk; s++) {
         const float v = (float)((double)x0 / (double)kp->pivot[s]);
-        const float* fac = kp->fac + (size_t)s * kp->cap;
-        for (int t = 0; t < s; t++) column[t] = (float)((double)column[t] - (double)fac[t] * (double)v);
+        k->row_less(column, kp->fac + (size_t)s * kp->cap, v, s);
         column[s] = v;
         const double f0 = kp->group_fac[2 * s], f1 = kp->group_fac[2 * s + 1];
         x0 = (float)((double)x0 - f0 * (double)v);
@@ -188,7 +187,7 @@ static void kept_column(const GroupsKept* kp, int qk, float off0, float off1, fl
 // The state before step kp->q of the new system from the kept one: 1, or
 // 0 when nothing kept fits (st untouched then).
 static int state_from_kept(GroupsKept* kp, GroupsState* st, const float* off0, const float* off1, const float* diag,
-                           const int* id) {
+                           const int* id, const InvaKernels* k) {
     const int n = st->n, q = st->q, qk = kp->q;
     if (qk < 0 || qk > q || !kp->finite) return 0;
     for (int c = 0; c < qk; c++)
@@ -231,7 +230,7 @@ static int state_from_kept(GroupsKept* kp, GroupsState* st, const float* off0, c
             st->group[(size_t)n + c] = kp->group[cap + o];
             st->d[c] = kp->group[2 * cap + o];
         } else {
-            kept_column(kp, qk, off0[c], off1[c], diag[c], c < q ? 0 : 1, column, &st->group[c],
+            kept_column(kp, k, qk, off0[c], off1[c], diag[c], c < q ? 0 : 1, column, &st->group[c],
                         &st->group[(size_t)n + c], &st->d[c]);
             for (int t = 0; t < qk; t++) st->a[(size_t)t * n + c] = column[t];
         }
@@ -270,7 +269,7 @@ static int kept_in_place(GroupsKept* kp, float* a, int n, int q, const float* of
     kept_reserve(kp, n);
     GroupsState st = state_reserve(a, n, q);
     int s0 = 0;
-    if (state_from_kept(kp, &st, off0, off1, diag, id)) {
+    if (state_from_kept(kp, &st, off0, off1, diag, id, k)) {
         s0 = kp->q;
     } else {
         memcpy(st.group, off0, sizeof(float) * (size_t)n);

@@ -82,7 +82,7 @@ struct GroupsKept {
     unsigned char* neg;  // the pivoted rows' zero signs
     unsigned char group_neg[2];
     float* pivot;      // pivot[s], before its division
-    float* fac;        // fac[s * cap + t], t < s: pivoted row t's factor at step s
+    double* fac;       // fac[s * cap + t], t < s: pivoted row t's factor at step s, widened
     float* group_fac;  // group_fac[2 s + g]: group g's factor at step s
 };
 #define GROUPS_KEPT_EMPTY \
