@@ -30,6 +30,13 @@ InvaScratch id_storage;      // the calls' packet ids in call order
 struct CellKept {
     GroupsKept tarq = GROUPS_KEPT_EMPTY;
     GroupsKept umts = GROUPS_KEPT_EMPTY;
+    CellKept() = default;
+    CellKept(const CellKept&) = delete;
+    CellKept& operator=(const CellKept&) = delete;
+    ~CellKept() {
+        groups_kept_clear(&tarq);
+        groups_kept_clear(&umts);
+    }
 };
 std::unordered_map<const CellCalls*, CellKept> kept_states;
 
