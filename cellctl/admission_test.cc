@@ -40,6 +40,8 @@ void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on 
 
 void admission_use_shared_rows(int level) { use_shared_rows = level < 0 ? 0 : level > 2 ? 2 : level; }
 
+int admission_shared_rows(void) { return use_shared_rows; }
+
 // The same switch exported from both plug-ins (for benchmarks that run a
 // library through the kernel, where its own functions are hidden; defined
 // here so that every library linking this file carries it). Not for

@@ -106,10 +106,12 @@ float admit_path_gain(float distance);
 // with inva and power_product.
 void admission_use_reference_arithmetic(int on);
 
-// Benchmarks only: 0 makes the two-group systems be formed in full and
-// inverted by inva, as before the shared rows; 1 by their shared rows; 2,
+// Benchmarks only: 0 makes the two-group systems (and the single-mode
+// memo's fresh records) be formed in full and inverted by inva, as before
+// the shared rows; 1 by their shared rows; 2,
 // the default, also from and into the cells' kept states where a caller
 // gives them. The same bits at every level.
 void admission_use_shared_rows(int level);
+int admission_shared_rows(void);  // the level in use
 
 #endif

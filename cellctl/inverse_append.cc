@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/matrix_inverse_kernels.h"
 #include "cellctl/matrix_inverse_scratch.h"
 
@@ -123,6 +124,16 @@ int inverse_record_full(InverseRecord* r, const float* w, int n) {
     }
     if (!k->all_finite(a, (long)nn)) return 0;
     for (int m = 0; m < n; m++) memcpy(r->inv + (size_t)m * r->cap, a + (size_t)m * n, sizeof(float) * (size_t)n);
+    r->n = n;
+    return 1;
+}
+
+int inverse_record_groups(InverseRecord* r, int n, int q, const float* off0, const float* off1, const float* diag) {
+    r->n = 0;
+    if (n <= 0) return 1;
+    reserve(r, n);
+    float* a = (float*)inva_scratch_reserve(&work_storage, sizeof(float) * (size_t)n * n);
+    if (!two_groups_record(r, a, n, q, off0, off1, diag)) return 0;
     r->n = n;
     return 1;
 }

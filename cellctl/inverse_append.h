@@ -54,6 +54,12 @@ struct InverseRecord {
 // record is then empty). w is not changed.
 int inverse_record_full(InverseRecord* r, const float* w, int n);
 
+// inverse_record_full for a two-group system given by its shared rows
+// (matrix_inverse_groups.h), with the same record in about half the work:
+// the rows not yet pivoted are one vector per group, so each row's factor
+// at a step is its group's.
+int inverse_record_groups(InverseRecord* r, int n, int q, const float* off0, const float* off1, const float* diag);
+
 // Appends row n and column n: new_row[j] for j = 0 .. n (the diagonal
 // last), new_col[m] for m = 0 .. n-1. Returns 1 when the record now holds
 // inva's result for the grown system; 0 when the caller must invert it in

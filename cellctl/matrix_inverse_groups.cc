@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cellctl/inverse_append.h"
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_kernels.h"
 #include "cellctl/matrix_inverse_scratch.h"
@@ -66,7 +67,9 @@ static GroupsState state_reserve(float* a, int n, int q) {
 // kept up to date for rows a later system adds), but only the factors of
 // groups with rows are checked, as inva checks them. Returns 0 where
 // inva's fast path would not hold.
-static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord* rec, const InvaKernels* k) {
+// With `full`, also what inverse_append needs of each step (inverse_append.h).
+static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord* rec, InverseRecord* full,
+                            const InvaKernels* k) {
     const int n = st->n, q = st->q;
     float* group = st->group;
     float* d = st->d;
@@ -86,8 +89,19 @@ static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord*
             kp->group_fac[2 * s] = group[s];
             kp->group_fac[2 * s + 1] = group[(size_t)n + s];
         }
+        if (full) {
+            full->pivot[s] = pivot;
+            float* fac = full->fac + (size_t)s * full->cap;
+            for (int m = 0; m < s; m++) fac[m] = st->a[(size_t)m * n + s];
+            fac[s] = pivot;
+            for (int m = s + 1; m < n; m++) fac[m] = group[(size_t)(m < q ? 0 : 1) * n + s];
+        }
         k->divide(rs, st->prow, pivot, s, n);
         st->neg[s] ^= signbit(pivot) ? 1 : 0;
+        if (full) {
+            memcpy(full->prow + (size_t)s * full->cap, rs, sizeof(float) * (size_t)n);
+            full->neg_step[s] = st->neg[s];
+        }
         if (!k->eliminate(st->a, n, s, 0, s, st->prow, st->neg, st->neg[s])) return 0;
         if (s + 1 == n && !rec) break;
 
@@ -120,7 +134,21 @@ static int two_groups_in_place(float* a, int n, int q, const float* off0, const 
     memcpy(st.group, off0, sizeof(float) * (size_t)n);
     memcpy(st.group + n, off1, sizeof(float) * (size_t)n);
     memcpy(st.d, diag, sizeof(float) * (size_t)n);
-    return two_groups_steps(&st, 0, n, nullptr, k) && k->all_finite(a, (long)n * n);
+    return two_groups_steps(&st, 0, n, nullptr, nullptr, k) && k->all_finite(a, (long)n * n);
+}
+
+int two_groups_record(InverseRecord* r, float* a, int n, int q, const float* off0, const float* off1,
+                      const float* diag) {
+    if (n <= 0) return 1;
+    const InvaKernels* k = inva_kernels();
+    GroupsState st = state_reserve(a, n, q);
+    memcpy(st.group, off0, sizeof(float) * (size_t)n);
+    memcpy(st.group + n, off1, sizeof(float) * (size_t)n);
+    memcpy(st.d, diag, sizeof(float) * (size_t)n);
+    if (!two_groups_steps(&st, 0, n, nullptr, r, k) || !k->all_finite(a, (long)n * n)) return 0;
+    for (int m = 0; m < n; m++) memcpy(r->inv + (size_t)m * r->cap, a + (size_t)m * n, sizeof(float) * (size_t)n);
+    memcpy(r->neg, st.neg, (size_t)n);
+    return 1;
 }
 
 void inva_two_groups(float* a, int n, int q, const float* off0, const float* off1, const float* diag) {
@@ -279,10 +307,10 @@ static int kept_in_place(GroupsKept* kp, float* a, int n, int q, const float* of
     *from = s0;
     kp->q = -1;  // until the new state is kept
     StepRecord rec = {kp, 1};
-    if (!two_groups_steps(&st, s0, q, &rec, k)) return 0;
+    if (!two_groups_steps(&st, s0, q, &rec, nullptr, k)) return 0;
     kp->finite = rec.finite;  // the kept steps' were, or nothing was taken from them
     keep_state(kp, &st, off0, off1, diag, id);
-    return two_groups_steps(&st, q, n, nullptr, k) && k->all_finite(a, (long)n * n);
+    return two_groups_steps(&st, q, n, nullptr, nullptr, k) && k->all_finite(a, (long)n * n);
 }
 
 int inva_two_groups_kept(GroupsKept* kp, float* a, int n, int q, const float* off0, const float* off1,

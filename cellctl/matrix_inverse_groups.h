@@ -96,6 +96,13 @@ int inva_two_groups_kept(GroupsKept* kp, float* a, int n, int q, const float* of
                          const float* diag, const int* id);
 void groups_kept_clear(GroupsKept* kp);
 
+// inverse_record_groups' steps (inverse_append.h): the record already
+// holds room for n rows; a is n x n working storage. 1 when the record
+// holds inva's result and steps, 0 where inva's fast path would not hold.
+struct InverseRecord;
+int two_groups_record(InverseRecord* r, float* a, int n, int q, const float* off0, const float* off1,
+                      const float* diag);
+
 // The full system of that form, as inva takes it.
 void two_groups_fill(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
 

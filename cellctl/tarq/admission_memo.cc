@@ -140,10 +140,24 @@ int decide_by_chain(int n_other, int n_class0) {
         kept = inverse_append(&ch->rec, row, col);
         if (kept) ch->n_class0++;
     }
-    if (!kept) {
+    if (!kept && !admission_shared_rows()) {
         for (int r = 0; r < n; r++)
             for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(&sys, r, c);
         if (!inverse_record_full(&ch->rec, w, n)) return tarq_admit_counts(n_other, n_class0, nullptr);
+        ch->n_class0 = n_class0;
+    } else if (!kept) {
+        // The system by its shared rows (each class's off-diagonal entries
+        // and the diagonal), in w's room: w is filled from the record below.
+        float* off_other = w;
+        float* off_class0 = w + n;
+        float* diag = w + 2 * (size_t)n;
+        for (int c = 0; c < n; c++) {
+            off_other[c] = power_system_coupling(&sys, 1, c);
+            off_class0[c] = power_system_coupling(&sys, 0, c);
+            diag[c] = power_system_entry(&sys, c, c);
+        }
+        if (!inverse_record_groups(&ch->rec, n, n_other, off_other, off_class0, diag))
+            return tarq_admit_counts(n_other, n_class0, nullptr);
         ch->n_class0 = n_class0;
     }
     // admission_solve's steps after the inversion.

@@ -8,6 +8,7 @@
 // systems inva sends to the reference path, on both kernel sets.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "cellctl/admission_test.h"
+#include "cellctl/inverse_append.h"
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/power_product.h"
@@ -321,6 +323,48 @@ TEST(InvaTwoGroups, KeptStatesAcrossArrivalsAndDeparturesGiveTheReferencesInvers
         EXPECT_GT(from_kept, systems / 3);
         EXPECT_GT(new_other_from_kept, 20);
         EXPECT_GT(departed_from_kept, 20);
+    });
+}
+
+// A record's arrays, which the library keeps for a process's life.
+void release(InverseRecord* r) {
+    free(r->inv);
+    free(r->prow);
+    free(r->fac);
+    free(r->pivot);
+    free(r->neg_step);
+    free(r->neg);
+    *r = InverseRecord{};
+}
+
+// The memo's record made by the shared rows holds what the full record
+// holds, field by field, and both then grow alike.
+TEST(InvaTwoGroups, RecordsByTheSharedRowsAreTheFullRecords) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(5);
+        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+            for (int n : {1, 2, 7, 33, 70}) {
+                const int q = (int)(rng() % (n + 1));
+                const Groups g = random_system(rng, n, q, shape);
+                std::vector<float> w = g.full();
+                InverseRecord full{}, groups{};
+                const int ok_full = inverse_record_full(&full, w.data(), n);
+                const int ok_groups = inverse_record_groups(&groups, n, q, g.off0.data(), g.off1.data(), g.diag.data());
+                ASSERT_EQ(ok_groups, ok_full) << "shape " << shape << ", n " << n;
+                ASSERT_TRUE(ok_full) << "shape " << shape << ", n " << n;
+                ASSERT_EQ(groups.n, full.n);
+                for (int s = 0; s < n; s++) {
+                    ASSERT_TRUE(same_bits(groups.inv + (size_t)s * groups.cap, full.inv + (size_t)s * full.cap, n));
+                    ASSERT_TRUE(same_bits(groups.prow + (size_t)s * groups.cap, full.prow + (size_t)s * full.cap, n));
+                    ASSERT_TRUE(same_bits(groups.fac + (size_t)s * groups.cap, full.fac + (size_t)s * full.cap, n))
+                        << "step " << s;
+                    ASSERT_TRUE(same_bits(&groups.pivot[s], &full.pivot[s], 1));
+                    ASSERT_EQ(groups.neg_step[s], full.neg_step[s]);
+                    ASSERT_EQ(groups.neg[s], full.neg[s]);
+                }
+                release(&full);
+                release(&groups);
+            }
     });
 }
 
