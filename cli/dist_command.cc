@@ -151,13 +151,21 @@ int run() {
         m.add(x);
     }
     if (context.ended()) return cellsim::cli::exit_failed;
-    double mean = api.mean_compute(handle);
-    double variance = api.variance_compute(handle);
+    // The library answers a distribution it has no formula for with a
+    // message and one of the arguments; that argument is no moment, so the
+    // column says so instead of showing it beside the sample's.
+    auto computed = [&](double (*moment)(DistHandle*)) {
+        const size_t before = context.messages().size();
+        const double value = moment(handle);
+        return context.messages().size() == before ? fmt::format("{:.8g}", value) : std::string("not known");
+    };
+    const std::string mean = computed(api.mean_compute);
+    const std::string variance = computed(api.variance_compute);
 
     fmt::print("{}: {} draws from {}, seed {}\n", opt.text, opt.count, opt.library, opt.seed);
     fmt::print("\n  {:<10} {:>16} {:>16}\n", "", "sample", "computed");
-    fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "mean", m.n ? m.mean : NAN, mean);
-    fmt::print("  {:<10} {:>16.8g} {:>16.8g}\n", "variance", m.n ? m.variance() : NAN, variance);
+    fmt::print("  {:<10} {:>16.8g} {:>16}\n", "mean", m.n ? m.mean : NAN, mean);
+    fmt::print("  {:<10} {:>16.8g} {:>16}\n", "variance", m.n ? m.variance() : NAN, variance);
     fmt::print("  {:<10} {:>16.8g}\n", "min", m.n ? m.min : NAN);
     fmt::print("  {:<10} {:>16.8g}\n", "max", m.n ? m.max : NAN);
     if (m.non_finite) fmt::print("  {} draws were not finite (NaN or infinite) and are left out\n", m.non_finite);

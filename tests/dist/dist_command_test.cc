@@ -74,6 +74,30 @@ TEST(DistCommand, UnknownNameFallsBackToAConstantWithTheRunsMessage) {
     EXPECT_NE(mean_row(o.out).find(" 4 "), std::string::npos) << o.out;
 }
 
+// The library has formulas for some distributions only; for the others it
+// says so and returns an argument, which must not be shown as a moment.
+TEST(DistCommand, MomentsWithoutAFormulaAreNotKnownOthersAreComputed) {
+    struct Case {
+        const char* text;
+        const char* mean;  // the computed column, or "not known"
+        const char* variance;
+    };
+    for (const Case& c :
+         {Case{"gamma (2, 3)", "not known", "not known"}, Case{"lognormal (2, 1)", "not known", "not known"},
+          Case{"uniform (0, 6)", "3", "3"}, Case{"exponential (2)", "2", "4"}}) {
+        Outcome o = run_cellsim({"dist", c.text, "-n", "50"});
+        EXPECT_EQ(o.status, 0) << c.text << o.err;
+        EXPECT_TRUE(mean_row(o.out).ends_with(std::string(" ") + c.mean)) << c.text << "\n" << o.out;
+        const size_t at = o.out.find("\n  variance ");
+        ASSERT_NE(at, std::string::npos) << o.out;
+        const std::string row = o.out.substr(at + 1, o.out.find('\n', at + 1) - at - 1);
+        EXPECT_TRUE(row.ends_with(std::string(" ") + c.variance)) << c.text << "\n" << o.out;
+        const bool unknown = std::string(c.mean) == "not known";
+        EXPECT_EQ(o.err.find("Unknown Distribution: Returning first argument as mean") != std::string::npos, unknown)
+            << o.err;
+    }
+}
+
 TEST(DistCommand, UnreadableDataFileWarnsThenEndsOnceAtTheFirstDraw) {
     Outcome o = run_cellsim({"dist", "scripted /nonexistent-dir/gaps.txt", "-n", "100"});
     EXPECT_EQ(o.status, 1) << o.err;
