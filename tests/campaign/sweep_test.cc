@@ -297,22 +297,45 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
 // As root, the sweep runs as nobody, whom the permissions do stop.
 TEST_F(Sweep, AWorkerDirectoryThatCannotBeWrittenIsNamedInTheRecord) {
     namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    // As root, permissions stop nobody only, so the sweep runs as nobody,
+    // in a directory nobody can reach whatever the build directory's
+    // ancestors allow (a clone under a private directory, say).
+    std::string base;
+    if (root) {
+        std::string pattern = "/tmp/cellsim-sweep-nobody-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        base = pattern;
+        fs::permissions(base, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        dir_ = base + "/sweep";
+        db_ = dir_ + "/campaign.db";
+        log_ = dir_ + "/invocations.log";
+        setenv("FAKE_WORKER_LOG", log_.c_str(), 1);
+    }
     const std::string runs_dir = dir_ + "/campaign.runs", work = runs_dir + "/local";
     fs::create_directories(work);
-    const bool root = geteuid() == 0;
     if (root) {
         for (const std::string& d : {dir_, runs_dir, work}) ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0) << d;
     }
     for (const std::string& d : {runs_dir, work}) fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+    // Resolved here: the scenario it reads may lie where nobody cannot go.
+    const auto spec = fake_spec({vary_x("1,2")}, 1);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        _exit(run_sweep(fake_spec({vary_x("1,2")}, 1), db_, fake_options()).exit_status);
+        _exit(run_sweep(spec, db_, fake_options()).exit_status);
     }
     int status = 0;
     waitpid(child, &status, 0);
     for (const std::string& d : {runs_dir, work}) fs::permissions(d, fs::perms::owner_all);
+    struct RemoveBase {
+        std::string path;
+        ~RemoveBase() {
+            std::error_code ec;
+            if (!path.empty()) fs::remove_all(path, ec);
+        }
+    } remove_base{base};
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 3) << "could not become nobody";
     EXPECT_EQ(WEXITSTATUS(status), 1);
