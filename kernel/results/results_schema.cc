@@ -21,7 +21,11 @@
 //      add an {N, "SQL"} step to upgrade_sql;
 //   4. bind it in results_writer.cc (`.bind(":name", value)`: a statement
 //      refuses to run with a parameter left unbound) and read it by name in
-//      results_reader.cc.
+//      results_reader.cc, only from files of version N or later: readers
+//      open older files read-only, without upgrading them;
+//   5. carry it through campaign/run_file.cc, which turns a worker's rows
+//      back into a run for the sweep's merge (ARCHITECTURE.md has the whole
+//      recipe).
 // A new table: define its column list, give it `since = N` and add it to
 // all_tables. results_db_test's fixture of an older release checks the
 // upgrade.
