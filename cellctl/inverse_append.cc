@@ -47,49 +47,6 @@ inline int usable_pivot(float p) { return isfinite(p) && p != 0.0f; }
 // x - f * y as inva's kernels form it: in double, stored as float.
 inline float less(float x, float f, float y) { return (float)((double)x - (double)f * (double)y); }
 
-// Four lanes at a time, each lane the same IEEE operations as less().
-typedef float float4 __attribute__((vector_size(16)));
-typedef double double4 __attribute__((vector_size(32)));
-
-// dst[k] = less(x[k], f[k], y[k]) for four lanes, each of f and y either a
-// lane array or one value repeated.
-inline void less4(float* dst, const float* x, double4 f, double4 y) {
-    float4 a;
-    memcpy(&a, x, sizeof a);
-    const float4 r = __builtin_convertvector(__builtin_convertvector(a, double4) - f * y, float4);
-    memcpy(dst, &r, sizeof r);
-}
-
-inline void widen4(const float* p, double4* out) {
-    float4 a;
-    memcpy(&a, p, sizeof a);
-    *out = __builtin_convertvector(a, double4);
-}
-
-// a[j] = less(a[j], f, b[j]) for j < n.
-void row_less(float* a, float f, const float* b, int n) {
-    const double4 df = {f, f, f, f};
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        double4 y;
-        widen4(b + j, &y);
-        less4(a + j, a + j, df, y);
-    }
-    for (; j < n; j++) a[j] = less(a[j], f, b[j]);
-}
-
-// a[m] = less(a[m], f[m], v) for m < n.
-void column_less(float* a, const float* f, float v, int n) {
-    const double4 dv = {v, v, v, v};
-    int m = 0;
-    for (; m + 4 <= n; m += 4) {
-        double4 fm;
-        widen4(f + m, &fm);
-        less4(a + m, a + m, fm, dv);
-    }
-    for (; m < n; m++) a[m] = less(a[m], f[m], v);
-}
-
 InvaScratch column_storage;  // the new column, contiguous, while it is brought up to date
 
 }  // namespace
@@ -148,12 +105,15 @@ int inverse_append(InverseRecord* r, const float* new_row, const float* new_col)
     //    pivot column before step n, so row s's entry there is divided
     //    (no 1 / pivot replacement) and every other row takes its factor.
     //    Held in inv's column n, which is the reduced matrix's until step n.
+    // Each product-and-difference by the kernels' row_less_float: a float
+    // product is exact in double, so f[m] * v and v * f[m] are one value.
+    const InvaKernels* k = inva_kernels();
     float* column = (float*)inva_scratch_reserve(&column_storage, sizeof(float) * (size_t)(n > 0 ? n : 1));
     memcpy(column, new_col, sizeof(float) * (size_t)n);
     for (int s = 0; s < n; s++) {
         const float v = (float)((double)column[s] / (double)r->pivot[s]);
         r->prow[(size_t)s * cap + n] = v;
-        column_less(column, r->fac + (size_t)s * cap, v, n);  // row s too, then put back:
+        k->row_less_float(column, r->fac + (size_t)s * cap, v, n);  // row s too, then put back:
         column[s] = v;
     }
     for (int m = 0; m < n; m++) inv[(size_t)m * cap + n] = column[m];
@@ -169,7 +129,7 @@ int inverse_append(InverseRecord* r, const float* new_row, const float* new_col)
         r->fac[(size_t)s * cap + n] = f;
         const float zero = neg ? -0.0f : 0.0f;
         neg = neg && (signbit(f) ? 1 : 0) == r->neg_step[s];
-        row_less(row, f, ps, n + 1);
+        k->row_less_float(row, ps, f, n + 1);
         row[s] = less(zero, f, ps[s]);
     }
 
@@ -193,10 +153,9 @@ int inverse_append(InverseRecord* r, const float* new_row, const float* new_col)
         if (!isfinite(f)) return r->n = 0, 0;
         const float zero = r->neg[m] ? -0.0f : 0.0f;
         r->neg[m] = r->neg[m] && (signbit(f) ? 1 : 0) == neg;
-        row_less(rm, f, row, n + 1);
+        k->row_less_float(rm, row, f, n + 1);
         rm[n] = less(zero, f, row[n]);
     }
-    const InvaKernels* k = inva_kernels();
     for (int m = 0; m <= n; m++)
         if (!k->all_finite(inv + (size_t)m * cap, n + 1)) return r->n = 0, 0;
     r->n = n + 1;

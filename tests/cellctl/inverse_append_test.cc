@@ -98,8 +98,9 @@ void grow_and_compare(const std::vector<float>& w, int N, int n0, const char* wh
     }
 }
 
+// On every kernel set this processor has: the appended rows and columns
+// go through the kernels' row_less_float, which inva itself never uses.
 TEST(InverseAppend, EveryGrownSystemIsInvasResultBitForBit) {
-    std::mt19937_64 rng(15);
     struct Case {
         Shape shape;
         const char* name;
@@ -108,17 +109,27 @@ TEST(InverseAppend, EveryGrownSystemIsInvasResultBitForBit) {
                           {AdmissionWithZeros, "admission with zeros"},
                           {Sparse, "sparse"},
                           {General, "general"}};
-    int grown = 0;
-    for (const Case& c : cases)
-        for (int trial = 0; trial < 40; trial++) {
-            const int N = 1 + (int)(rng() % 90);
-            const int n0 = (int)(rng() % (N + 1));
-            const std::vector<float> w = system(rng, N, c.shape);
-            grow_and_compare(w, N, n0, c.name);
-            grown += N - n0;
-            if (HasFatalFailure()) return;
-        }
-    EXPECT_GT(grown, 1000);
+    int sets = 0;
+    for (int path : {INVA_PATH_PORTABLE, INVA_PATH_AVX2}) {
+        if (!inva_select_path(path)) continue;
+        SCOPED_TRACE(path == INVA_PATH_AVX2 ? "AVX2 kernels" : "portable kernels");
+        sets++;
+        std::mt19937_64 rng(15);
+        int grown = 0;
+        for (const Case& c : cases)
+            for (int trial = 0; trial < 40; trial++) {
+                const int N = 1 + (int)(rng() % 90);
+                const int n0 = (int)(rng() % (N + 1));
+                const std::vector<float> w = system(rng, N, c.shape);
+                grow_and_compare(w, N, n0, c.name);
+                grown += N - n0;
+                if (HasFatalFailure()) break;
+            }
+        EXPECT_GT(grown, 1000);
+        if (HasFatalFailure()) break;
+    }
+    inva_select_path(INVA_PATH_AUTO);
+    EXPECT_GE(sets, 1);
 }
 
 // A zero pivot, or an infinite entry, is where inva leaves its fast path:
