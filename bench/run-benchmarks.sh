@@ -13,11 +13,15 @@
 #   4. bench_results_write: one short run's results into a new file, the
 #      schema at open (as before) against the schema with the run;
 #   5. with --against OLD_BUILD (a build directory of an earlier revision):
-#      `cellsim run` of the default scenario and of a load campaign point
-#      into a new file, the earlier build's against this one, alternating.
+#      `cellsim run` into a new file, fresh processes, the earlier build's
+#      against this one, alternating (bench_run_start): the frozen default
+#      scenario with and without a console file, the same for 1 s (the
+#      fixed cost of a run) and scenarios/tarq.toml as run-default.sh runs
+#      it; each also with fsync made free, to show the disk's part.
+#      --only-runs runs this part alone.
 #
 #   bench/run-benchmarks.sh [--core K] [--reps N] [--quick | --no-scenarios] [--build DIR]
-#                           [--against OLD_BUILD]
+#                           [--against OLD_BUILD [--only-runs]]
 # (JOBS=N bounds the build of the benchmark programs.)
 # Other work on the machine moves single figures: pick an idle core and
 # compare medians.
@@ -29,6 +33,7 @@ reps=5
 quick=""
 build=build
 against=""
+only_runs=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --core) core="$2"; shift 2 ;;
@@ -37,8 +42,9 @@ while [ $# -gt 0 ]; do
     --no-scenarios) quick="none"; shift ;;
     --build) build="$2"; shift 2 ;;
     --against) against="$2"; shift 2 ;;
+    --only-runs) only_runs=1; shift ;;
     *) echo "usage: bench/run-benchmarks.sh [--core K] [--reps N] [--quick | --no-scenarios] [--build DIR]" \
-            "[--against OLD_BUILD]" >&2
+            "[--against OLD_BUILD [--only-runs]]" >&2
        exit 2 ;;
   esac
 done
@@ -46,12 +52,29 @@ if [ -n "$against" ] && [ ! -x "$against/cli/cellsim" ]; then
   echo "bench/run-benchmarks.sh: --against: no cellsim in $against/cli" >&2
   exit 2
 fi
+if [ "$only_runs" = 1 ] && [ -z "$against" ]; then
+  echo "bench/run-benchmarks.sh: --only-runs needs --against OLD_BUILD" >&2
+  exit 2
+fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write cellsim >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write bench_run_start \
+  bench_free_sync cellsim >/dev/null
 pin=(taskset -c "$core")
+
+runs_part() {
+  echo "== cellsim run into a new file: $against against $build (core $core) =="
+  # Fresh processes, the two builds alternating; then the same with fsync
+  # free (a preload), which tells the disk's syncs from the process's cost.
+  "${pin[@]}" "$build/bench/run_start/bench_run_start" --old "$against/cli/cellsim" --new "$build/cli/cellsim" \
+    --reps $((reps * 3)) --dir "${CELLSIM_BENCH_DIR:-$build}" --free-sync "$build/bench/run_start/libbench_free_sync.so"
+}
+if [ "$only_runs" = 1 ]; then
+  runs_part
+  exit 0
+fi
 
 if [ "$quick" != none ]; then
   echo "== Scenarios: earlier against now (core $core, $reps runs each) =="
@@ -126,37 +149,5 @@ echo "== A short run's results into a new file (core $core) =="
 
 if [ -n "$against" ]; then
   echo
-  echo "== cellsim run into a new file: $against against $build (core $core, $reps runs each) =="
-  work=$(mktemp -d "${CELLSIM_BENCH_DIR:-$build}/run-bench.XXXXXX")
-  trap 'rm -f "$hold_out" "$ns3_out" "${ns3_bin:-}" "$fields_out"; rm -rf "$work"' EXIT
-  golden=tests/fixtures/golden
-  run_case() {  # label, then the arguments after "cellsim run"
-    local label="$1"; shift
-    local times_old=() times_new=()
-    for ((i = 0; i < reps; i++)); do
-      for which in old new; do
-        local bin="$build/cli/cellsim"
-        [ "$which" = old ] && bin="$against/cli/cellsim"
-        rm -f "$work"/r.db*
-        local t0 t1
-        t0=$(date +%s.%N)
-        "${pin[@]}" "$bin" run "$@" --out "$work/r.db" --console none --quiet >/dev/null 2>&1
-        t1=$(date +%s.%N)
-        local dt
-        dt=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-        if [ "$which" = old ]; then times_old+=("$dt"); else times_new+=("$dt"); fi
-      done
-    done
-    printf '%s\n' "${times_old[@]}" >"$work/old"
-    printf '%s\n' "${times_new[@]}" >"$work/new"
-    local o n
-    o=$(sort -g "$work/old" | awk '{ a[NR] = $1 } END { printf "%.4f %.4f", a[1], a[int((NR + 1) / 2)] }')
-    n=$(sort -g "$work/new" | awk '{ a[NR] = $1 } END { printf "%.4f %.4f", a[1], a[int((NR + 1) / 2)] }')
-    echo "$label $o $n" | awk '{ printf "%-40s %10.4f %10.4f %10.4f %10.4f %9.2fx\n", $1, $2, $3, $4, $5, $3 / $5 }'
-  }
-  printf '%-40s %10s %10s %10s %10s %10s\n' "case (wall s)" "old best" "old median" "new best" "new median" "ratio"
-  run_case "scenarios/tarq.toml" scenarios/tarq.toml
-  run_case "golden_tarq.toml" "$golden/tarq.toml"
-  run_case "golden_load_point_1500" "$golden/tarq-load.toml" --set "net.source.Call Duration=exponential (1500)"
-  run_case "golden_tarq.toml_duration_1" "$golden/tarq.toml" --duration 1
+  runs_part
 fi

@@ -1,25 +1,29 @@
 #include "campaign/content_hash.h"
 
 #include <fstream>
-#include <memory>
 
-#include <fmt/format.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 namespace cellsim::campaign {
 
 namespace {
 
+// Nettle's SHA-256 (with the processor's SHA instructions where it has
+// them): no library-wide set-up, which a short run would pay at every
+// start.
 struct Digest {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
-    Digest() { EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr); }
-    void update(const void* data, size_t n) { EVP_DigestUpdate(ctx.get(), data, n); }
+    sha256_ctx ctx;
+    Digest() { sha256_init(&ctx); }
+    void update(const void* data, size_t n) { sha256_update(&ctx, n, static_cast<const uint8_t*>(data)); }
     std::string hex() {
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx.get(), md, &len);
+        uint8_t md[SHA256_DIGEST_SIZE];
+        sha256_digest(&ctx, sizeof md, md);
+        static constexpr char digits[] = "0123456789abcdef";
         std::string out;
-        for (unsigned int i = 0; i < len; ++i) out += fmt::format("{:02x}", md[i]);
+        for (uint8_t b : md) {
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
         return out;
     }
 };

@@ -1,4 +1,4 @@
-// SHA-256 digests (OpenSSL's libcrypto) of texts and files, in lower-case
+// SHA-256 digests (Nettle) of texts and files, in lower-case
 // hexadecimal: a run's scenario hash and its model libraries' file hashes.
 #ifndef CELLSIM_CAMPAIGN_CONTENT_HASH_H
 #define CELLSIM_CAMPAIGN_CONTENT_HASH_H

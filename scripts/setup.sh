@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev libssl-dev
+          libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev nettle-dev
           libjs-vega)
 # Optional packages (test.sh asks for the Slurm test cluster's): a failed
 # install only means the tests that need them skip.

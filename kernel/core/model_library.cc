@@ -6,6 +6,7 @@
 #include <elf.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,7 +141,9 @@ std::optional<std::string> find_model_file(const std::string& name, const std::v
 }
 
 // Walks the section headers to the dynamic symbol table (64-bit ELF, the
-// only kind this kernel loads). Every read is bounded by the file.
+// only kind this kernel loads). Every read is bounded by the file; each
+// table is read in one piece (a read per symbol through a stream that
+// refills its buffer at every seek cost a run's start hundreds of reads).
 std::vector<std::string> referenced_release_markers(const std::string& path) {
     std::vector<std::string> markers;
     std::ifstream in(path, std::ios::binary);
@@ -151,24 +154,35 @@ std::vector<std::string> referenced_release_markers(const std::string& path) {
     std::error_code ec;
     const uint64_t file_size = std::filesystem::file_size(path, ec);
     if (ec) return markers;
-    for (uint16_t i = 0; i < eh.e_shnum; ++i) {
-        Elf64_Shdr dynsym;
-        if (!read_at(in, eh.e_shoff + uint64_t{i} * sizeof(Elf64_Shdr), dynsym)) return markers;
+    // Up to `count` records of type T at `off`, as many as the file holds.
+    auto read_records = [&]<class T>(uint64_t off, uint64_t count, std::vector<T>& out) {
+        out.clear();
+        if (off >= file_size) return;
+        out.resize(std::min<uint64_t>(count, (file_size - off) / sizeof(T)));
+        in.seekg(static_cast<std::streamoff>(off));
+        if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(T))))
+            out.clear();
+    };
+    std::vector<Elf64_Shdr> sections;
+    read_records(eh.e_shoff, eh.e_shnum, sections);
+    std::vector<Elf64_Sym> symbols;
+    for (const Elf64_Shdr& dynsym : sections) {
         if (dynsym.sh_type != SHT_DYNSYM || dynsym.sh_entsize != sizeof(Elf64_Sym)) continue;
-        Elf64_Shdr strtab;
-        if (!read_at(in, eh.e_shoff + uint64_t{dynsym.sh_link} * sizeof(Elf64_Shdr), strtab)) return markers;
+        if (dynsym.sh_link >= sections.size()) return markers;
+        const Elf64_Shdr& strtab = sections[dynsym.sh_link];
         if (strtab.sh_size > file_size || strtab.sh_offset > file_size - strtab.sh_size) return markers;
         std::string names(strtab.sh_size, '\0');
         in.seekg(static_cast<std::streamoff>(strtab.sh_offset));
         if (!in.read(names.data(), static_cast<std::streamsize>(names.size()))) return markers;
         names.push_back('\0');  // a table without its final terminator ends here
-        for (uint64_t k = 0; k < dynsym.sh_size / sizeof(Elf64_Sym); ++k) {
-            Elf64_Sym sym;
-            if (!read_at(in, dynsym.sh_offset + k * sizeof(Elf64_Sym), sym)) return markers;
+        const uint64_t count = dynsym.sh_size / sizeof(Elf64_Sym);
+        read_records(dynsym.sh_offset, count, symbols);
+        for (const Elf64_Sym& sym : symbols) {
             if (sym.st_shndx != SHN_UNDEF || sym.st_name >= names.size()) continue;
             const char* s = names.c_str() + sym.st_name;
             if (std::strncmp(s, marker_prefix, std::strlen(marker_prefix)) == 0) markers.emplace_back(s);
         }
+        if (symbols.size() < count) return markers;
     }
     return markers;
 }
