@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "cellctl/admission_certified.h"
+#include "cellctl/cell_calls.h"
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/matrix_inverse_scratch.h"
@@ -22,7 +24,11 @@ namespace {
 InvaScratch system_storage;
 
 int use_reference_arithmetic;
-int use_shared_rows = 2;
+int use_shared_rows = 3;
+
+// The certified decisions: accepted, rejected, unsure, and checked against
+// the exact route (check mode).
+long certified_counts[4];
 
 int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
@@ -38,7 +44,7 @@ void print_rows(const float* m, int n) {
 
 void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
 
-void admission_use_shared_rows(int level) { use_shared_rows = level < 0 ? 0 : level > 2 ? 2 : level; }
+void admission_use_shared_rows(int level) { use_shared_rows = level < 0 ? 0 : level > 3 ? 3 : level; }
 
 int admission_shared_rows(void) { return use_shared_rows; }
 
@@ -48,6 +54,13 @@ int admission_shared_rows(void) { return use_shared_rows; }
 // scenarios: results never depend on it.
 extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_rows(int level) {
     admission_use_shared_rows(level);
+}
+
+// The certified decisions' counts since the library was loaded (out[0]
+// accepted, out[1] rejected, out[2] unsure, out[3] checked against the
+// exact route), for tests and benchmarks.
+extern "C" __attribute__((visibility("default"))) void cellsim_admission_certified_counts(long* out) {
+    for (int k = 0; k < 4; k++) out[k] = certified_counts[k];
 }
 
 // Each call's gain is asked for at every decision of its cell: the last
@@ -109,6 +122,30 @@ int admission_solve_groups(float* w, int n, int q, const float* off0, const floa
     return admission_accepts(p, n);
 }
 
+int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
+                            const float* noise, float* p, GroupsKept* kept, const int* id) {
+    if (use_shared_rows < 3 || use_reference_arithmetic || SimE_Debug)
+        return admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
+    const int certified = admission_certified(n, q, off0, off1, diag, noise);
+    if (certified == ADMISSION_UNSURE) {
+        certified_counts[2]++;
+        return admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
+    }
+    certified_counts[certified ? 0 : 1]++;
+    if (cell_calls_checking()) {
+        certified_counts[3]++;
+        const int exact = admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
+        if (exact != certified) {
+            char what[96];
+            snprintf(what, sizeof what, "%d calls (%d of the other class): certified %d, exact %d", n, q, certified,
+                     exact);
+            prim_sim_end("the certified admission decision differs from the exact one", what, "", "");
+            return exact;
+        }
+    }
+    return certified;
+}
+
 namespace {
 
 int power_system_solve(const PowerSystem* sys, const AdmitTrace* trace, float* powers, GroupsKept* kept,
@@ -133,7 +170,8 @@ int power_system_solve(const PowerSystem* sys, const AdmitTrace* trace, float* p
             off1[c] = power_system_coupling(sys, 0, c);
             diag[c] = power_system_entry(sys, c, c);
         }
-        accept = admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id);
+        accept = powers ? admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id)
+                        : admission_decide_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id);
     } else {
         for (int r = 0; r < n; r++)
             for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);

@@ -89,10 +89,22 @@ struct GroupsKept;
 int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
                            const float* noise, float* p, GroupsKept* kept, const int* id);
 
+// admission_solve_groups' decision alone, for callers that want neither
+// the powers nor the inverse: the certified decision
+// (cellctl/admission_certified.h) where it decides, else
+// admission_solve_groups (w and p are then filled, the kept state updated).
+// The certified decision is used at shared-rows level 3 and not with the
+// reference arithmetic. In check mode (cell_calls_checking) the exact
+// route also runs after a certified answer, and a difference ends the run.
+int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
+                            const float* noise, float* p, GroupsKept* kept, const int* id);
+
 // Builds the system (within a class -(GAIN[c] * 0.1), across classes
 // GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
 // noise entry 3.7632e-15, traces it as "matrix", and solves it. The n
-// powers go to `powers` when it is not null. An empty system is accepted.
+// powers go to `powers` when it is not null; when it is null and the test
+// is untraced, the decision is admission_decide_groups'. An empty system is
+// accepted.
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers);
 // The same, untraced, through the cell's kept state (admission_solve_groups).
 int power_system_admit_kept(const PowerSystem* sys, GroupsKept* kept, const int* id, float* powers);
@@ -108,9 +120,10 @@ void admission_use_reference_arithmetic(int on);
 
 // Benchmarks only: 0 makes the two-group systems (and the single-mode
 // memo's fresh records) be formed in full and inverted by inva, as before
-// the shared rows; 1 by their shared rows; 2,
-// the default, also from and into the cells' kept states where a caller
-// gives them. The same bits at every level.
+// the shared rows; 1 by their shared rows; 2 also from and into the cells'
+// kept states where a caller gives them; 3, the default, also decides by
+// the certified decision where only the decision is wanted
+// (admission_decide_groups). The same decisions and bits at every level.
 void admission_use_shared_rows(int level);
 int admission_shared_rows(void);  // the level in use
 

@@ -39,7 +39,16 @@ struct GroupsState {
     double* prow;
     unsigned char* neg;
     unsigned char group_neg[2];
+    int pivot_rows_only;  // rows already pivoted are left as their pivot rows
 };
+
+// The state before step 0: the system's shared rows and diagonal.
+static void state_start(GroupsState* st, const float* off0, const float* off1, const float* diag) {
+    const size_t n = (size_t)st->n;
+    memcpy(st->group, off0, sizeof(float) * n);
+    memcpy(st->group + n, off1, sizeof(float) * n);
+    memcpy(st->d, diag, sizeof(float) * n);
+}
 
 // What the steps below q leave for a later system with the same first q
 // rows (GroupsKept): each step's pivot, the stored rows' factors and both
@@ -59,6 +68,7 @@ static GroupsState state_reserve(float* a, int n, int q) {
     st.prow = (double*)inva_scratch_reserve(&pivot_storage, sizeof(double) * (size_t)n);
     st.neg = (unsigned char*)inva_scratch_reserve(&sign_storage, (size_t)n);
     st.group_neg[0] = st.group_neg[1] = 0;
+    st.pivot_rows_only = 0;
     return st;
 }
 
@@ -102,7 +112,7 @@ static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord*
             memcpy(full->prow + (size_t)s * full->cap, rs, sizeof(float) * (size_t)n);
             full->neg_step[s] = st->neg[s];
         }
-        if (!k->eliminate(st->a, n, s, 0, s, st->prow, st->neg, st->neg[s])) return 0;
+        if (!st->pivot_rows_only && !k->eliminate(st->a, n, s, 0, s, st->prow, st->neg, st->neg[s])) return 0;
         if (s + 1 == n && !rec) break;
 
         // The groups that still have rows below s: group 0 while s + 1 < q,
@@ -131,9 +141,7 @@ static int two_groups_steps(GroupsState* st, int s_begin, int s_end, StepRecord*
 static int two_groups_in_place(float* a, int n, int q, const float* off0, const float* off1, const float* diag,
                                const InvaKernels* k) {
     GroupsState st = state_reserve(a, n, q);
-    memcpy(st.group, off0, sizeof(float) * (size_t)n);
-    memcpy(st.group + n, off1, sizeof(float) * (size_t)n);
-    memcpy(st.d, diag, sizeof(float) * (size_t)n);
+    state_start(&st, off0, off1, diag);
     return two_groups_steps(&st, 0, n, nullptr, nullptr, k) && k->all_finite(a, (long)n * n);
 }
 
@@ -142,13 +150,19 @@ int two_groups_record(InverseRecord* r, float* a, int n, int q, const float* off
     if (n <= 0) return 1;
     const InvaKernels* k = inva_kernels();
     GroupsState st = state_reserve(a, n, q);
-    memcpy(st.group, off0, sizeof(float) * (size_t)n);
-    memcpy(st.group + n, off1, sizeof(float) * (size_t)n);
-    memcpy(st.d, diag, sizeof(float) * (size_t)n);
+    state_start(&st, off0, off1, diag);
     if (!two_groups_steps(&st, 0, n, nullptr, r, k) || !k->all_finite(a, (long)n * n)) return 0;
     for (int m = 0; m < n; m++) memcpy(r->inv + (size_t)m * r->cap, a + (size_t)m * n, sizeof(float) * (size_t)n);
     memcpy(r->neg, st.neg, (size_t)n);
     return 1;
+}
+
+int two_groups_pivot_rows(float* a, int n, int q, const float* off0, const float* off1, const float* diag) {
+    if (n <= 0) return 1;
+    GroupsState st = state_reserve(a, n, q);
+    st.pivot_rows_only = 1;
+    state_start(&st, off0, off1, diag);
+    return two_groups_steps(&st, 0, n, nullptr, nullptr, inva_kernels());
 }
 
 void inva_two_groups(float* a, int n, int q, const float* off0, const float* off1, const float* diag) {
@@ -300,9 +314,7 @@ static int kept_in_place(GroupsKept* kp, float* a, int n, int q, const float* of
     if (state_from_kept(kp, &st, off0, off1, diag, id, k)) {
         s0 = kp->q;
     } else {
-        memcpy(st.group, off0, sizeof(float) * (size_t)n);
-        memcpy(st.group + n, off1, sizeof(float) * (size_t)n);
-        memcpy(st.d, diag, sizeof(float) * (size_t)n);
+        state_start(&st, off0, off1, diag);
     }
     *from = s0;
     kp->q = -1;  // until the new state is kept

@@ -103,6 +103,16 @@ struct InverseRecord;
 int two_groups_record(InverseRecord* r, float* a, int n, int q, const float* off0, const float* off1,
                       const float* diag);
 
+// The pivot rows of inva's steps on such a system, without stepping the
+// rows already pivoted (cellctl/admission_certified.h uses them): row s of
+// a (n x n) receives row s of inva's working matrix right after step s's
+// division, the inverse's part in columns < s, 1 / pivot in column s, the
+// reduced row in columns > s. They are made from the group vectors alone
+// and are what inva divides and stores at step s, bit for bit (the claim
+// above). Returns 0 where a pivot is zero or not finite or the factor of
+// a group with rows left is not finite (a's rows are then partly filled).
+int two_groups_pivot_rows(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
+
 // The full system of that form, as inva takes it.
 void two_groups_fill(float* a, int n, int q, const float* off0, const float* off1, const float* diag);
 

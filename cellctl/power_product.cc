@@ -7,14 +7,14 @@
 #include "cellctl/matrix_inverse_kernels.h"
 
 // One row in column order: P = W * noise + P, in double, stored as float.
-static float row_sum(const float* row, const float* noise, int n) {
+float power_row_reference(const float* row, const float* noise, int n) {
     float p = 0.0f;
     for (int c = 0; c < n; c++) p = (float)((double)row[c] * (double)noise[c] + (double)p);
     return p;
 }
 
 void power_product_reference(const float* w, const float* noise, float* p, int n) {
-    for (int r = 0; r < n; r++) p[r] = row_sum(w + (size_t)r * n, noise, n);
+    for (int r = 0; r < n; r++) p[r] = power_row_reference(w + (size_t)r * n, noise, n);
 }
 
 // The vector kernels fuse each multiply-and-add into one double FMA, which
@@ -27,5 +27,5 @@ void power_product(const float* w, const float* noise, float* p, int n) {
     if (n <= 0) return;
     inva_kernels()->power_rows(w, noise, p, n);
     for (int r = 0; r < n; r++)
-        if (isnan(p[r])) p[r] = row_sum(w + (size_t)r * n, noise, n);
+        if (isnan(p[r])) p[r] = power_row_reference(w + (size_t)r * n, noise, n);
 }

@@ -11,5 +11,7 @@ void power_product(const float* w, const float* noise, float* p, int n);
 
 // The sequential transcription, the oracle for power_product.
 void power_product_reference(const float* w, const float* noise, float* p, int n);
+// Its sum for one row of n entries.
+float power_row_reference(const float* row, const float* noise, int n);
 
 #endif

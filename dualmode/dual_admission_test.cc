@@ -137,9 +137,9 @@ int umts_admit(const int* service, const float* distance, int n, float alpha, fl
         off_class0[col] = (float)(-(coupling_class0 * (double)gain[col]));
     }
     for (int k = 0; k < n; k++) noise[k] = (float)((double)gamma[k] * UMTS_NOISE_SCALE);
+    if (!powers) return admission_decide_groups(w, n, n_other, off_other, off_class0, gain, noise, p, kept, id);
     const int accept = admission_solve_groups(w, n, n_other, off_other, off_class0, gain, noise, p, kept, id);
-    if (powers)
-        for (int r = 0; r < n; r++) powers[r] = p[r];
+    for (int r = 0; r < n; r++) powers[r] = p[r];
     return accept;
 }
 

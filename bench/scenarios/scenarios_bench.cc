@@ -21,6 +21,8 @@
 //              in full (cellctl/matrix_inverse_groups.h)
 //   boundary   and, in UMTSandTARQ_subnet-scenario1, each cell's
 //              elimination kept at its class boundary for the next decision
+//   certified  and the decisions that want no powers taken by the certified
+//              decision where it decides (cellctl/admission_certified.h)
 //   now        and no console (RunOptions::console_off): what a campaign
 //              worker or `cellsim run --console none` runs
 //
@@ -72,10 +74,15 @@ struct Setting {
 
 const Setting reference_setting = {"reference", 0, 1, 0, 0, 0, false};
 const Setting settings[] = {
-    {"earlier", 1, 0, 0, 0, 0, false, true}, {"kept", 1, 0, 1, 0, 0, false},     {"appends", 1, 0, 1, 1, 0, false},
-    {"shared", 1, 0, 1, 1, 1, false},        {"boundary", 1, 0, 1, 1, 2, false}, {"now", 1, 0, 1, 1, 2, true},
+    {"earlier", 1, 0, 0, 0, 0, false, true},
+    {"kept", 1, 0, 1, 0, 0, false},
+    {"appends", 1, 0, 1, 1, 0, false},
+    {"shared", 1, 0, 1, 1, 1, false},
+    {"boundary", 1, 0, 1, 1, 2, false},
+    {"certified", 1, 0, 1, 1, 3, false},
+    {"now", 1, 0, 1, 1, 3, true},
 };
-const Setting& now_setting = settings[5];
+const Setting& now_setting = settings[6];
 
 // The switches of the scenario's model library.
 struct Switches {

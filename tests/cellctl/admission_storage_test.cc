@@ -23,7 +23,12 @@ TEST(AdmissionStorage, SteadyStateTestsAllocateNothing) {
     std::vector<float> p(big.size());
 
     // The counter sees the storage grow on the first test of a size...
-    EXPECT_GT(heap_calls_of([&] { tarq_admit_services(big.data(), (int)big.size(), nullptr, p.data()); }), 0);
+    // (with the powers asked for, and without: the certified decision's own)
+    EXPECT_GT(heap_calls_of([&] {
+                  tarq_admit_services(big.data(), (int)big.size(), nullptr, p.data());
+                  tarq_admit_services(big.data(), (int)big.size(), nullptr, nullptr);
+              }),
+              0);
 
     // ...and nothing after, for that size and every smaller one, through
     // every layer and through the memo once it holds the pairs.

@@ -65,9 +65,16 @@ TEST(DualAdmissionStorage, SteadyStateTestsAllocateNothing) {
         const Outcome fresh_accepted = judge(t.admit, accepted, t.alpha);
         ASSERT_EQ(fresh_accepted.decision, 1) << t.what;
 
-        // The counter sees the storage grow on the first test of a size...
+        // The counter sees the storage grow on the first test of a size
+        // (with the powers asked for, and without: the certified
+        // decision's own)...
         Outcome fresh_big;
-        EXPECT_GT(heap_calls_of([&] { fresh_big = judge(t.admit, big, t.alpha); }), 0) << t.what;
+        EXPECT_GT(heap_calls_of([&] {
+                      fresh_big = judge(t.admit, big, t.alpha);
+                      t.admit(big.service.data(), big.distance.data(), big.n(), t.alpha, nullptr);
+                  }),
+                  0)
+            << t.what;
 
         // ...and nothing after, for that size and every smaller one, with
         // and without the powers asked for, on both paths.

@@ -113,6 +113,7 @@ std::string read_text(const std::string& path) {
 struct LibrarySwitches {
     void (*cell_calls_options)(int kept, int check) = nullptr;
     long (*cell_calls_checks)() = nullptr;
+    void (*certified_counts)(long* out) = nullptr;  // accepted, rejected, unsure, checked
 };
 
 LibrarySwitches switches_for(const cellsim::Scenario& sc) {
@@ -122,6 +123,7 @@ LibrarySwitches switches_for(const cellsim::Scenario& sc) {
     if (!h) return s;
     s.cell_calls_options = (void (*)(int, int))dlsym(h, "cellsim_cell_calls_options");
     s.cell_calls_checks = (long (*)())dlsym(h, "cellsim_cell_calls_checks");
+    s.certified_counts = (void (*)(long*))dlsym(h, "cellsim_admission_certified_counts");
     return s;
 }
 
@@ -163,21 +165,36 @@ TEST_P(GoldenRun, GivesTheRecordedResultsAndConsole) {
 
 // Check mode: the cell controller compares the calls it keeps per cell
 // with the cell's subqueue at every decision and search, and ends the run
-// at the first difference (which would also change the results).
+// at the first difference (which would also change the results). It also
+// runs the exact admission arithmetic after every certified decision and
+// ends the run where the two differ.
 TEST_P(GoldenRun, KeptCellCallsEqualTheSubqueueAtEveryDecision) {
     const GoldenCase& c = GetParam();
     const cellsim::Scenario sc = golden_scenario(c);
     const LibrarySwitches sw = switches_for(sc);
-    ASSERT_TRUE(sw.cell_calls_options && sw.cell_calls_checks) << "the library has no cell-call switches";
+    ASSERT_TRUE(sw.cell_calls_options && sw.cell_calls_checks && sw.certified_counts)
+        << "the library has no cell-call switches";
     const std::string want = expected_for(c);
     ASSERT_FALSE(want.empty());
     const long before = sw.cell_calls_checks();
+    long certified_before[4], certified_after[4];
+    sw.certified_counts(certified_before);
     sw.cell_calls_options(1, 1);
     const std::string got = run_described(sc);
     sw.cell_calls_options(1, 0);
+    sw.certified_counts(certified_after);
     // Every new call and handover is decided and most timers search.
     EXPECT_GT(sw.cell_calls_checks() - before, 1000) << c.name;
     EXPECT_EQ(got, want) << c.name;
+    long d[4];
+    for (int k = 0; k < 4; k++) d[k] = certified_after[k] - certified_before[k];
+    EXPECT_EQ(d[3], d[0] + d[1]) << c.name << ": every certified decision is checked";
+    std::printf("certified decisions: %ld accepted, %ld rejected, %ld unsure\n", d[0], d[1], d[2]);
+    // The dual-mode tests decide every new call and handover by the
+    // certified decision where it can; most of them it can.
+    if (sc.sim.libraries.at(0).find("UMTSandTARQ") != std::string::npos) {
+        EXPECT_GT(d[0] + d[1], 10 * d[2]) << c.name;
+    }
 }
 
 // The description without its console line.

@@ -1,0 +1,357 @@
+// The certified admission decision against the exact arithmetic
+// (inva_reference, power_product_reference, admission_accepts): it never
+// answers otherwise, its bounds hold every reference power, and it leaves
+// the hair's-breadth systems to the exact route. The corpora: random
+// systems of both couplings (gains from distances 10 .. 1000, random class
+// splits, n up to 130) and general ones of either sign; cells filled call by
+// call to past their first rejection; systems whose largest power is put
+// within a few ulps of 0.025, or a power within a few ulps of 0, by
+// bisecting a scale of the noise. On both kernel sets.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cellctl/admission_certified.h"
+#include "cellctl/admission_test.h"
+#include "cellctl/matrix_inverse.h"
+#include "cellctl/power_product.h"
+#include "tests/cellctl/two_group_systems.h"
+
+extern "C" void cellsim_admission_certified_counts(long* out);
+
+namespace {
+
+using namespace two_group_systems;
+
+// What a corpus reached.
+struct Tally {
+    int systems = 0;
+    int reference_accepts = 0, reference_rejects = 0;
+    int accepted = 0, rejected_by_last_row = 0, rejected_by_bounds = 0, unsure = 0;
+    int unsure_by_basis[CERTIFIED_BOUNDED + 1] = {};
+    double tightness = 0;        // largest |p - z~| over the bound's half-width on that side
+    double tightness_large = 0;  // the same over systems of 32 calls or more
+    void print(const char* what) const {
+        std::printf(
+            "%s: %d systems (reference: %d accept, %d reject); certified: %d accepted, %d rejected by the last "
+            "row, %d by the bounds, %d unsure (%d no pivot rows, %d not signed, %d no bound, %d bounded); largest "
+            "error / bound %.3g (%.3g from 32 calls)\n",
+            what, systems, reference_accepts, reference_rejects, accepted, rejected_by_last_row, rejected_by_bounds,
+            unsure, unsure_by_basis[CERTIFIED_NO_PIVOT_ROWS], unsure_by_basis[CERTIFIED_NOT_SIGNED],
+            unsure_by_basis[CERTIFIED_NO_BOUND], unsure_by_basis[CERTIFIED_BOUNDED], tightness, tightness_large);
+    }
+};
+
+// The reference's inverse of the system (the noise only enters afterwards).
+std::vector<float> reference_inverse(const Groups& g) {
+    std::vector<float> w = g.full();
+    inva_reference(w.data(), g.n);
+    return w;
+}
+
+int reference_decision(const std::vector<float>& w, const std::vector<float>& noise, std::vector<float>* p) {
+    const int n = (int)noise.size();
+    p->assign(n, 0.0f);
+    power_product_reference(w.data(), noise.data(), p->data(), n);
+    return admission_accepts(p->data(), n);
+}
+
+// The certified decision of g with this noise against the reference's
+// (its inverse w given), its bounds against the reference's powers.
+::testing::AssertionResult certified_like_the_reference(const Groups& g, const std::vector<float>& w,
+                                                        const std::vector<float>& noise, Tally* t,
+                                                        int* certified = nullptr,
+                                                        CertifiedBasis* basis_out = nullptr) {
+    const int n = g.n;
+    std::vector<float> p;
+    const int expected = reference_decision(w, noise, &p);
+    const int got = admission_certified(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data());
+    if (certified) *certified = got;
+    if (got != ADMISSION_UNSURE && got != expected)
+        return ::testing::AssertionFailure()
+               << "n " << n << ", q " << g.q << ": certified " << got << ", the reference decides " << expected;
+    std::vector<double> z(n), lo(n), hi(n);
+    const CertifiedBasis basis =
+        admission_certified_bounds(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(), z.data(),
+                                   lo.data(), hi.data());
+    if (basis_out) *basis_out = basis;
+    const bool follows = basis == CERTIFIED_LAST_ROW_FAILS ? got == 0
+                         : basis == CERTIFIED_BOUNDED      ? true
+                                                           : got == ADMISSION_UNSURE;
+    if (!follows)
+        return ::testing::AssertionFailure() << "n " << n << ": answer " << got << " on basis " << basis;
+    if (basis == CERTIFIED_BOUNDED) {
+        for (int r = 0; r < n; r++) {
+            if (!(lo[r] <= p[r] && p[r] <= hi[r]))
+                return ::testing::AssertionFailure() << "n " << n << ", q " << g.q << ", row " << r << ": power "
+                                                     << p[r] << " outside [" << lo[r] << ", " << hi[r] << "]";
+            const double err = (double)p[r] - z[r];
+            const double ratio = err >= 0 ? err / (hi[r] - z[r]) : -err / (z[r] - lo[r]);
+            t->tightness = std::max(t->tightness, ratio);
+            if (n >= 32) t->tightness_large = std::max(t->tightness_large, ratio);
+        }
+    }
+    t->systems++;
+    (expected ? t->reference_accepts : t->reference_rejects)++;
+    if (got == 1) t->accepted++;
+    else if (got == 0) (basis == CERTIFIED_LAST_ROW_FAILS ? t->rejected_by_last_row : t->rejected_by_bounds)++;
+    else {
+        t->unsure++;
+        t->unsure_by_basis[basis]++;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult certified_like_the_reference(const Groups& g, const std::vector<float>& noise, Tally* t) {
+    return certified_like_the_reference(g, reference_inverse(g), noise, t);
+}
+
+// A positive noise of general systems, powers of about 0.01 for their
+// inverses' entries of about 1/4.
+std::vector<float> general_noise(std::mt19937_64& rng, int n) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<float> b(n);
+    for (float& x : b) x = (float)(0.001 + 0.08 * u(rng) / std::max(1, n / 8));
+    return b;
+}
+
+std::vector<float> noise_for(std::mt19937_64& rng, const Groups& g, Shape shape) {
+    if (shape == General || shape == Sparse) return general_noise(rng, g.n);
+    return noise_of(g, shape == Umts);
+}
+
+TEST(AdmissionCertified, RandomSystemsAreNeverDecidedOtherwiseThanByTheReference) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(20261223);
+        Tally t;
+        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+            for (int k = 0; k < 60; k++) {
+                const int n = k < 10 ? k + 1 : 1 + (int)(rng() % 130);
+                const int q = k % 3 == 0 ? 0 : k % 3 == 1 ? n : (int)(rng() % (n + 1));
+                const Groups g = random_system(rng, n, q, shape);
+                ASSERT_TRUE(certified_like_the_reference(g, noise_for(rng, g, shape), &t)) << "shape " << shape;
+            }
+        t.print("random systems");
+        EXPECT_EQ(t.systems, 5 * 60);
+        EXPECT_GT(t.accepted, 60);
+        EXPECT_GT(t.rejected_by_last_row, 20);
+        EXPECT_GT(t.unsure, 30);  // the general systems are not signed
+    });
+}
+
+// Cells filled with calls of random class and distance, every system
+// judged, up to three calls past the reference's first rejection.
+TEST(AdmissionCertified, CellsFilledPastTheirFirstRejectionAreDecidedAsByTheReference) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(8);
+        std::uniform_real_distribution<double> u(0, 1);
+        Tally t;
+        int cells = 0;
+        for (int cell = 0; cell < 24; cell++) {
+            const bool umts = cell % 2;
+            const double alpha = umts ? 0.4 + 0.6 * u(rng) : 0.5 + 0.5 * u(rng);
+            const double other_share = u(rng);
+            std::vector<float> other, class0;
+            int past = -1;
+            for (int n = 1; n < 200 && past < 3; n++) {
+                (u(rng) < other_share ? other : class0).push_back((float)(10 + 990 * u(rng)));
+                std::vector<float> distance = other;
+                distance.insert(distance.end(), class0.begin(), class0.end());
+                const Groups g = admission_system(distance, (int)other.size(), alpha, umts);
+                const std::vector<float> noise = noise_of(g, umts);
+                const int rejects_before = t.reference_rejects;
+                ASSERT_TRUE(certified_like_the_reference(g, noise, &t)) << "cell " << cell;
+                if (past >= 0 || t.reference_rejects > rejects_before) past++;
+            }
+            if (past >= 0) cells++;
+        }
+        t.print("cells at the edge");
+        EXPECT_EQ(cells, 24);
+        EXPECT_GT(t.accepted, 1000);
+        EXPECT_GT(t.rejected_by_last_row, 24);
+        EXPECT_GT(t.rejected_by_bounds, 0);
+        EXPECT_LT(t.unsure, t.systems / 10);
+    });
+}
+
+// The noise times t, each entry rounded to float.
+std::vector<float> scaled(const std::vector<float>& b, double t) {
+    std::vector<float> s(b.size());
+    for (size_t k = 0; k < b.size(); k++) s[k] = (float)((double)b[k] * t);
+    return s;
+}
+
+// Bisects t in [lo, hi] (decision(lo) != decision(hi)) until the scaled
+// noises at both ends are next to each other, entry by entry.
+template <class Decide>
+void bisect(const std::vector<float>& b, double* lo, double* hi, Decide decide) {
+    const int at_lo = decide(*lo);
+    for (int k = 0; k < 200; k++) {
+        const double mid = 0.5 * (*lo + *hi);
+        if (scaled(b, mid) == scaled(b, *lo) || scaled(b, mid) == scaled(b, *hi)) break;
+        (decide(mid) == at_lo ? *lo : *hi) = mid;
+    }
+}
+
+// Systems at the edge of 0.025: the noise of an accepted system scaled
+// until the reference's largest power lies within an ulp or so of 0.025
+// on either side. Both sides are left to the exact route (unless that
+// power is the last row's, which the certified decision sums exactly); a
+// bit further out, the certified decision decides.
+TEST(AdmissionCertified, PowersWithinUlpsOfTheLimitAreLeftToTheExactRoute) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(31);
+        std::uniform_real_distribution<double> u(0, 1);
+        Tally t;
+        int pairs = 0, decided_further_out = 0;
+        for (Shape shape : {Tarq, Umts, TarqWithZeros})
+            for (int k = 0; k < 20; k++) {
+                const int n = 1 + (int)(rng() % 120);
+                const Groups g = random_system(rng, n, (int)(rng() % (n + 1)), shape);
+                const std::vector<float> w = reference_inverse(g);
+                const std::vector<float> b = noise_for(rng, g, shape);
+                std::vector<float> p;
+                if (!reference_decision(w, b, &p)) continue;
+                const float top = *std::max_element(p.begin(), p.end());
+                if (!(top > 0)) continue;
+                double lo = 0.5 * 0.025 / top, hi = 2 * 0.025 / top;
+                auto decide = [&](double s) { return reference_decision(w, scaled(b, s), &p); };
+                if (!decide(lo) || decide(hi)) continue;
+                bisect(b, &lo, &hi, decide);
+                // Only the last row's exact sum may decide these.
+                for (double s : {lo, hi}) {
+                    int got;
+                    CertifiedBasis basis;
+                    ASSERT_TRUE(certified_like_the_reference(g, w, scaled(b, s), &t, &got, &basis)) << "shape " << shape;
+                    if (basis != CERTIFIED_LAST_ROW_FAILS) {
+                        EXPECT_EQ(got, ADMISSION_UNSURE) << "shape " << shape << ", n " << n << ", scale " << s;
+                    }
+                }
+                pairs++;
+                for (double s : {lo * (1 - 1e-3), hi * (1 + 1e-3)}) {
+                    int got;
+                    ASSERT_TRUE(certified_like_the_reference(g, w, scaled(b, s), &t, &got)) << "shape " << shape;
+                    if (got != ADMISSION_UNSURE) decided_further_out++;
+                }
+            }
+        t.print("powers at 0.025");
+        EXPECT_GT(pairs, 40);
+        EXPECT_GT(decided_further_out, 40);
+        EXPECT_GT(t.rejected_by_bounds, 15);
+    });
+}
+
+// Powers within ulps of 0: systems whose noise is one part plus s times
+// another, s bisected where the first row's power changes sign. General
+// systems (mixed signs), coupled ones past their pole, and cells whose last
+// call's power (which the certified decision sums itself) or first call's
+// power is the one. None may be decided otherwise than by the reference.
+TEST(AdmissionCertified, PowersWithinUlpsOfZeroAreNeverDecidedOtherwise) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(47);
+        Tally t;
+        int crossings = 0, in_the_last_row = 0, decided_by_that_sign = 0;
+        for (int source = 0; source < 8; source++)
+            for (int k = 0; k < 20; k++) {
+                // General and sparse systems, coupled ones past their pole,
+                // and cells inside their region whose last or first call's
+                // noise is driven down through 0 (then that call's power
+                // changes sign first).
+                static const Shape shapes[] = {General, Sparse, TarqWithZeros, Umts, Tarq, Umts, Tarq, Umts};
+                const Shape shape = shapes[source];
+                const int noise_down = source < 4 ? -1 : source < 6 ? 1 : 0;  // 1 the last call's, 0 the first's
+                const int n = 2 + (int)(rng() % 90);
+                Groups g = random_system(rng, n, 1 + (int)(rng() % (n - 1)), shape);
+                if (source == 2 || source == 3)
+                    for (float& d : g.diag) d *= 0.02f;  // past the pole
+                const std::vector<float> w = reference_inverse(g);
+                std::vector<float> a = noise_for(rng, g, shape), b = general_noise(rng, n);
+                for (float& x : b) x *= a[0] / 0.04f;
+                if (noise_down >= 0) {
+                    const int c = noise_down ? n - 1 : 0;
+                    b.assign(n, 0.0f);
+                    b[c] = -a[c];
+                }
+                // noise(s) = a + s b in float.
+                auto noise = [&](double s) {
+                    std::vector<float> x(n);
+                    for (int c = 0; c < n; c++) x[c] = (float)((double)a[c] + s * (double)b[c]);
+                    return x;
+                };
+                std::vector<float> pa, pb, p;
+                reference_decision(w, a, &pa);
+                reference_decision(w, b, &pb);
+                // The row whose power changes sign first as s grows from 0.
+                int row = -1;
+                double at = INFINITY;
+                for (int r = 0; r < n; r++) {
+                    const double cross = -(double)pa[r] / pb[r];
+                    if (cross > 0 && cross <= at) {
+                        row = r;
+                        at = cross;
+                    }
+                }
+                if (row < 0) continue;
+                auto sign = [&](double s) {
+                    reference_decision(w, noise(s), &p);
+                    return p[row] >= 0 ? 1 : 0;
+                };
+                double lo = at * 0.9, hi = at * 1.1;
+                if (sign(lo) == sign(hi)) continue;
+                for (int i = 0; i < 200; i++) {
+                    const double mid = 0.5 * (lo + hi);
+                    if (noise(mid) == noise(lo) || noise(mid) == noise(hi)) break;
+                    (sign(mid) == sign(lo) ? lo : hi) = mid;
+                }
+                const int accepts_before = t.reference_accepts;
+                for (double s : {lo, hi}) ASSERT_TRUE(certified_like_the_reference(g, w, noise(s), &t)) << shape;
+                crossings++;
+                if (row == n - 1) in_the_last_row++;
+                if (t.reference_accepts == accepts_before + 1) decided_by_that_sign++;
+            }
+        t.print("powers at 0");
+        EXPECT_GT(crossings, 40);
+        EXPECT_GT(in_the_last_row, 20);
+        EXPECT_GT(decided_by_that_sign, 20);  // the reference accepts on one side only
+        EXPECT_GT(t.rejected_by_last_row, 20);
+    });
+}
+
+// The level switch: below 3, or with the reference arithmetic, the
+// decision is the exact route's; at 3 the certified decision is taken
+// where it decides, with the exact route's answer.
+TEST(AdmissionCertified, DecisionsWithoutPowersUseItOnlyAtTheCertifiedLevel) {
+    std::mt19937_64 rng(5);
+    long before[4], after[4];
+    for (int level : {0, 1, 2, 3}) {
+        for (int reference : {0, 1}) {
+            admission_use_shared_rows(level);
+            admission_use_reference_arithmetic(reference);
+            cellsim_admission_certified_counts(before);
+            for (Shape shape : {Tarq, Umts})
+                for (int n : {1, 5, 30, 60, 90}) {
+                    const Groups g = random_system(rng, n, (int)(rng() % (n + 1)), shape);
+                    const std::vector<float> noise = noise_of(g, shape == Umts);
+                    std::vector<float> w((size_t)n * n), p(n), p_exact(n);
+                    const int exact = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(),
+                                                             g.diag.data(), noise.data(), p_exact.data(), nullptr,
+                                                             nullptr);
+                    EXPECT_EQ(admission_decide_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                                      noise.data(), p.data(), nullptr, nullptr),
+                              exact)
+                        << "level " << level << ", n " << n;
+                }
+            cellsim_admission_certified_counts(after);
+            const long used = (after[0] - before[0]) + (after[1] - before[1]) + (after[2] - before[2]);
+            EXPECT_EQ(used, level == 3 && !reference ? 2 * 5 : 0) << "level " << level << ", reference " << reference;
+        }
+    }
+    admission_use_shared_rows(3);
+    admission_use_reference_arithmetic(0);
+}
+
+}  // namespace
