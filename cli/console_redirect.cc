@@ -28,8 +28,12 @@ ConsoleRedirect::ConsoleRedirect(const std::string& target) {
     }
     ::close(fd);
     // A console file is written in large blocks, whatever standard output
-    // was before (a terminal would make it line by line).
-    if (target != "none") std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // was before (a terminal would make it line by line). The buffer is
+    // given: with none, the C library ignores the size and takes the
+    // file's block size (4 KiB: a write call per 4 KiB of console). It
+    // stays standard output's after the run unless a terminal is restored.
+    static char console_buffer[1 << 16];
+    if (target != "none") std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
 }
 
 void ConsoleRedirect::restore() {

@@ -6,7 +6,8 @@
 // every printf, puts and putchar call of the plug-in binds to (they are
 // hidden, so calls inside the plug-in resolve here and nothing outside
 // sees them), return at once: the line is neither formatted nor written.
-// With a console they hand over to the C library unchanged, so the
+// With a console, printf formats the plain conversions itself
+// (console_format.h) and hands everything else to the C library, so the
 // console's bytes are the same. The compiler may turn a printf call into
 // puts or putchar, hence those two.
 //
@@ -16,6 +17,7 @@
 #include <stdio.h>
 
 #include "kernel/api/kernel_api.h"
+#include "runtime/console_format.h"
 
 extern "C" {
 
@@ -23,7 +25,17 @@ int printf(const char* format, ...) {
     if (SimE_Console_Off) return 0;
     va_list args;
     va_start(args, format);
-    const int written = vprintf(format, args);
+    // The plain conversions of the models' lines are formatted here (a
+    // call's line in about a quarter of the C library's time); any other
+    // line goes to it. The bytes are the same either way.
+    char line[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = console_format(line, sizeof line, format, copy);
+    va_end(copy);
+    int written;
+    if (n >= 0) written = fwrite(line, 1, static_cast<size_t>(n), stdout) == static_cast<size_t>(n) ? n : EOF;
+    else written = vprintf(format, args);
     va_end(args);
     return written;
 }

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages cellsim needs when they are missing, then
-# configures and builds it in ./build (or $CELLSIM_BUILD_DIR).
+# configures and builds it in ./build (or $CELLSIM_BUILD_DIR): everything,
+# or only the targets named (scripts/run-default.sh: cellsim_run_needs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev nettle-dev
-          libjs-vega)
+          libjs-vega ninja-build)
 # Optional packages (test.sh asks for the Slurm test cluster's): a failed
 # install only means the tests that need them skip.
 optional=(${CELLSIM_EXTRA_PACKAGES:-})
 
-missing_of() {
+missing_of() {  # one dpkg-query for all: a call per package cost a run's start ~5 ms each
+  [ $# -gt 0 ] || return 0
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    grep -qxF "${p%%:*}" <<<"$installed" || echo "$p"
   done
 }
 sudo_cmd=()
@@ -38,8 +42,17 @@ fi
 
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # CELLSIM_CMAKE_ARGS: more configure options (CI: -DCELLSIM_WERROR=ON).
+# A new build directory gets Ninja (a build with nothing to do takes
+# ~0.1 s instead of ~1 s with Make, at every run-default.sh); an existing
+# one keeps its generator.
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
 if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CELLSIM_CMAKE_ARGS:-}" ]; then
   # shellcheck disable=SC2086
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CELLSIM_CMAKE_ARGS:-} >&2
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CELLSIM_CMAKE_ARGS:-} >&2
 fi
-cmake --build "$build" -j "$jobs" >&2
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}" >&2

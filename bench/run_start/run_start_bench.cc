@@ -96,13 +96,12 @@ Sample run_once(const Setting& s, const Case& c, const std::string& out, const s
     }
     int status = 0;
     rusage ru{};
-    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
     Sample r;
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_run_start: %s run failed (status %d) on case \"%s\"\n", s.binary.c_str(),
-                     status, c.label.c_str());
+        std::fprintf(stderr, "bench_run_start: %s run failed (status %d) on case \"%s\"\n", s.binary.c_str(), status,
+                     c.label.c_str());
         std::exit(1);
     }
     r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
