@@ -64,8 +64,7 @@ int reference_decision(const std::vector<float>& w, const std::vector<float>& no
 // (its inverse w given), its bounds against the reference's powers.
 ::testing::AssertionResult certified_like_the_reference(const Groups& g, const std::vector<float>& w,
                                                         const std::vector<float>& noise, Tally* t,
-                                                        int* certified = nullptr,
-                                                        CertifiedBasis* basis_out = nullptr) {
+                                                        int* certified = nullptr, CertifiedBasis* basis_out = nullptr) {
     const int n = g.n;
     std::vector<float> p;
     const int expected = reference_decision(w, noise, &p);
@@ -75,15 +74,13 @@ int reference_decision(const std::vector<float>& w, const std::vector<float>& no
         return ::testing::AssertionFailure()
                << "n " << n << ", q " << g.q << ": certified " << got << ", the reference decides " << expected;
     std::vector<double> z(n), lo(n), hi(n);
-    const CertifiedBasis basis =
-        admission_certified_bounds(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(), z.data(),
-                                   lo.data(), hi.data());
+    const CertifiedBasis basis = admission_certified_bounds(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                                            noise.data(), z.data(), lo.data(), hi.data());
     if (basis_out) *basis_out = basis;
     const bool follows = basis == CERTIFIED_LAST_ROW_FAILS ? got == 0
                          : basis == CERTIFIED_BOUNDED      ? true
                                                            : got == ADMISSION_UNSURE;
-    if (!follows)
-        return ::testing::AssertionFailure() << "n " << n << ": answer " << got << " on basis " << basis;
+    if (!follows) return ::testing::AssertionFailure() << "n " << n << ": answer " << got << " on basis " << basis;
     if (basis == CERTIFIED_BOUNDED) {
         for (int r = 0; r < n; r++) {
             if (!(lo[r] <= p[r] && p[r] <= hi[r]))
@@ -226,7 +223,8 @@ TEST(AdmissionCertified, PowersWithinUlpsOfTheLimitAreLeftToTheExactRoute) {
                 for (double s : {lo, hi}) {
                     int got;
                     CertifiedBasis basis;
-                    ASSERT_TRUE(certified_like_the_reference(g, w, scaled(b, s), &t, &got, &basis)) << "shape " << shape;
+                    ASSERT_TRUE(certified_like_the_reference(g, w, scaled(b, s), &t, &got, &basis))
+                        << "shape " << shape;
                     if (basis != CERTIFIED_LAST_ROW_FAILS) {
                         EXPECT_EQ(got, ADMISSION_UNSURE) << "shape " << shape << ", n " << n << ", scale " << s;
                     }
@@ -318,6 +316,47 @@ TEST(AdmissionCertified, PowersWithinUlpsOfZeroAreNeverDecidedOtherwise) {
         EXPECT_GT(in_the_last_row, 20);
         EXPECT_GT(decided_by_that_sign, 20);  // the reference accepts on one side only
         EXPECT_GT(t.rejected_by_last_row, 20);
+    });
+}
+
+// Ill-conditioned systems whose pivots or couplings have either sign, their
+// noise scaled so that every reference power lies in (0, 0.03): the powers
+// look like an accepted cell's, but rounding errors grow through
+// cancellation, far past the bound of an M-matrix. Those not signed like
+// one are left to the exact route (or rejected by the last row's exact
+// sum).
+TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(59);
+        std::uniform_real_distribution<double> u(0, 1);
+        Tally t;
+        int positive = 0;
+        for (int k = 0; k < 4000 && positive < 60; k++) {
+            const int n = 2 + (int)(rng() % 60);
+            Groups g;
+            g.n = n;
+            g.q = (int)(rng() % (n + 1));
+            for (int c = 0; c < n; c++) {
+                g.off0.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
+                g.off1.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
+                g.diag.push_back((float)((u(rng) < 0.04 ? -1 : 1) * (0.05 + u(rng))));
+            }
+            const std::vector<float> w = reference_inverse(g);
+            std::vector<float> b = general_noise(rng, n), p;
+            reference_decision(w, b, &p);
+            const float low = *std::min_element(p.begin(), p.end());
+            const float top = *std::max_element(p.begin(), p.end());
+            if (!(low > 0) || !std::isfinite(top)) continue;
+            b = scaled(b, 0.03 * u(rng) / top);
+            reference_decision(w, b, &p);
+            if (!(*std::min_element(p.begin(), p.end()) > 0)) continue;
+            int got;
+            ASSERT_TRUE(certified_like_the_reference(g, w, b, &t, &got)) << "n " << n;
+            positive++;
+        }
+        t.print("ill-conditioned systems");
+        EXPECT_GE(positive, 60);
+        EXPECT_GT(t.unsure_by_basis[CERTIFIED_NOT_SIGNED], 40);
     });
 }
 

@@ -85,7 +85,9 @@ inline Groups random_system(std::mt19937_64& rng, int n, int q, Shape shape) {
     return g;
 }
 
-inline bool same_bits(const float* a, const float* b, int count) { return std::memcmp(a, b, sizeof(float) * count) == 0; }
+inline bool same_bits(const float* a, const float* b, int count) {
+    return std::memcmp(a, b, sizeof(float) * count) == 0;
+}
 
 // Runs body on every kernel set this processor has.
 template <class Body>
