@@ -122,28 +122,29 @@ int admission_solve_groups(float* w, int n, int q, const float* off0, const floa
     return admission_accepts(p, n);
 }
 
+int admission_try_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise) {
+    if (use_shared_rows < 3 || use_reference_arithmetic || SimE_Debug) return ADMISSION_UNSURE;
+    const int certified = admission_certified(n, q, off0, off1, diag, noise);
+    certified_counts[certified == ADMISSION_UNSURE ? 2 : certified ? 0 : 1]++;
+    return certified;
+}
+
+int admission_certified_matches(int certified, int exact, int n, int q) {
+    certified_counts[3]++;
+    if (certified == exact) return 1;
+    char what[96];
+    snprintf(what, sizeof what, "%d calls (%d of the other class): certified %d, exact %d", n, q, certified, exact);
+    prim_sim_end("the certified admission decision differs from the exact one", what, "", "");
+    return 0;
+}
+
 int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
                             const float* noise, float* p, GroupsKept* kept, const int* id) {
-    if (use_shared_rows < 3 || use_reference_arithmetic || SimE_Debug)
-        return admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
-    const int certified = admission_certified(n, q, off0, off1, diag, noise);
-    if (certified == ADMISSION_UNSURE) {
-        certified_counts[2]++;
-        return admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
-    }
-    certified_counts[certified ? 0 : 1]++;
-    if (cell_calls_checking()) {
-        certified_counts[3]++;
-        const int exact = admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
-        if (exact != certified) {
-            char what[96];
-            snprintf(what, sizeof what, "%d calls (%d of the other class): certified %d, exact %d", n, q, certified,
-                     exact);
-            prim_sim_end("the certified admission decision differs from the exact one", what, "", "");
-            return exact;
-        }
-    }
-    return certified;
+    const int certified = admission_try_certified(n, q, off0, off1, diag, noise);
+    if (certified != ADMISSION_UNSURE && !cell_calls_checking()) return certified;
+    const int exact = admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
+    if (certified != ADMISSION_UNSURE) admission_certified_matches(certified, exact, n, q);
+    return exact;
 }
 
 namespace {

@@ -99,6 +99,13 @@ int admission_solve_groups(float* w, int n, int q, const float* off0, const floa
 int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
                             const float* noise, float* p, GroupsKept* kept, const int* id);
 
+// Its two parts, for callers with their own exact route (the single-mode
+// memo): the certified decision where the level allows it, counted, else
+// ADMISSION_UNSURE; and check mode's comparison of a certified answer with
+// the exact one (a difference ends the run; returns 1 when they agree).
+int admission_try_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise);
+int admission_certified_matches(int certified, int exact, int n, int q);
+
 // Builds the system (within a class -(GAIN[c] * 0.1), across classes
 // GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
 // noise entry 3.7632e-15, traces it as "matrix", and solves it. The n

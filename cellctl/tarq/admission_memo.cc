@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cellctl/admission_certified.h"
 #include "cellctl/admission_test.h"
+#include "cellctl/cell_calls.h"
 #include "cellctl/inverse_append.h"
 #include "cellctl/matrix_inverse_scratch.h"
 #include "cellctl/power_product.h"
@@ -86,9 +88,9 @@ const int max_appends = 12;
 
 InvaScratch system_storage;  // GAMMA, GAIN, W, the new row and column, noise, powers
 
-// The chain to decide (n_other, n_class0) with: one that extends to it in
-// at most max_appends calls, else the less recently used of the two.
-Chain* chain_for(int n_other, int n_class0) {
+// The chain that extends to (n_other, n_class0) in at most max_appends
+// calls, or null.
+Chain* chain_extending_to(int n_other, int n_class0) {
     if (n_other >= chain_count) {
         const int count = grown_size(chain_count, n_other);
         chains = (Chain*)grow_or_die(chains, sizeof(Chain) * CHAINS_PER_COUNT * (size_t)count);
@@ -104,6 +106,14 @@ Chain* chain_for(int n_other, int n_class0) {
                            n_class0 - c->n_class0 <= max_appends;
         if (usable && (!best || c->n_class0 > best->n_class0)) best = c;
     }
+    return best;
+}
+
+// The chain to decide (n_other, n_class0) with: one that extends to it,
+// else the less recently used of the two, emptied.
+Chain* chain_for(int n_other, int n_class0) {
+    Chain* best = chain_extending_to(n_other, n_class0);
+    Chain* pair = &chains[CHAINS_PER_COUNT * n_other];
     if (!best) {
         best = &pair[0];
         for (int k = 1; k < CHAINS_PER_COUNT; k++)
@@ -131,6 +141,27 @@ int decide_by_chain(int n_other, int n_class0) {
     // entries are also those of every smaller pair with the same n_other.
     const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
 
+    // The system by its shared rows (each class's off-diagonal entries and
+    // the diagonal), in w's room: w is filled from the record below.
+    float* off_other = w;
+    float* off_class0 = w + n;
+    float* diag = w + 2 * (size_t)n;
+    for (int c = 0; c < n; c++) {
+        off_other[c] = power_system_coupling(&sys, 1, c);
+        off_class0[c] = power_system_coupling(&sys, 0, c);
+        diag[c] = power_system_entry(&sys, c, c);
+    }
+    for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
+
+    // A pair no kept inverse extends to would cost a fresh record: the
+    // certified decision first (the chains stay as they are; they only
+    // hold exact inverses, so later decisions are the same).
+    int certified = ADMISSION_UNSURE;
+    if (!chain_extending_to(n_other, n_class0)) {
+        certified = admission_try_certified(n, n_other, off_other, off_class0, diag, noise);
+        if (certified != ADMISSION_UNSURE && !cell_calls_checking()) return certified;
+    }
+
     Chain* ch = chain_for(n_other, n_class0);
     int kept = ch->rec.n > 0;
     while (kept && ch->n_class0 < n_class0) {
@@ -140,31 +171,25 @@ int decide_by_chain(int n_other, int n_class0) {
         kept = inverse_append(&ch->rec, row, col);
         if (kept) ch->n_class0++;
     }
+    int exact;
     if (!kept && !admission_shared_rows()) {
         for (int r = 0; r < n; r++)
             for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(&sys, r, c);
         if (!inverse_record_full(&ch->rec, w, n)) return tarq_admit_counts(n_other, n_class0, nullptr);
         ch->n_class0 = n_class0;
+    } else if (!kept && !inverse_record_groups(&ch->rec, n, n_other, off_other, off_class0, diag)) {
+        exact = tarq_admit_counts(n_other, n_class0, nullptr);
+        if (certified != ADMISSION_UNSURE) admission_certified_matches(certified, exact, n, n_other);
+        return exact;
     } else if (!kept) {
-        // The system by its shared rows (each class's off-diagonal entries
-        // and the diagonal), in w's room: w is filled from the record below.
-        float* off_other = w;
-        float* off_class0 = w + n;
-        float* diag = w + 2 * (size_t)n;
-        for (int c = 0; c < n; c++) {
-            off_other[c] = power_system_coupling(&sys, 1, c);
-            off_class0[c] = power_system_coupling(&sys, 0, c);
-            diag[c] = power_system_entry(&sys, c, c);
-        }
-        if (!inverse_record_groups(&ch->rec, n, n_other, off_other, off_class0, diag))
-            return tarq_admit_counts(n_other, n_class0, nullptr);
         ch->n_class0 = n_class0;
     }
     // admission_solve's steps after the inversion.
     inverse_copy(&ch->rec, w);
-    for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
     power_product(w, noise, p, n);
-    return admission_accepts(p, n);
+    exact = admission_accepts(p, n);
+    if (certified != ADMISSION_UNSURE) admission_certified_matches(certified, exact, n, n_other);
+    return exact;
 }
 
 }  // namespace

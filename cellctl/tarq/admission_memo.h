@@ -14,6 +14,10 @@
 // A missing decision is computed through an inverse kept for its n_other
 // and extended by appended class-0 calls (admission_memo.cc). That keeps two
 // inverses of about 3 n^2 floats per n_other seen, for the process's life.
+// Where no kept inverse extends to the pair, the certified decision
+// (cellctl/admission_certified.h) is tried first and, where it decides,
+// spares the fresh O(n^3) record (shared-rows level 3, the default; check
+// mode also computes the exact decision and compares).
 //
 // Storage: one byte per pair, a row per n_other, each row grown to the
 // largest n_class0 asked for; no upper limit on either count. Per library

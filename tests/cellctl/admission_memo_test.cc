@@ -15,6 +15,8 @@
 #include "cellctl/tarq/admission_memo.h"
 #include "cellctl/tarq/tarq_admission_test.h"
 
+extern "C" void cellsim_admission_certified_counts(long* out);
+
 namespace {
 
 // Far enough along the other class that a cell of them still admits a few
@@ -32,12 +34,14 @@ struct Region {
 };
 
 // The uncached decision of a cell holding the calls in a shuffled subqueue
-// order, as cell_admit would hand them to the test.
+// order, as cell_admit would hand them to the test; the powers asked for,
+// so that it is the exact arithmetic's, never the certified decision's.
 int uncached(int n_other, int n_class0, std::mt19937& gen) {
     std::vector<int> service(n_other + n_class0, 0);
     std::fill(service.begin(), service.begin() + n_other, 1);
     std::shuffle(service.begin(), service.end(), gen);
-    return tarq_admit_services(service.data(), (int)service.size(), nullptr, nullptr);
+    std::vector<float> powers(service.size() + 1);
+    return tarq_admit_services(service.data(), (int)service.size(), nullptr, powers.data());
 }
 
 // The rows of the region: every n_other where the boundary moves fast, then
@@ -103,17 +107,33 @@ TEST(AdmissionMemo, RegionMatchesTheUncachedTest) {
     for (size_t k = 0; k < order.size(); k++) order[k] = order.size() - 1 - k;
     std::shuffle(order.begin() + order.size() / 4, order.end(), std::mt19937(5));
 
-    admission_memo_reset();
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t k : order) {
-            const Pair& p = r.pairs[k];
-            ASSERT_EQ(admission_memo_decide(p.n_other, p.n_class0), r.decisions[k])
-                << "pass " << pass << ": " << p.n_other << " other-class, " << p.n_class0 << " class-0 calls";
+    // Fresh pairs through kept inverses and records (level 2), and through
+    // the certified decision where no kept inverse extends to them (3).
+    for (int level : {2, 3}) {
+        admission_use_shared_rows(level);
+        admission_memo_reset();
+        long before[4], after[4];
+        cellsim_admission_certified_counts(before);
+        for (int pass = 0; pass < 2; pass++) {
+            for (size_t k : order) {
+                const Pair& p = r.pairs[k];
+                ASSERT_EQ(admission_memo_decide(p.n_other, p.n_class0), r.decisions[k])
+                    << "level " << level << ", pass " << pass << ": " << p.n_other << " other-class, " << p.n_class0
+                    << " class-0 calls";
+            }
+            // Each pair is computed once; the second pass only reads.
+            EXPECT_EQ(admission_memo_computed(), (long)r.pairs.size()) << "pass " << pass;
+            std::reverse(order.begin(), order.end());
         }
-        // Each pair is computed once; the second pass only reads.
-        EXPECT_EQ(admission_memo_computed(), (long)r.pairs.size()) << "pass " << pass;
-        std::reverse(order.begin(), order.end());
+        cellsim_admission_certified_counts(after);
+        const long decided = (after[0] - before[0]) + (after[1] - before[1]);
+        if (level == 3) {
+            EXPECT_GT(decided, (long)r.pairs.size() / 2);
+        } else {
+            EXPECT_EQ(decided, 0);
+        }
     }
+    admission_use_shared_rows(3);
 }
 
 // A reset forgets every decision: the same pairs are computed again, and
