@@ -85,7 +85,7 @@ CertifiedBasis certify(int n, int q, const float* off0, const float* off1, const
     if (!back_substitute(pivot_rows, noise, n, z)) return CERTIFIED_NO_BOUND;
 
     // 4: the relative error of z~.
-    const double steps = (double)(n + 1) * double_rounding;
+    const double steps = (double)(n + 2) * double_rounding;  // n + 1 roundings per term, and one to spare
     if (steps * n > 0.01) return CERTIFIED_NO_BOUND;
     const double gamma = steps / (1 - steps);
     const double eps = n * gamma * (1 + n * gamma);  // >= exp(n gamma) - 1 >= (1 + gamma)^n - 1

@@ -52,9 +52,10 @@
 //          = sum_{j<=s} P_s[j] b_j + sum_{j>s} (-P_s[j]) z_j.
 //    Every term is >= 0 and z_s >= P_s[s] b_s > 0. z is summed in double,
 //    every term of one sign. Its relative error is at most
-//      eps = (1 + gamma)^n - 1,   gamma = (n+1) 2^-53 / (1 - (n+1) 2^-53).
-//    Each term meets at most n+1 roundings, and errors carry through the
-//    n levels. No term is subnormal: z_j >= 2^-128 2^-149, and
+//      eps = (1 + gamma)^n - 1,   gamma = (n+2) 2^-53 / (1 - (n+2) 2^-53).
+//    Each term meets at most n+1 roundings (its product and the additions
+//    of its running sum and of the final two; one is spared), and errors
+//    carry through the n levels. No term is subnormal: z_j >= 2^-128 2^-149, and
 //    |P_s[j]| >= 2^-149 where it is not 0. Every z must be finite, else:
 //    unsure. A sum that overflowed would be infinite.
 //
