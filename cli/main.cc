@@ -58,11 +58,17 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(exit_status_help);
 
+    // A command line that names its subcommand first sets up only that one's
+    // options (the others are listed, never parsed): every run's start paid
+    // for all of them. Otherwise (--help, --version, a typo) all of them.
+    const bool chosen = argc > 1 && argv[1][0] != '-' &&
+                        std::any_of(subcommands().begin(), subcommands().end(),
+                                    [&](const Subcommand& sc) { return sc.name == argv[1]; });
     std::vector<std::pair<CLI::App*, const Subcommand*>> apps;
     std::vector<std::string> names;
     for (const Subcommand& sc : subcommands()) {
         CLI::App* sub = app.add_subcommand(sc.name, sc.description);
-        sc.setup(*sub);
+        if (!chosen || sc.name == argv[1]) sc.setup(*sub);
         // Left-over arguments are reported below, with the nearest options.
         sub->allow_extras();
         apps.emplace_back(sub, &sc);

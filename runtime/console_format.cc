@@ -57,39 +57,34 @@ int console_format(char* buf, size_t cap, const char* format, va_list args) {
         if (is_long && conv != 'd' && conv != 'i' && conv != 'u' && conv != 'x') return -1;
         bool ok = true;
         switch (conv) {
-        case 'd':
-        case 'i':
-            ok = is_long ? out.number(va_arg(args, long)) : out.number(va_arg(args, int));
-            break;
-        case 'u':
-            ok = is_long ? out.number(va_arg(args, unsigned long)) : out.number(va_arg(args, unsigned));
-            break;
-        case 'x':
-            ok = is_long ? out.number(va_arg(args, unsigned long), 16) : out.number(va_arg(args, unsigned), 16);
-            break;
-        case 'c': {
-            const char c = static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));
-            ok = out.put(&c, 1);
-            break;
-        }
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            if (s == nullptr) return -1;  // the C library's "(null)" is its own affair
-            ok = out.put(s, std::strlen(s));
-            break;
-        }
-        case 'f': {
-            const double v = va_arg(args, double);
-            if (!std::isfinite(v)) return -1;
-            // Correctly rounded, as the C library's printf rounds.
-            ok = out.number(v, std::chars_format::fixed, precision < 0 ? 6 : precision);
-            break;
-        }
-        case '%':
-            ok = out.put("%", 1);
-            break;
-        default:
-            return -1;
+            case 'd':
+            case 'i': ok = is_long ? out.number(va_arg(args, long)) : out.number(va_arg(args, int)); break;
+            case 'u':
+                ok = is_long ? out.number(va_arg(args, unsigned long)) : out.number(va_arg(args, unsigned));
+                break;
+            case 'x':
+                ok = is_long ? out.number(va_arg(args, unsigned long), 16) : out.number(va_arg(args, unsigned), 16);
+                break;
+            case 'c': {
+                const char c = static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));
+                ok = out.put(&c, 1);
+                break;
+            }
+            case 's': {
+                const char* s = va_arg(args, const char*);
+                if (s == nullptr) return -1;  // the C library's "(null)" is its own affair
+                ok = out.put(s, std::strlen(s));
+                break;
+            }
+            case 'f': {
+                const double v = va_arg(args, double);
+                if (!std::isfinite(v)) return -1;
+                // Correctly rounded, as the C library's printf rounds.
+                ok = out.number(v, std::chars_format::fixed, precision < 0 ? 6 : precision);
+                break;
+            }
+            case '%': ok = out.put("%", 1); break;
+            default: return -1;
         }
         if (!ok) return -1;
     }

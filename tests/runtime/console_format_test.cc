@@ -62,8 +62,8 @@ TEST(ConsoleFormat, WritesWhatPrintfWrites) {
     // Ties are rounded to even, on the exact binary value.
     for (double v : {1.0 / 128, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1e-7, 5e-7, 2.0000005, 0.0000015})
         EXPECT_AS_PRINTF("%f %.0f %.1f %.2f %.6f %.f", v, v, v, v, v, v);
-    for (double v : {0.0, -0.0, 1.0, -1.0, 0.1, 123456.7890125, -1e-300, DBL_MIN, 5e-324, 4503599627370496.5,
-                     9007199254740993.0})
+    for (double v :
+         {0.0, -0.0, 1.0, -1.0, 0.1, 123456.7890125, -1e-300, DBL_MIN, 5e-324, 4503599627370496.5, 9007199254740993.0})
         EXPECT_AS_PRINTF("1mean[%f] %.3f %.10f %0.2f", v, v, v, v);
     for (double v : {1e300, DBL_MAX, -DBL_MAX}) EXPECT_AS_PRINTF("[%.20f]", v);  // 330 bytes
     EXPECT_AS_PRINTF("%.17f %.40f", 0.1, 1.0 / 3);
