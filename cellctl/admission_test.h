@@ -8,7 +8,9 @@
 // single precision and every step is computed in double precision.
 //
 // Cost: one N x N inversion, O(N^3), per decision (untraced, about half
-// of a general inversion's: cellctl/matrix_inverse_groups.h). Storage is per library,
+// of a general inversion's: cellctl/matrix_inverse_groups.h); where only
+// the decision is wanted, O(N^2) for every cell the certified decision
+// decides (cellctl/admission_certified.h). Storage is per library,
 // grown to the largest N seen and kept, so any number of calls can be
 // judged and steady-state tests allocate nothing. Not reentrant
 // (simulation thread only).
@@ -18,6 +20,8 @@
 //   power_system_admit   the class-coupled system in call order: builds it,
 //                        then admission_solve
 //   admission_solve      inverts a filled system, forms the powers, judges
+//   admission_decide_groups  the decision alone of a two-group system:
+//                        certified where it can be, else solved
 //   admission_accepts    the acceptance rule alone
 #ifndef CELLSIM_CELLCTL_ADMISSION_TEST_H
 #define CELLSIM_CELLCTL_ADMISSION_TEST_H

@@ -21,6 +21,10 @@
 //         c = 0.1 within a class, Alpha across classes
 //   UMTS  GAIN[k] P[k] - Alpha GAMMA[k] sum_j GAIN[j] P[j] = GAMMA[k] 3.7632e-15
 //
+// A test asked for no powers (cell_admit, cell_admit_umts) takes the
+// certified decision where it decides (admission_decide_groups), the same
+// decision as the inversion's.
+//
 // The arithmetic runs on plain arrays too (`cellsim capacity` uses it).
 #ifndef CELLSIM_DUALMODE_DUAL_ADMISSION_TEST_H
 #define CELLSIM_DUALMODE_DUAL_ADMISSION_TEST_H
