@@ -17,8 +17,9 @@
 #      against this one, alternating (bench_run_start): the frozen default
 #      scenario with and without a console file, the same for 1 s (the
 #      fixed cost of a run) and scenarios/tarq.toml as run-default.sh runs
-#      it; each also with fsync made free, to show the disk's part.
-#      --only-runs runs this part alone.
+#      it; each also with fsync made free, to show the disk's part; and
+#      run-default.sh's build check with nothing to build, the earlier
+#      tree's setup.sh against this one's. --only-runs runs this part alone.
 #
 #   bench/run-benchmarks.sh [--core K] [--reps N] [--quick | --no-scenarios] [--build DIR]
 #                           [--against OLD_BUILD [--only-runs]]
@@ -70,6 +71,30 @@ runs_part() {
   # free (a preload), which tells the disk's syncs from the process's cost.
   "${pin[@]}" "$build/bench/run_start/bench_run_start" --old "$against/cli/cellsim" --new "$build/cli/cellsim" \
     --reps $((reps * 3)) --dir "${CELLSIM_BENCH_DIR:-$build}" --free-sync "$build/bench/run_start/libbench_free_sync.so"
+
+  # What run-default.sh adds before the run: its build check with nothing
+  # to build, the earlier tree's setup.sh on its build directory against
+  # this one's, alternating (each in its own directory's generator).
+  local old_src
+  old_src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$against/CMakeCache.txt")
+  if [ ! -x "$old_src/scripts/setup.sh" ]; then
+    echo "(no setup.sh beside $against's sources: run-default.sh's build check not compared)"
+    return 0
+  fi
+  echo
+  echo "== run-default.sh's build check, nothing to build: $against against $build (core $core, $reps runs each) =="
+  local t_old=() t_new=() i t0
+  for ((i = 0; i < reps; i++)); do
+    t0=$(date +%s%N)
+    CELLSIM_BUILD_DIR="$against" "${pin[@]}" "$old_src/scripts/setup.sh" >/dev/null 2>&1
+    t_old+=($(( ($(date +%s%N) - t0) / 1000 )))
+    t0=$(date +%s%N)
+    CELLSIM_BUILD_DIR="$build" "${pin[@]}" scripts/setup.sh cellsim_run_needs >/dev/null 2>&1
+    t_new+=($(( ($(date +%s%N) - t0) / 1000 )))
+  done
+  printf '%s\n' "${t_old[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "old  best %.3f s  median %.3f s\n", a[1] / 1e6, a[int((NR + 1) / 2)] / 1e6 }'
+  printf '%s\n' "${t_new[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "new  best %.3f s  median %.3f s\n", a[1] / 1e6, a[int((NR + 1) / 2)] / 1e6 }'
+  echo "generators: old $(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$against/CMakeCache.txt"), new $(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")"
 }
 if [ "$only_runs" = 1 ]; then
   runs_part
