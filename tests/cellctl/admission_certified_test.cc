@@ -331,15 +331,29 @@ TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute
         std::uniform_real_distribution<double> u(0, 1);
         Tally t;
         int positive = 0;
-        for (int k = 0; k < 4000 && positive < 60; k++) {
+        int coupled = 0;
+        for (int k = 0; k < 8000 && (positive < 60 || coupled < 30); k++) {
             const int n = 2 + (int)(rng() % 60);
             Groups g;
-            g.n = n;
-            g.q = (int)(rng() % (n + 1));
-            for (int c = 0; c < n; c++) {
-                g.off0.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
-                g.off1.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
-                g.diag.push_back((float)((u(rng) < 0.04 ? -1 : 1) * (0.05 + u(rng))));
+            const bool mixed = k % 2 == 0;
+            if (mixed) {
+                // Couplings of either sign, a few negative diagonals.
+                g.n = n;
+                g.q = (int)(rng() % (n + 1));
+                for (int c = 0; c < n; c++) {
+                    g.off0.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
+                    g.off1.push_back((float)(0.6 * (u(rng) - 0.5) / std::sqrt((double)n)));
+                    g.diag.push_back((float)((u(rng) < 0.04 ? -1 : 1) * (0.05 + u(rng))));
+                }
+            } else {
+                // A coupled cell some of whose later calls couple with the
+                // wrong sign, strongly.
+                g = random_system(rng, n, (int)(rng() % (n + 1)), k % 4 == 1 ? Tarq : Umts);
+                for (int c = n / 2; c < n; c++)
+                    if (u(rng) < 0.3) {
+                        g.off0[c] = -g.off0[c] * (float)(1 + 200 * u(rng));
+                        g.off1[c] = -g.off1[c] * (float)(1 + 200 * u(rng));
+                    }
             }
             const std::vector<float> w = reference_inverse(g);
             std::vector<float> b = general_noise(rng, n), p;
@@ -352,10 +366,11 @@ TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute
             if (!(*std::min_element(p.begin(), p.end()) > 0)) continue;
             int got;
             ASSERT_TRUE(certified_like_the_reference(g, w, b, &t, &got)) << "n " << n;
-            positive++;
+            (mixed ? positive : coupled)++;
         }
         t.print("ill-conditioned systems");
         EXPECT_GE(positive, 60);
+        EXPECT_GE(coupled, 30);
         EXPECT_GT(t.unsure_by_basis[CERTIFIED_NOT_SIGNED], 40);
     });
 }
