@@ -17,6 +17,7 @@
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/tarq/admission_memo.h"
 #include "cellctl/tarq/tarq_admission_test.h"
+#include "tests/cellctl/two_group_systems.h"
 
 namespace {
 
@@ -109,11 +110,7 @@ TEST(InverseAppend, EveryGrownSystemIsInvasResultBitForBit) {
                           {AdmissionWithZeros, "admission with zeros"},
                           {Sparse, "sparse"},
                           {General, "general"}};
-    int sets = 0;
-    for (int path : {INVA_PATH_PORTABLE, INVA_PATH_AVX2}) {
-        if (!inva_select_path(path)) continue;
-        SCOPED_TRACE(path == INVA_PATH_AVX2 ? "AVX2 kernels" : "portable kernels");
-        sets++;
+    two_group_systems::on_every_kernel_set([&cases] {
         std::mt19937_64 rng(15);
         int grown = 0;
         for (const Case& c : cases)
@@ -123,13 +120,10 @@ TEST(InverseAppend, EveryGrownSystemIsInvasResultBitForBit) {
                 const std::vector<float> w = system(rng, N, c.shape);
                 grow_and_compare(w, N, n0, c.name);
                 grown += N - n0;
-                if (HasFatalFailure()) break;
+                if (HasFatalFailure()) return;
             }
         EXPECT_GT(grown, 1000);
-        if (HasFatalFailure()) break;
-    }
-    inva_select_path(INVA_PATH_AUTO);
-    EXPECT_GE(sets, 1);
+    });
 }
 
 // A zero pivot, or an infinite entry, is where inva leaves its fast path:
