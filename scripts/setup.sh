@@ -15,8 +15,11 @@ optional=(${CELLSIM_EXTRA_PACKAGES:-})
 
 missing_of() {  # one dpkg-query for all: a call per package cost a run's start ~5 ms each
   [ $# -gt 0 ] || return 0
-  local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
+  # dpkg-query exits 1 when any package is not installed (or unknown) and
+  # still lists the others: its status says nothing about a single package.
+  local listing installed
+  listing=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null) || true
+  installed=$(awk '/ install ok installed$/ { print $1 }' <<<"$listing")
   local p
   for p in "$@"; do
     grep -qxF "${p%%:*}" <<<"$installed" || echo "$p"
@@ -49,7 +52,10 @@ generator=()
 if [ ! -f "$build/CMakeCache.txt" ] && [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CELLSIM_CMAKE_ARGS:-}" ]; then
+# A configure that failed (a package was missing) leaves a cache but no
+# build files: configure again then.
+if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CELLSIM_CMAKE_ARGS:-}" ] ||
+   { [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; }; then
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CELLSIM_CMAKE_ARGS:-} >&2
 fi
