@@ -7,12 +7,14 @@
 #include <string_view>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "campaign/campaign_spec.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/point_interval.h"
+#include "campaign/scenario_identity.h"
 
 namespace cellsim::campaign {
 
@@ -92,7 +94,73 @@ void sort_points(CampaignTable& t) {
     for (size_t& p : t.point_of_run) p = new_index[p];
 }
 
+// The point each run belongs to: its parameters, then its values of the
+// scenario entries in which runs with the same parameters differ (which
+// become t.scenario_keys).
+std::vector<ParamPoint> run_points(CampaignTable& t) {
+    const size_t n = t.runs.size();
+    std::vector<std::map<std::string, std::string>> entries(n);
+    std::vector<std::vector<std::string>> order(n);
+    std::vector<bool> known(n);
+    std::map<std::string, std::vector<size_t>> same_params;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string id = replication_identity(t.runs[i]);
+        known[i] = !id.empty();
+        for (auto& [key, value] : identity_entries(id)) {
+            order[i].push_back(key);
+            entries[i].emplace(key, value);
+        }
+        same_params[point_key(t.runs[i].params)].push_back(i);
+    }
+    std::set<std::string> chosen(t.param_names.begin(), t.param_names.end());
+    for (const auto& [point, runs] : same_params) {
+        std::vector<size_t> judged;
+        for (size_t i : runs)
+            if (known[i]) judged.push_back(i);
+        for (size_t i : judged)
+            for (const std::string& key : order[i]) {
+                if (chosen.count(key)) continue;
+                for (size_t j : judged) {
+                    auto it = entries[j].find(key);
+                    if (it == entries[j].end() || it->second != entries[i].at(key)) {
+                        chosen.insert(key);
+                        t.scenario_keys.push_back(key);
+                        break;
+                    }
+                }
+            }
+    }
+    std::vector<ParamPoint> out;
+    for (size_t i = 0; i < n; ++i) {
+        ParamPoint p = t.runs[i].params;
+        for (const std::string& key : t.scenario_keys) {
+            std::string value = "(not recorded)";
+            if (known[i]) {
+                auto it = entries[i].find(key);
+                value = it == entries[i].end() ? "(none)"
+                        : it->second.empty()   ? "(there)"
+                                               : entry_value_text(it->second);
+            }
+            p.push_back({key, value});
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string scenario_split_note(const CampaignTable& t) {
+    if (t.scenario_keys.empty()) return "";
+    std::string keys;
+    constexpr size_t shown = 6;
+    for (size_t i = 0; i < t.scenario_keys.size() && i < shown; ++i) keys += (i ? ", " : "") + t.scenario_keys[i];
+    if (t.scenario_keys.size() > shown) keys += fmt::format(" and {} more", t.scenario_keys.size() - shown);
+    return fmt::format(
+        "the runs are of different scenarios (they differ in {}): each scenario is a point of its own, with those "
+        "entries as its parameters, and no statistic pools runs of different scenarios",
+        keys);
+}
 
 CampaignTable load_campaign_table(const std::string& db_path) {
     CampaignView view(db_path);
@@ -111,13 +179,16 @@ CampaignTable load_campaign_table(const std::string& db_path) {
             t.batch_means[r.run_id][v.name.substr(0, v.name.size() - suffix.size())] = std::move(v.values);
         }
     }
-    std::map<std::string, size_t> point_index;
-    for (const StoredRun& r : t.runs) {
+    for (const StoredRun& r : t.runs)
         for (const ParamValue& p : r.params)
             if (std::find(t.param_names.begin(), t.param_names.end(), p.path) == t.param_names.end())
                 t.param_names.push_back(p.path);
-        auto [it, inserted] = point_index.try_emplace(point_key(r.params), t.points.size());
-        if (inserted) t.points.push_back(r.params);
+    std::vector<ParamPoint> of_run = run_points(t);
+    t.param_names.insert(t.param_names.end(), t.scenario_keys.begin(), t.scenario_keys.end());
+    std::map<std::string, size_t> point_index;
+    for (const ParamPoint& point : of_run) {
+        auto [it, inserted] = point_index.try_emplace(point_key(point), t.points.size());
+        if (inserted) t.points.push_back(point);
         t.point_of_run.push_back(it->second);
     }
     sort_points(t);

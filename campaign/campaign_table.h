@@ -29,12 +29,19 @@ struct ParamFilter {
 };
 
 struct CampaignTable {
-    std::vector<std::string> param_names;  // every parameter, in first-seen order
-    std::vector<ParamPoint> points;        // distinct points, by their values (numbers as numbers)
-    std::vector<StoredRun> runs;           // by run number
-    std::vector<size_t> point_of_run;      // parallel to runs
-    std::vector<StoredScalar> scalars;     // of complete runs, by run
-    std::vector<RunMessages> warnings;     // of the runs that reported messages, by run number
+    // Every parameter, in first-seen order, then the scenario_keys.
+    std::vector<std::string> param_names;
+    // The entries of the scenario text (campaign/scenario_identity.h) in
+    // which runs with the same parameters differ: runs of different
+    // scenarios, each told apart by its values of these entries as if they
+    // were parameters, so that no statistic pools them. Empty when every
+    // point's runs are replications of one scenario.
+    std::vector<std::string> scenario_keys;
+    std::vector<ParamPoint> points;     // distinct points, by their values (numbers as numbers)
+    std::vector<StoredRun> runs;        // by run number
+    std::vector<size_t> point_of_run;   // parallel to runs
+    std::vector<StoredScalar> scalars;  // of complete runs, by run
+    std::vector<RunMessages> warnings;  // of the runs that reported messages, by run number
     // Batch means kept by complete runs: run id -> metric name -> values.
     std::map<int64_t, std::map<std::string, std::vector<double>>> batch_means;
 
@@ -43,6 +50,10 @@ struct CampaignTable {
 };
 
 CampaignTable load_campaign_table(const std::string& db_path);
+
+// What a reader says when the table's scenario_keys are not empty ("" when
+// they are): the runs differ in their scenario, and in which entries.
+std::string scenario_split_note(const CampaignTable& t);
 
 struct PointMetric {
     size_t point;

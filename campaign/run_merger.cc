@@ -9,26 +9,9 @@
 #include "campaign/campaign_db.h"
 #include "campaign/content_hash.h"
 #include "campaign/run_file.h"
+#include "campaign/scenario_identity.h"
 
 namespace cellsim::campaign {
-
-namespace {
-
-std::vector<std::pair<std::string, std::string>> identity_entries(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        size_t eq = line.find(" = ");
-        if (eq == std::string::npos) out.emplace_back(line, "");
-        else out.emplace_back(line.substr(0, eq), line.substr(eq + 3));
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string identity_difference(const std::string& stored, const std::string& now, size_t max_items) {
     auto a = identity_entries(stored), b = identity_entries(now);
@@ -75,6 +58,7 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
                 db_path, run.overrides.empty() ? "none" : "--set " + run.overrides));
         KnownRun& k = known_[run.key()];
         k.run_ids.push_back(run.run_id);
+        if (run.complete && run.warnings > 0) stored_warned_[run.key()] = run;
         if (run.complete) {
             k.complete = true;
             k.run_number = run.run_number;
@@ -94,6 +78,18 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
             k.run_ids.erase(it);
         }
     }
+}
+
+const StoredRun* RunMerger::stored_with_warnings(const std::string& key) const {
+    auto it = stored_warned_.find(key);
+    return it == stored_warned_.end() ? nullptr : &it->second;
+}
+
+RunMessages RunMerger::stored_messages(const StoredRun& run) const {
+    RunMessages m{run.run_number, run.label(), {}};
+    for (MessageRecord& rec : db_.read_messages(run.run_id))
+        if (rec.kind != "breakpoint") m.messages.push_back(std::move(rec));
+    return m;
 }
 
 bool RunMerger::is_complete(const std::string& key) const {

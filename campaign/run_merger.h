@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/campaign_db.h"
 #include "campaign/campaign_spec.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/process_pool.h"
@@ -97,6 +98,13 @@ public:
     // The runs merged so far whose record counts messages or warnings.
     const std::vector<RunMessages>& warnings() const { return warnings_; }
 
+    // A complete run the database held when opened whose record counts
+    // messages or warnings (which a --strict run would have failed on);
+    // nullptr for any other key.
+    const StoredRun* stored_with_warnings(const std::string& key) const;
+    // What such a run reported, breakpoints left out.
+    RunMessages stored_messages(const StoredRun& run) const;
+
 private:
     int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
                   const std::vector<DerivedScalar>& derived);
@@ -110,6 +118,7 @@ private:
     std::vector<std::string> problems_;
     std::map<std::string, bool> problems_seen_;
     std::vector<RunMessages> warnings_;
+    std::map<std::string, StoredRun> stored_warned_;
 };
 
 // Keeps the tail of a worker's standard error for its record.

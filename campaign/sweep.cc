@@ -31,6 +31,11 @@ std::string job_list(const std::vector<Submission>& subs) {
     return out;
 }
 
+// A run's recorded command with --strict (once).
+std::string with_strict(const std::string& command) {
+    return command.find(" --strict") == std::string::npos ? command + " --strict" : command;
+}
+
 std::string point_label(const ParamPoint& p) {
     if (p.empty()) return "(no parameters)";
     std::string out;
@@ -87,12 +92,15 @@ public:
             // it waited for were lost (cancelled, node failure).
             for (int pass = 0;; ++pass) {
                 std::vector<RunSpec> todo;
+                std::vector<const StoredRun*> warned;  // complete runs a strict sweep would have failed
                 for (size_t p = 0; p < points_.size(); ++p) {
                     if (!open[p]) continue;
                     for (int64_t k = 0; k < reps[p]; ++k) {
                         std::string key = run_key(points_[p], k);
                         if (merger_.is_complete(key)) {
                             if (round == 0 && pass == 0) ++result_.already;
+                            if (const StoredRun* w = merger_.stored_with_warnings(key); w && spec_.strict)
+                                warned.push_back(w);
                             continue;
                         }
                         if (pending_.count(key)) continue;
@@ -106,6 +114,7 @@ public:
                     fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
                                points_.size(), start_reps, todo.size(), result_.already, db_path_);
                 }
+                if (!warned.empty()) return refuse_warned(warned);
                 if (!todo.empty()) execute(todo);
                 if (result_.interrupted || stopped_ || result_.submitted_only) break;
                 if (pending_.empty() || !opt_.slurm.wait || !wait_for_queued_jobs()) break;
@@ -155,6 +164,33 @@ public:
     }
 
 private:
+    // --strict over stored runs that reported messages or warnings: they
+    // would have failed, so the campaign cannot pass as strict. Said even
+    // with --quiet, as it makes the status 1.
+    SweepResult refuse_warned(std::vector<const StoredRun*> warned) {
+        std::sort(warned.begin(), warned.end(),
+                  [](const StoredRun* a, const StoredRun* b) { return a->run_number < b->run_number; });
+        std::vector<RunMessages> messages;
+        std::string numbers;
+        for (size_t i = 0; i < warned.size(); ++i) {
+            result_.stored_with_warnings.push_back(warned[i]->run_number);
+            messages.push_back(merger_.stored_messages(*warned[i]));
+            if (i < 20) numbers += fmt::format(" {}", warned[i]->run_number);
+        }
+        if (warned.size() > 20) numbers += " ...";
+        fmt::print(stderr,
+                   "sweep: --strict: {} {} already in {} reported messages or warnings, which fail a strict run "
+                   "(runs{}); nothing was run:\n",
+                   warned.size(), warned.size() == 1 ? "run" : "runs", db_path_, numbers);
+        for (const std::string& l : warning_summary(messages)) fmt::print(stderr, "  {}\n", l);
+        fmt::print(stderr,
+                   "sweep: they stay in {} as they were (`cellsim results {} --warnings` shows what each reported); "
+                   "one of them alone, failing on what it reports: {}\n",
+                   db_path_, db_path_, with_strict(warned.front()->command));
+        result_.exit_status = 1;
+        return result_;
+    }
+
     // The target metric's values over replications 0..reps-1 of a point.
     // A probability's pooled counts go to `counts`, so that a point whose
     // every run saw no event is judged by its exact upper bound.

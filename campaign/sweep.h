@@ -56,6 +56,10 @@ struct SweepResult {
     bool submitted_only = false;        // Slurm without waiting
     std::vector<PointOutcome> targets;  // with a precision target
     int exit_status = 0;                // 0 all complete, 1 a run failed or runs are left queued, 130 interrupted
+    // With --strict: the complete runs the database held that reported
+    // messages or warnings, on which a strict run fails. The sweep then runs
+    // nothing, and its status is 1.
+    std::vector<int64_t> stored_with_warnings;
 };
 
 SweepResult run_sweep(const CampaignSpec& spec, const std::string& db_path, const SweepOptions& opt);

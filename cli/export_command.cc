@@ -1,5 +1,6 @@
 // cellsim export CAMPAIGN.db: the campaign as a tidy long table in CSV or
 // JSON, one row per run and metric (or per point and metric with --points).
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -55,6 +56,8 @@ int run() {
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;
+    if (std::string note = campaign::scenario_split_note(t); !note.empty())
+        fmt::print(stderr, "export: note: {}\n", note);
     if (opt.output.empty()) {
         campaign::export_table(std::cout, t, eo);
         std::cout.flush();

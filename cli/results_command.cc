@@ -124,6 +124,7 @@ int run() {
                            ? ""
                            : ": " + last.attr(campaign::attr_campaign_notes));
     }
+    if (std::string note = campaign::scenario_split_note(t); !note.empty()) fmt::print("note: {}\n", note);
     fmt::print("\n");
 
     std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where, opt.level);

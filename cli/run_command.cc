@@ -14,6 +14,7 @@
 #include "campaign/campaign_table.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/model_attributes.h"
+#include "campaign/scenario_identity.h"
 #include "cellsim/results_db.h"
 #include "cellsim/simulation.h"
 #include "console_redirect.h"
@@ -22,6 +23,7 @@
 #include "run_progress.h"
 #include "results_table.h"
 #include "run_json.h"
+#include "run_destination.h"
 #include "run_record.h"
 #include "scenario_locator.h"
 #include "steady/run_analysis.h"
@@ -40,7 +42,7 @@ struct {
     std::string warmup;
     std::string out;
     std::string console;
-    bool json = false, quiet = false, all = false, replace = false;
+    bool json = false, quiet = false, all = false, replace = false, fresh = false;
     RunOptions run;
 } opt;
 
@@ -58,9 +60,12 @@ void setup(CLI::App& app) {
                    "same as --set simulation.warmup=T")
         ->type_name("T|auto");
     app.add_option("--out", opt.out,
-                   "results database (default: results/<scenario>-seed<seed>.db; an existing "
-                   "file gets one more run)")
+                   "results database (default: results/<scenario>[-<what --set, --duration and --warmup "
+                   "change>]-seed<seed>.db); an existing file gets one more run when it holds runs of the same "
+                   "scenario only")
         ->type_name("FILE");
+    app.add_flag("--new", opt.fresh,
+                 "write to a fresh file beside an existing one (<name>-2.db, -3, ...) instead of adding to it");
     app.add_option("--console", opt.console,
                    "where the models' printf console goes: a file, '-' (standard output) or 'none' "
                    "(default: <out>.console)")
@@ -149,7 +154,24 @@ int run() {
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
-    std::string out = opt.out.empty() ? default_output(sc.path, fmt::format("-seed{}.db", sc.sim.seed)) : opt.out;
+    if (opt.fresh && opt.replace)
+        throw UsageError("--new writes a fresh file and --replace runs again a run of an existing one: give one");
+
+    // Replications of one scenario only: runs of another would be averaged
+    // with this one by every reader.
+    const std::string identity = campaign::replication_identity(scenario_text(sc));
+    std::string out = opt.out;
+    if (out.empty()) {
+        std::vector<std::string> changes = opt.sets;
+        if (opt.duration) changes.push_back("simulation.duration=" + format_value(*opt.duration));
+        if (!opt.warmup.empty()) changes.push_back("simulation.warmup=" + opt.warmup);
+        out = run_default_output(sc.path, changes, sc.sim.seed, identity);
+    }
+    if (opt.fresh) {
+        std::string fresh = fresh_file_beside(out);
+        if (fresh != out && !opt.quiet) fmt::print(stderr, "run: {} exists; a fresh results file: {}\n", out, fresh);
+        out = fresh;
+    }
     create_output_dir(out);
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
     const bool created = !fs::exists(out);
@@ -162,6 +184,7 @@ int run() {
         throw UsageError(e.what());
     }
 
+    check_same_scenario(*db, out, identity);
     // The same scenario and seed give the same results: a second copy would
     // be counted as another replication. Refused unless --replace.
     const std::string hash = campaign::sha256_hex(scenario_text(sc));

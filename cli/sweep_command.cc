@@ -2,6 +2,7 @@
 // parameter grid, run in parallel worker processes (or as a Slurm job
 // array), every finished run merged into one campaign database. Running it
 // again runs only what the database lacks.
+#include <algorithm>
 #include <optional>
 
 #include <fmt/core.h>
@@ -9,6 +10,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/precision_target.h"
 #include "campaign/process_pool.h"
+#include "campaign/shell_quote.h"
 #include "campaign/slurm_executor.h"
 #include "campaign/sweep.h"
 #include "interrupt_flag.h"
@@ -131,6 +133,14 @@ int run() {
         InterruptFlag interrupt;
         so.interrupt = interrupt.flag();
         campaign::SweepResult r = campaign::run_sweep(spec, out, so);
+        if (!r.stored_with_warnings.empty()) {
+            std::vector<std::string> again = command_line();
+            if (std::find(again.begin(), again.end(), "--new") == again.end()) again.push_back("--new");
+            fmt::print(stderr,
+                       "sweep: the whole campaign again, strictly, once what they report is fixed: {} (a fresh "
+                       "campaign file beside {}, which a changed scenario could not extend)\n",
+                       campaign::shell_join(again), out);
+        }
         return r.exit_status;
     } catch (const campaign::CampaignError& e) {
         throw UsageError(e.what());

@@ -208,6 +208,8 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
         }
     }
     page.add_html(dl + "</dl></details>");
+    if (std::string note = campaign::scenario_split_note(t); !note.empty())
+        page.add_html("<p class=\"warn\">" + html_escape("Note: " + note) + ".</p>");
     for (const std::string& k : differing)
         page.add_html("<p class=\"warn\">warning: the runs differ in their " + html_escape(k) +
                       ": they did not all run the same program on the same scenario.</p>");
