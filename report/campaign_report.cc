@@ -185,7 +185,9 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
         }
         std::string joined;
         for (const auto& v : values) joined += (joined.empty() ? "" : ", ") + v;
-        item("varied: " + name, joined);
+        const bool scenario_entry = std::find(t.scenario_keys.begin(), t.scenario_keys.end(), name) !=
+                                    t.scenario_keys.end();
+        item((scenario_entry ? "scenario entry: " : "varied: ") + name, joined);
     }
     if (attrs.count(campaign::attr_base_seed)) item(campaign::attr_base_seed, attrs[campaign::attr_base_seed]);
     // Provenance: one value when every run agrees, else how many differ.

@@ -282,6 +282,27 @@ TEST(CampaignIntegrity, AStrictSweepFailsOnAMisspeltDistribution) {
     cellsim::campaign::CampaignView view(db);
     for (const auto& r : view.runs()) EXPECT_EQ(r.warnings, 1) << r.run_number;
 
+    // A strict sweep over those stored runs fails on them, runs nothing and
+    // changes nothing; the command it gives runs the campaign again.
+    std::vector<std::string> strict_over = plain;
+    strict_over.insert(strict_over.end(), {"--strict"});
+    auto over = run_cellsim(strict_over);
+    EXPECT_EQ(over.status, 1) << over.err;
+    EXPECT_NE(over.err.find("sweep: --strict: 2 runs already in " + db + " reported messages or warnings"),
+              std::string::npos)
+        << over.err;
+    EXPECT_EQ(cellsim::campaign::CampaignView(db).runs().size(), 2u);
+    const std::string again = "the whole campaign again, strictly, once what they report is fixed: ";
+    const size_t at = over.err.find(again);
+    ASSERT_NE(at, std::string::npos) << over.err;
+    const std::string command = over.err.substr(at + again.size(), over.err.find(" (a fresh", at) - at - again.size());
+    EXPECT_TRUE(command.ends_with(" --strict --new")) << command;
+    auto rerun = run_program({"/bin/sh", "-c", command});
+    EXPECT_EQ(rerun.status, 1) << rerun.err;  // the misspelling is still there: every strict run fails on it
+    EXPECT_NE(rerun.err.find("a fresh campaign file: " + dir + "/c-2.db"), std::string::npos) << rerun.err;
+    EXPECT_NE(rerun.err.find("2 runs: 0 completed, 2 failed"), std::string::npos) << rerun.err;
+    EXPECT_EQ(cellsim::campaign::CampaignView(db).runs().size(), 2u) << "nothing added";
+
     std::vector<std::string> strict = sweep;
     strict.insert(strict.end(), {"--strict", "--out", strict_db});
     auto s = run_cellsim(strict);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "copy_runs.h"
 #include "run_cellsim.h"
 
 using namespace cellsim_test;
@@ -73,6 +74,43 @@ void campaign_queued_in_slurm(const std::string& db) {
     const Outcome o = run_program(
         "/usr/bin/env", {"PATH=" + path, CELLSIM_EXE, "sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2",
                          "--out", db, "--executor", "slurm", "--no-wait", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// The default scenario for 50 s, alone in "{db}".
+const std::vector<std::string> short_default_run{"run", "--duration", "50", "--quiet", "--console", "none"};
+const std::vector<std::string> eight_by_eight{"--set", "net.queue.Network Grid Size=8", "--set",
+                                              "net.source.number of cells=64"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void default_run(const std::string& db) {
+    const Outcome o = run_cellsim(joined(short_default_run, {"--out", db}));
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// The README's first steps before `run` refused a file of another scenario:
+// the default run and an 8 x 8 run in one file.
+void default_and_eight_by_eight_in_one_file(const std::string& db) {
+    default_run(db);
+    const std::string other = db.substr(0, db.rfind('/')) + "/other.db";
+    const Outcome o = run_cellsim(joined(joined(short_default_run, eight_by_eight), {"--out", other}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    copy_runs(other, db);
+}
+
+// Two runs of the tiny fixture that drew a constant for a misspelt
+// distribution, swept without --strict into "{db}".
+const std::vector<std::string> misspelt_sweep{
+    "sweep", tiny, "--reps", "2", "--set", "net.queue.Handover Time=exponental (300)", "--quiet", "--out", "{db}"};
+
+void misspelt_campaign(const std::string& db) {
+    std::vector<std::string> args = misspelt_sweep;
+    args.back() = db;
+    const Outcome o = run_cellsim(args);
     ASSERT_EQ(o.status, 0) << o.err;
 }
 
@@ -253,6 +291,67 @@ const std::vector<FaultCase>& cases() {
          0,
          "the campaign is incomplete: 2 runs are still queued or running in Slurm job 4242; `cellsim collect",
          campaign_queued_in_slurm},
+        // One scenario per file: a run joins only replications of its own scenario, unless told to start a new
+        // file; runs of different scenarios, once in one file, are never averaged together.
+        {"run_into_a_file_of_another_scenario", joined(joined(short_default_run, eight_by_eight), {"--out", "{db}"}), 2,
+         "{dir}/r.db holds runs of another scenario (run id 1: net.source.number of cells is 16 there, 64 now; "
+         "net.queue.Network Grid Size is 4 there, 8 now): this run would be averaged with them as one more "
+         "replication. Give --new to start a fresh file beside it, or another --out",
+         default_run},
+        {"run_for_longer_into_a_file_of_shorter_runs",
+         {"run", "--duration", "60", "--console", "none", "--out", "{db}"},
+         2,
+         "holds runs of another scenario (run id 1: simulation.duration is 50.0 there, 60.0 now)",
+         default_run},
+        {"run_new_beside_a_file_of_another_scenario",
+         joined(joined({"run", "--duration", "50", "--console", "none"}, eight_by_eight), {"--out", "{db}", "--new"}),
+         0, "run: {dir}/r.db exists; a fresh results file: {dir}/r-2.db", default_run},
+        {"run_new_and_replace", joined(short_default_run, {"--out", "{db}", "--new", "--replace"}), 2,
+         "--new writes a fresh file and --replace runs again a run of an existing one: give one"},
+        {"run_default_names_tell_set_runs_apart",
+         joined({"run", "--duration", "50", "--console", "none"}, eight_by_eight), 0,
+         "results: results/tarq-Network_Grid_Size=8-number_of_cells=64-duration=50-seed1.db (run 1)", default_run},
+        {"results_of_two_scenarios_in_one_file",
+         {"results", "{db}", "--metric", "Erlangs"},
+         0,
+         "net.source  Erlangs  1  15.625",
+         default_and_eight_by_eight_in_one_file},
+        {"results_say_a_file_holds_two_scenarios",
+         {"results", "{db}", "--metric", "Erlangs"},
+         0,
+         "{dir}/r.db: 2 runs at 2 parameter points (2 completed, 0 failed)\nnote: the runs are of different "
+         "scenarios (they differ in net.source.number of cells, net.queue.Network Grid Size): each scenario is a "
+         "point of its own",
+         default_and_eight_by_eight_in_one_file},
+        {"export_of_two_scenarios_in_one_file",
+         {"export", "{db}", "--points", "--metric", "Erlangs"},
+         0,
+         "net.source.number of cells,net.queue.Network Grid Size,module,metric,n,mean,stddev,ci_lo,ci_hi\n"
+         "16,4,net.source,Erlangs,1,62.5,,,\n64,8,net.source,Erlangs,1,15.625,,,",
+         default_and_eight_by_eight_in_one_file},
+        {"export_says_a_file_holds_two_scenarios",
+         {"export", "{db}", "--metric", "Erlangs"},
+         0,
+         "export: note: the runs are of different scenarios (they differ in net.source.number of cells, "
+         "net.queue.Network Grid Size)",
+         default_and_eight_by_eight_in_one_file},
+        // --strict over stored runs: those that reported messages or warnings fail it, named with how to run them
+        // again; nothing more is run.
+        {"strict_sweep_over_runs_with_warnings", joined(misspelt_sweep, {"--strict"}), 1,
+         "sweep: --strict: 2 runs already in {dir}/r.db reported messages or warnings, which fail a strict run (runs "
+         "1 2); nothing was run:\n  Unable to load specified distribution \"exponental (300.00, 0.00)\". (message, "
+         "net.queue): 2 runs: 1 2\nsweep: they stay in {dir}/r.db as they were",
+         misspelt_campaign},
+        {"strict_sweep_for_more_replications_over_runs_with_warnings",
+         {"sweep", tiny, "--reps", "3", "--set", "net.queue.Handover Time=exponental (300)", "--out", "{db}",
+          "--strict"},
+         1,
+         "(runs 1 2); nothing was run",
+         misspelt_campaign},
+        {"strict_sweep_over_runs_with_warnings_says_how_to_run_them_again", joined(misspelt_sweep, {"--strict"}), 1,
+         "--set 'net.queue.Handover Time=exponental (300)' --quiet --out {dir}/r.db --strict --new (a fresh "
+         "campaign file beside {dir}/r.db",
+         misspelt_campaign},
     };
     return c;
 }
@@ -260,7 +359,8 @@ const std::vector<FaultCase>& cases() {
 std::string replaced(std::string arg, const std::string& dir) {
     for (const auto& [key, file] :
          {std::pair<std::string, std::string>{"{db}", "/r.db"}, {"{console}", "/console.txt"}, {"{dir}", ""}})
-        if (auto at = arg.find(key); at != std::string::npos) arg.replace(at, key.size(), dir + file);
+        for (auto at = arg.find(key); at != std::string::npos; at = arg.find(key, at + dir.size() + file.size()))
+            arg.replace(at, key.size(), dir + file);
     return arg;
 }
 
@@ -283,8 +383,9 @@ TEST_P(Fault, GivesItsStatusAndMessage) {
     const Outcome o = run_cellsim(args, spec);
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(o.status, c.status) << o.err;
-    const std::string& shown = c.status == 0 && o.err.find(c.message) == std::string::npos ? o.out : o.err;
-    EXPECT_NE(shown.find(c.message), std::string::npos) << "stderr:\n" << o.err << "\nstdout:\n" << o.out;
+    const std::string message = replaced(c.message, dir);
+    const std::string& shown = c.status == 0 && o.err.find(message) == std::string::npos ? o.out : o.err;
+    EXPECT_NE(shown.find(message), std::string::npos) << "stderr:\n" << o.err << "\nstdout:\n" << o.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Fault, testing::ValuesIn(cases()),

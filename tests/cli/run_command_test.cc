@@ -53,7 +53,7 @@ std::string probe_scenario(const std::string& dir, const std::string& script) {
 
 TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     std::string a = fresh_dir("determinism_a"), b = fresh_dir("determinism_b"), c = fresh_dir("determinism_c");
-    // No SCENARIO: the shipped default, written to results/<stem>-seed<seed>.db.
+    // No SCENARIO: the shipped default, written to results/<stem>-<what the flags change>-seed<seed>.db.
     Outcome ra = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(a));
     Outcome rb = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(b));
     Outcome rc = run_cellsim({"run", "--duration", "300", "--json", "--seed", "2"}, in_dir(c));
@@ -63,14 +63,14 @@ TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     EXPECT_EQ(without_wall_time(ra.out), without_wall_time(rb.out));
     EXPECT_NE(without_wall_time(ra.out), without_wall_time(rc.out));
 
-    std::string da = a + "/results/tarq-seed1.db", db = b + "/results/tarq-seed1.db";
+    std::string da = a + "/results/tarq-duration=300-seed1.db", db = b + "/results/tarq-duration=300-seed1.db";
     ASSERT_TRUE(fs::exists(da));
-    ASSERT_TRUE(fs::exists(c + "/results/tarq-seed2.db"));
+    ASSERT_TRUE(fs::exists(c + "/results/tarq-duration=300-seed2.db"));
     EXPECT_TRUE(fs::exists(da + ".console"));
     auto sa = scalars_of(da);
     EXPECT_FALSE(sa.empty());
     EXPECT_TRUE(same(sa, scalars_of(db)));
-    EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-seed2.db")));
+    EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-duration=300-seed2.db")));
 }
 
 TEST(RunCommand, JsonIsOneValidDocumentAloneOnStandardOutput) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "chromium.h"
+#include "copy_runs.h"
 #include "run_cellsim.h"
 
 namespace {
@@ -150,6 +151,38 @@ TEST(ReportPage, ShippedLoadCampaignHasEveryChartWithItsPointsIntervalsAndTheory
         EXPECT_TRUE(finite_text(r[5])) << "theory column";
     }
     c.screenshot(html_path, artefact("campaign-report.png"), 1280, 1600);
+}
+
+// A file that holds the default run and an 8 x 8 run (as `run` wrote them
+// before it refused a file of another scenario): two points of one run each,
+// drawn apart and said to be different scenarios, never one mean of two.
+TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_two_scenarios");
+    const std::vector<std::string> run = {"run", "--duration", "300", "--console", "none", "--quiet"};
+    std::vector<std::string> first = run, second = run;
+    first.insert(first.end(), {"--out", dir + "/mixed.db"});
+    second.insert(second.end(), {"--set", "net.queue.Network Grid Size=8", "--set", "net.source.number of cells=64",
+                                 "--out", dir + "/other.db"});
+    ASSERT_EQ(run_cellsim(first).status, 0);
+    ASSERT_EQ(run_cellsim(second).status, 0);
+    cellsim_test::copy_runs(dir + "/other.db", dir + "/mixed.db");
+    const auto report = run_cellsim({"report", dir + "/mixed.db", "--no-theory"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/mixed.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+    EXPECT_NE(page.dom.find("Note: the runs are of different scenarios (they differ in net.source.number of cells, "
+                            "net.queue.Network Grid Size)"),
+              std::string::npos);
+    const std::string name = "Erlangs-net-source";
+    const auto rows = table_after(page.dom, name);
+    ASSERT_EQ(rows.size(), 2u);  // number of cells, grid size, n, mean, CI low, CI high
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"16", "net.queue.Network Grid Size=4", "1", "62.5", "nan", "nan"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"64", "net.queue.Network Grid Size=8", "1", "15.625", "nan", "nan"}));
+    EXPECT_EQ(items(figure(page.dom, name), "points").size(), 2u);
+    c.screenshot(html_path, artefact("two-scenarios-report.png"), 1280, 1200);
 }
 
 TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
