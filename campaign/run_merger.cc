@@ -58,7 +58,7 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
                 db_path, run.overrides.empty() ? "none" : "--set " + run.overrides));
         KnownRun& k = known_[run.key()];
         k.run_ids.push_back(run.run_id);
-        if (run.complete && run.warnings > 0) stored_warned_[run.key()] = run;
+        if (run.complete && run.warnings > 0) stored_warned_.push_back(run);
         if (run.complete) {
             k.complete = true;
             k.run_number = run.run_number;
@@ -80,9 +80,12 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     }
 }
 
-const StoredRun* RunMerger::stored_with_warnings(const std::string& key) const {
-    auto it = stored_warned_.find(key);
-    return it == stored_warned_.end() ? nullptr : &it->second;
+std::vector<const StoredRun*> RunMerger::stored_with_warnings() const {
+    std::vector<const StoredRun*> out;
+    for (const StoredRun& r : stored_warned_) out.push_back(&r);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const StoredRun* a, const StoredRun* b) { return a->run_number < b->run_number; });
+    return out;
 }
 
 RunMessages RunMerger::stored_messages(const StoredRun& run) const {

@@ -98,10 +98,10 @@ public:
     // The runs merged so far whose record counts messages or warnings.
     const std::vector<RunMessages>& warnings() const { return warnings_; }
 
-    // A complete run the database held when opened whose record counts
-    // messages or warnings (which a --strict run would have failed on);
-    // nullptr for any other key.
-    const StoredRun* stored_with_warnings(const std::string& key) const;
+    // The complete campaign runs the database held when opened whose
+    // records count messages or warnings (which a --strict run fails on),
+    // by run number.
+    std::vector<const StoredRun*> stored_with_warnings() const;
     // What such a run reported, breakpoints left out.
     RunMessages stored_messages(const StoredRun& run) const;
 
@@ -118,7 +118,7 @@ private:
     std::vector<std::string> problems_;
     std::map<std::string, bool> problems_seen_;
     std::vector<RunMessages> warnings_;
-    std::map<std::string, StoredRun> stored_warned_;
+    std::vector<StoredRun> stored_warned_;
 };
 
 // Keeps the tail of a worker's standard error for its record.

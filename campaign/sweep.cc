@@ -60,6 +60,16 @@ public:
     }
 
     SweepResult run() {
+        if (spec_.strict) {
+            // Runs of the grid's points stored with messages or warnings
+            // would be pooled with the strict runs.
+            std::set<std::string> grid;
+            for (const ParamPoint& p : points_) grid.insert(point_key(p));
+            std::vector<const StoredRun*> warned;
+            for (const StoredRun* r : merger_.stored_with_warnings())
+                if (grid.count(point_key(r->params))) warned.push_back(r);
+            if (!warned.empty()) return refuse_warned(warned);
+        }
         // Runs that Slurm array tasks finished since the last look go in
         // first; runs still queued there are not started again here: the
         // sweep waits for them (a sweep killed while they were queued left
@@ -92,15 +102,12 @@ public:
             // it waited for were lost (cancelled, node failure).
             for (int pass = 0;; ++pass) {
                 std::vector<RunSpec> todo;
-                std::vector<const StoredRun*> warned;  // complete runs a strict sweep would have failed
                 for (size_t p = 0; p < points_.size(); ++p) {
                     if (!open[p]) continue;
                     for (int64_t k = 0; k < reps[p]; ++k) {
                         std::string key = run_key(points_[p], k);
                         if (merger_.is_complete(key)) {
                             if (round == 0 && pass == 0) ++result_.already;
-                            if (const StoredRun* w = merger_.stored_with_warnings(key); w && spec_.strict)
-                                warned.push_back(w);
                             continue;
                         }
                         if (pending_.count(key)) continue;
@@ -114,7 +121,6 @@ public:
                     fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
                                points_.size(), start_reps, todo.size(), result_.already, db_path_);
                 }
-                if (!warned.empty()) return refuse_warned(warned);
                 if (!todo.empty()) execute(todo);
                 if (result_.interrupted || stopped_ || result_.submitted_only) break;
                 if (pending_.empty() || !opt_.slurm.wait || !wait_for_queued_jobs()) break;
@@ -167,9 +173,7 @@ private:
     // --strict over stored runs that reported messages or warnings: they
     // would have failed, so the campaign cannot pass as strict. Said even
     // with --quiet, as it makes the status 1.
-    SweepResult refuse_warned(std::vector<const StoredRun*> warned) {
-        std::sort(warned.begin(), warned.end(),
-                  [](const StoredRun* a, const StoredRun* b) { return a->run_number < b->run_number; });
+    SweepResult refuse_warned(const std::vector<const StoredRun*>& warned) {
         std::vector<RunMessages> messages;
         std::string numbers;
         for (size_t i = 0; i < warned.size(); ++i) {
