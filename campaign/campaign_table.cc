@@ -95,8 +95,8 @@ void sort_points(CampaignTable& t) {
 }
 
 // The point each run belongs to: its parameters, then its values of the
-// scenario entries in which runs with the same parameters differ (which
-// become t.scenario_keys).
+// scenario entries in which completed runs with the same parameters differ
+// (which become t.scenario_keys).
 std::vector<ParamPoint> run_points(CampaignTable& t) {
     const size_t n = t.runs.size();
     std::vector<std::map<std::string, std::string>> entries(n);
@@ -114,9 +114,9 @@ std::vector<ParamPoint> run_points(CampaignTable& t) {
     }
     std::set<std::string> chosen(t.param_names.begin(), t.param_names.end());
     for (const auto& [point, runs] : same_params) {
-        std::vector<size_t> judged;
+        std::vector<size_t> judged;  // failed runs are in no statistic
         for (size_t i : runs)
-            if (known[i]) judged.push_back(i);
+            if (known[i] && t.runs[i].complete) judged.push_back(i);
         for (size_t i : judged)
             for (const std::string& key : order[i]) {
                 if (chosen.count(key)) continue;

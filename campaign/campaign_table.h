@@ -32,7 +32,7 @@ struct CampaignTable {
     // Every parameter, in first-seen order, then the scenario_keys.
     std::vector<std::string> param_names;
     // The entries of the scenario text (campaign/scenario_identity.h) in
-    // which runs with the same parameters differ: runs of different
+    // which completed runs with the same parameters differ: runs of different
     // scenarios, each told apart by its values of these entries as if they
     // were parameters, so that no statistic pools them. Empty when every
     // point's runs are replications of one scenario.

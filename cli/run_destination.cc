@@ -57,6 +57,7 @@ std::string run_default_output(const std::string& scenario_path, const std::vect
 
 void check_same_scenario(const ResultsDb& db, const std::string& out, const std::string& identity) {
     for (const RunRow& row : db.list_runs()) {
+        if (!row.record.complete) continue;  // in no statistic: a failed run's scenario may be mended
         const std::string stored = campaign::replication_identity(campaign::stored_run(row));
         if (stored.empty() || stored == identity) continue;
         throw UsageError(

@@ -23,10 +23,11 @@ namespace cellsim::cli {
 std::string run_default_output(const std::string& scenario_path, const std::vector<std::string>& assignments,
                                uint64_t seed, const std::string& identity);
 
-// Throws UsageError when `db` (the file `out`) holds a run whose scenario
-// differs from `identity` (campaign::replication_identity of the run's
-// scenario text), naming what differs. Runs that recorded no scenario text
-// are not judged.
+// Throws UsageError when `db` (the file `out`) holds a completed run whose
+// scenario differs from `identity` (campaign::replication_identity of the
+// run's scenario text), naming what differs. Failed and interrupted runs,
+// which no statistic counts, and runs that recorded no scenario text are
+// not judged.
 void check_same_scenario(const ResultsDb& db, const std::string& out, const std::string& identity);
 
 }  // namespace cellsim::cli

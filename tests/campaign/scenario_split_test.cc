@@ -64,7 +64,8 @@ std::vector<std::string> point_lines(const CampaignTable& t) {
     std::vector<std::string> out;
     for (const auto& pm : cellsim::campaign::point_metrics(t, {"Erlangs"})) {
         std::string point;
-        for (const auto& p : t.points[pm.point]) point += fmt::format("{}{}={}", point.empty() ? "" : ",", p.path, p.value);
+        for (const auto& p : t.points[pm.point])
+            point += fmt::format("{}{}={}", point.empty() ? "" : ",", p.path, p.value);
         out.push_back(fmt::format("{}: {} {:g}", point, pm.summary.n, pm.summary.mean));
     }
     return out;

@@ -179,3 +179,19 @@ TEST(RunCommand, AMissingModelLibraryIsAScenarioErrorAndLeavesNoFiles) {
     EXPECT_FALSE(fs::exists(dir + "/r.db"));
     EXPECT_FALSE(fs::exists(dir + "/r.db.console"));
 }
+
+// A failed run counts in no statistic: the mended scenario's runs may join
+// its file, and the readers see one scenario.
+TEST(RunCommand, AFailedRunDoesNotHoldItsFileToItsScenario) {
+    std::string dir = fresh_dir("mended");
+    const std::string db = dir + "/r.db";
+    Outcome failed = run_cellsim({"run", tiny, "--out", db, "--console", "none", "--quiet", "--set",
+                                  "net.source.Call Interarrival Time=exponential (0)"});
+    ASSERT_EQ(failed.status, 1) << failed.err;
+    Outcome mended = run_cellsim({"run", tiny, "--out", db, "--console", "none", "--quiet"});
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    Outcome shown = run_cellsim({"results", db, "--metric", "Erlangs"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("2 runs at 1 parameter points (1 completed, 1 failed"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("different scenarios"), std::string::npos) << shown.out;
+}
