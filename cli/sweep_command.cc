@@ -65,7 +65,8 @@ void setup(CLI::App& app) {
         ->check(at_least(0, "seconds (0: no limit)"));
     app.add_flag("--strict", opt.args.strict,
                  "fail every run on a model message, warning or process error (a misspelt distribution among "
-                 "them): the safe way to start a study");
+                 "them): the safe way to start a study. Runs of the grid the database holds that reported some "
+                 "fail the sweep before it starts any (status 1)");
     app.add_flag("--stop-on-error", opt.stop_on_error, "start no further runs once one has failed");
     app.add_option("--until", opt.until,
                    "add replications per point until the 95% half-width of METRIC is at most X "

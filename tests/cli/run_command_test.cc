@@ -195,3 +195,28 @@ TEST(RunCommand, AFailedRunDoesNotHoldItsFileToItsScenario) {
     EXPECT_NE(shown.out.find("2 runs at 1 parameter points (1 completed, 1 failed"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find("different scenarios"), std::string::npos) << shown.out;
 }
+
+// Changes too long for a file name name the file by the scenario's hash:
+// another scenario, another name; the same, the same file.
+TEST(RunCommand, LongChangesNameTheDefaultFileByTheScenariosHash) {
+    std::string dir = fresh_dir("long_changes");
+    const std::vector<std::string> run = {
+        "run",       tiny,
+        "--console", "none",
+        "--set",     "net.source.Call Interarrival Time=constant (10.000000000000000000000000)",
+        "--set",     "net.source.Call Duration=constant (1000.00000000000000000000000)"};
+    std::vector<std::string> other = run;
+    other.back() = "net.source.Call Duration=constant (500.000000000000000000000000)";
+    Outcome a = run_cellsim(run, in_dir(dir)), b = run_cellsim(other, in_dir(dir));
+    std::vector<std::string> seed2 = run;
+    seed2.insert(seed2.end(), {"--seed", "2"});
+    Outcome c = run_cellsim(seed2, in_dir(dir));
+    std::smatch ma, mb, mc;
+    const std::regex name("results: (results/tarq_tiny-([0-9a-f]{12})-seed([12])\\.db) \\(run 1\\)");
+    ASSERT_TRUE(std::regex_search(a.err, ma, name)) << a.err;
+    ASSERT_TRUE(std::regex_search(b.err, mb, name)) << b.err;
+    ASSERT_TRUE(std::regex_search(c.err, mc, name)) << c.err;
+    EXPECT_NE(ma[2].str(), mb[2].str());
+    EXPECT_EQ(ma[2].str(), mc[2].str());
+    EXPECT_EQ(mc[3].str(), "2");
+}
