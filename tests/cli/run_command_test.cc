@@ -54,9 +54,9 @@ std::string probe_scenario(const std::string& dir, const std::string& script) {
 TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     std::string a = fresh_dir("determinism_a"), b = fresh_dir("determinism_b"), c = fresh_dir("determinism_c");
     // No SCENARIO: the shipped default, written to results/<stem>-seed<seed>.db.
-    Outcome ra = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(a));
-    Outcome rb = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(b));
-    Outcome rc = run_cellsim({"run", "--duration", "300", "--json", "--seed", "2"}, in_dir(c));
+    Outcome ra = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json"}, in_dir(a));
+    Outcome rb = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json"}, in_dir(b));
+    Outcome rc = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json", "--seed", "2"}, in_dir(c));
     ASSERT_EQ(ra.status, 0) << ra.err;
     ASSERT_EQ(rb.status, 0) << rb.err;
     ASSERT_EQ(rc.status, 0) << rc.err;
