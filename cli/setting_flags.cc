@@ -25,9 +25,9 @@ void SettingFlags::add_to(CLI::App& app, std::initializer_list<std::string_view>
         if (!d || d->flag.empty()) throw std::logic_error(fmt::format("setting '{}' has no flag", key));
         std::optional<std::string>& into = given_[std::string(key)];
         // The text as given: CLI11 would wrap "-3" or clamp 2^64 silently.
-        app.add_option(std::string(d->flag), into,
-                       fmt::format("{}{} (same as --set simulation.{}={})", d->help, help_suffix, d->key,
-                                   value_name(*d)))
+        app.add_option(
+               std::string(d->flag), into,
+               fmt::format("{}{} (same as --set simulation.{}={})", d->help, help_suffix, d->key, value_name(*d)))
             ->type_name(value_name(*d));
     }
 }

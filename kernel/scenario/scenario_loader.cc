@@ -50,7 +50,7 @@ void read_settings(const TableReader& r, Scenario& sc) {
         SettingInput in;
         in.pos = r.key_pos(d.key);
         in.origin = in.pos.str();
-        if (n->is_array() && d.type == "list of strings") in.value = *r.opt_string_list(d.key);
+        if (n->is_array() && d.type.starts_with("list")) in.value = *r.opt_string_list(d.key);
         else if (auto value = to_value(*n)) in.value = *value;
         else r.fail_value(d.key, d.expected);
         try {

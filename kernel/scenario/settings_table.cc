@@ -150,7 +150,7 @@ struct Row {
 // The order is the identity text's: changing it changes every scenario hash.
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
-        {{"libraries", "list of strings", "a list of model library names, at least one (--set: comma-separated)",
+        {{"libraries", "list of strings (comma-separated in --set)", "a list of model library names, at least one",
           "required", true, "", "the model libraries to load, by name (no directory)"},
          set_libraries,
          libraries_text},
@@ -162,7 +162,7 @@ const std::vector<Row>& rows() {
           "the run's seed: the kernel's random numbers and the models' draws"},
          set_seed,
          seed_text},
-        {{"model_dirs", "list of strings", "a list of directories (--set: comma-separated)",
+        {{"model_dirs", "list of strings (comma-separated in --set)", "a list of directories",
           "none (the scenario's directory only)", true, "",
           "more directories for packet formats, data files and plug-ins, relative to the scenario's directory"},
          set_model_dirs,
@@ -172,8 +172,8 @@ const std::vector<Row>& rows() {
           "reproducible)"},
          set_neighbour_seeding,
          neighbour_seeding_text},
-        {{"warmup", "float or \"auto\"", "simulated seconds (0 or more), or \"auto\"", "0 (the window is the whole run)",
-          true, "--warmup",
+        {{"warmup", "float or \"auto\"", "simulated seconds (0 or more), or \"auto\"",
+          "0 (the window is the whole run)", true, "--warmup",
           "the statistics window from this time to the end, shorter than the duration; \"auto\": the detected "
           "start-up transient (needs series_interval)"},
          set_warmup,
@@ -240,8 +240,8 @@ void set_setting(Scenario& sc, std::string_view key, const SettingInput& in) {
     try {
         r->set(sc, in);
     } catch (const Refused&) {
-        throw ScenarioError(fmt::format("'{}' must be {}, got {}", key, r->decl.expected,
-                                        found(in, r->decl.type == "list of strings")));
+        throw ScenarioError(
+            fmt::format("'{}' must be {}, got {}", key, r->decl.expected, found(in, r->decl.type.starts_with("list"))));
     }
     sc.sim.given_at[std::string(key)] = in.origin;
 }

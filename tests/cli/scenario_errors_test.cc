@@ -25,8 +25,8 @@ const BadFile bad_files[] = {
     {"unknown_simulation_key", "bad/unknown_simulation_key.toml:5:1: [simulation]: unknown key 'durration'"},
     {"no_simulation", "bad/no_simulation.toml:1:1: missing [simulation] table"},
     {"empty_libraries",
-     "bad/empty_libraries.toml:3:1: [simulation]: 'libraries' must be a list of model library names, at least one "
-     "(--set: comma-separated), got an empty list"},
+     "bad/empty_libraries.toml:3:1: [simulation]: 'libraries' must be a list of model library names, at least one, "
+     "got an empty list"},
     {"library_not_string",
      "bad/library_not_string.toml:3:39: [simulation]: every entry of 'libraries' must be a non-empty string, got integer 3"},
     {"no_duration", "bad/no_duration.toml:2:1: [simulation]: missing 'duration'"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cellsim/settings.h"
 #include "run_cellsim.h"
 
 namespace fs = std::filesystem;
@@ -68,8 +69,7 @@ const std::vector<SettingCase>& cases() {
          "'neighbour_seeding' must be \"run\" or \"clock\", got string \"wall\""},
         {"libraries_empty",
          {{"libraries", "[]", "", nullptr}},
-         "'libraries' must be a list of model library names, at least one (--set: comma-separated), got an empty "
-         "list",
+         "'libraries' must be a list of model library names, at least one, got an empty list",
          false},
         // Between settings: judged once every source is applied.
         {"warmup_as_long_as_the_run",
@@ -160,10 +160,10 @@ TEST(SettingSources, ALaterSourceMendsWhatTheFileAloneWouldBreak) {
     SettingCase c{"", {{"warmup", "35.0", "", nullptr}}, ""};
     const std::string file = scenario_with(c, dir);
     EXPECT_EQ(run_cellsim({"run", file, "--out", dir + "/bad.db", "--console", "none"}).status, 2);
-    for (const std::vector<std::string>& longer :
-         {std::vector<std::string>{"--duration", "100"}, std::vector<std::string>{"--set", "simulation.duration=100"}}) {
-        std::vector<std::string> args{"run", file, "--out", dir + "/" + longer[0] + ".db", "--console", "none",
-                                      "--quiet"};
+    for (const std::vector<std::string>& longer : {std::vector<std::string>{"--duration", "100"},
+                                                   std::vector<std::string>{"--set", "simulation.duration=100"}}) {
+        std::vector<std::string> args{"run",       file,   "--out",  dir + "/" + longer[0] + ".db",
+                                      "--console", "none", "--quiet"};
         args.insert(args.end(), longer.begin(), longer.end());
         const Outcome o = run_cellsim(args);
         EXPECT_EQ(o.status, 0) << longer[0] << ": " << o.err;
@@ -174,8 +174,8 @@ TEST(SettingSources, ALaterSourceMendsWhatTheFileAloneWouldBreak) {
 // gives the same run.
 TEST(SettingSources, TheRecordedCommandCarriesTheWarmupFlag) {
     const std::string dir = fresh_dir("setting_command");
-    const Outcome o = run_cellsim({"run", tiny, "--warmup", "5", "--out", dir + "/r.db", "--console", "none",
-                                   "--quiet", "--json"});
+    const Outcome o = run_cellsim(
+        {"run", tiny, "--warmup", "5", "--out", dir + "/r.db", "--console", "none", "--quiet", "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((dir + "/r.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -186,4 +186,24 @@ TEST(SettingSources, TheRecordedCommandCarriesTheWarmupFlag) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_NE(command.find("--set simulation.warmup=5 --seed 1 --duration 35"), std::string::npos) << command;
+}
+
+// The flags are the table's: each with its setting's help, on `run` and
+// (the warm-up) on `sweep`.
+TEST(SettingSources, FlagsShowTheirSettingsHelp) {
+    const Outcome run = run_cellsim({"run", "--help"});
+    const Outcome sweep = run_cellsim({"sweep", "--help"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(sweep.status, 0);
+    int flags = 0;
+    for (const cellsim::SettingDecl& d : cellsim::simulation_settings()) {
+        if (d.flag.empty()) continue;
+        ++flags;
+        const std::string help(d.help.substr(0, 40));
+        EXPECT_NE(run.out.find(std::string(d.flag)), std::string::npos) << d.flag;
+        EXPECT_NE(run.out.find(help), std::string::npos) << d.flag << "\n" << run.out;
+    }
+    EXPECT_EQ(flags, 3);
+    EXPECT_NE(sweep.out.find(std::string(cellsim::find_setting("warmup")->help.substr(0, 40))), std::string::npos)
+        << sweep.out;
 }
