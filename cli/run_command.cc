@@ -1,11 +1,9 @@
 // cellsim run [SCENARIO]: one simulation run, its results written to a
 // results database whatever its outcome, a results table on standard
 // error (or JSON on standard output), and the exit status of the outcome.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <optional>
 
 #include <fmt/core.h>

@@ -9,7 +9,6 @@
 //                                  names may hold dots and spaces)
 //   <node>.<attribute>
 //   link.<link>.<attribute>
-#include <cmath>
 
 #include <fmt/core.h>
 

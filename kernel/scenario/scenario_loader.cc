@@ -4,7 +4,6 @@
 // file is an error, so a typo never passes silently. Errors name the file,
 // line and column (the path as the user gave it).
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
