@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "campaign/model_attributes.h"
+#include "cellsim/settings.h"
 
 namespace cellsim::campaign {
 
@@ -18,6 +19,45 @@ std::string CampaignSpec::overrides_text() const {
     }
     return out;
 }
+
+namespace {
+
+std::string point_text(const ParamPoint& point) {
+    std::string out;
+    for (const ParamValue& v : point) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
+    return out;
+}
+
+// Every point as its runs will have it (all its values together): the
+// checks between settings, the model attributes, and the warnings (each
+// once), which --strict makes errors.
+void check_points(const Scenario& sc, CampaignSpec& spec) {
+    for (const ParamPoint& point : expand_grid(spec.params)) {
+        Scenario copy = sc;
+        try {
+            for (const ParamValue& v : point)
+                set_path(copy, v.path, Value{v.value}, "campaign value " + v.path + "=" + v.value);
+            check_settings(copy);
+            if (std::all_of(copy.params.begin(), copy.params.end(), [](const NamedParam& p) { return p.value; }))
+                resolve_expressions(copy);
+            if (has_expressions(copy)) continue;
+            check_model_attributes(copy);
+            std::vector<std::string> found = erlangs_warnings(copy);
+            for (std::string& w : grid_cells_warnings(copy)) {
+                if (spec.strict) throw ScenarioError(w + " (--strict makes this warning an error)");
+                found.push_back(std::move(w));
+            }
+            for (std::string& w : found)
+                if (std::find(spec.warnings.begin(), spec.warnings.end(), w) == spec.warnings.end())
+                    spec.warnings.push_back(std::move(w));
+        } catch (const ScenarioError& e) {
+            if (point.empty()) throw;
+            throw ScenarioError(fmt::format("campaign point {}: {}", point_text(point), e.what()));
+        }
+    }
+}
+
+}  // namespace
 
 CampaignSpec resolve_campaign(const CampaignArgs& args) {
     CampaignSpec spec;
@@ -66,18 +106,14 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                         if (!np.value) np.value = 1.0;
                     resolve_expressions(copy);
                 }
-                if (!has_expressions(copy)) {
-                    check_model_attributes(copy);
-                    for (std::string& w : erlangs_warnings(copy))
-                        if (std::find(spec.warnings.begin(), spec.warnings.end(), w) == spec.warnings.end())
-                            spec.warnings.push_back(std::move(w));
-                }
+                if (!has_expressions(copy)) check_model_attributes(copy);
             } catch (const ScenarioError& e) {
                 std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
                 throw ScenarioError(fmt::format("{}campaign parameter {}", where, e.what()));
             }
         }
     }
+    check_points(sc, spec);
     spec.metrics = sc.metrics;
     std::set<std::string> varied{"simulation.seed"};
     for (const CampaignParam& p : spec.params) varied.insert(p.path);

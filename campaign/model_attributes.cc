@@ -1,5 +1,6 @@
 #include "campaign/model_attributes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -36,6 +37,11 @@ const std::map<std::string_view, const AttributeTypes*> models{
     {"UMTSandTARQ_queue", &dual_queue_attributes},
 };
 
+constexpr int64_t max_grid_side = 16;  // the controllers' cell_users table holds 16 x 16 cells
+
+bool is_source(const Module& m) { return m.process == "TARQ_source" || m.process == "TARQand_source"; }
+bool is_queue(const Module& m) { return m.process == "TARQ_queue" || m.process == "UMTSandTARQ_queue"; }
+
 const char* kind_name(Kind k) { return k == Kind::Int ? "integer" : k == Kind::Float ? "float" : "string"; }
 
 bool fits(Kind k, const Value& v) {
@@ -52,6 +58,17 @@ const Attribute* find_attribute(const Module& m, std::string_view name) {
     return nullptr;
 }
 
+const Module* find_module(const Scenario& sc, const Endpoint& e, const Node** node) {
+    for (const Node& n : sc.nodes)
+        if (n.name == e.node)
+            for (const Module& m : n.modules)
+                if (m.name == e.module) {
+                    *node = &n;
+                    return &m;
+                }
+    return nullptr;
+}
+
 [[noreturn]] void refuse_value(const Node& n, const Module& m, const Attribute& a, const std::string& why) {
     throw ScenarioError(fmt::format("{}: module '{}.{}': {}", a.pos.str(), n.name, m.name, why));
 }
@@ -60,8 +77,8 @@ const Attribute* find_attribute(const Module& m, std::string_view name) {
 // words), found here with their position before any run starts. The types
 // are checked first.
 void check_values(const Node& n, const Module& m) {
-    const bool source = m.process == "TARQ_source" || m.process == "TARQand_source";
-    const bool queue = m.process == "TARQ_queue" || m.process == "UMTSandTARQ_queue";
+    const bool source = is_source(m);
+    const bool queue = is_queue(m);
     if (const Attribute* a = find_attribute(m, "number of cells"); source && a) {
         const int64_t cells = std::get<int64_t>(a->value);
         if (cells < 1)
@@ -69,14 +86,19 @@ void check_values(const Node& n, const Module& m) {
                          fmt::format("\"number of cells\" is {}: the load per cell needs 1 or more cells", cells));
     }
     if (const Attribute* a = find_attribute(m, "Network Grid Size"); queue && a) {
-        // The controller's grid side: outside 1..16 it is 3 (cellctl/queue_executives.cc).
-        const int64_t given = std::get<int64_t>(a->value);
-        const int64_t side = given < 1 || given > 16 ? 3 : given;
+        // Outside 1..16 the controller runs a 3 x 3 grid (cellctl/queue_executives.cc), which
+        // the scenario does not say: a scenario error here, the model's rule for runs built in code.
+        const int64_t side = std::get<int64_t>(a->value);
+        if (side < 1 || side > max_grid_side)
+            refuse_value(n, m, *a,
+                         fmt::format("\"Network Grid Size\" is {}: {} takes a grid side of 1 to {} (another value "
+                                     "would run a 3 x 3 grid)",
+                                     side, m.process, max_grid_side));
         if (m.subqueues < side * side)
             refuse_value(n, m, *a,
                          fmt::format("\"Network Grid Size\" is {}: its {} x {} cells need {} subqueues, one per cell, "
                                      "and the module has {}",
-                                     given, side, side, side * side, m.subqueues));
+                                     side, side, side, side * side, m.subqueues));
     }
     if (const Attribute* a = find_attribute(m, "Alpha_OV_factor"); m.process == "UMTSandTARQ_queue" && a) {
         const double alpha = std::holds_alternative<double>(a->value)
@@ -114,7 +136,7 @@ std::vector<std::string> erlangs_warnings(const Scenario& sc) {
     std::vector<std::string> out;
     for (const Node& n : sc.nodes)
         for (const Module& m : n.modules) {
-            if (m.process != "TARQ_source" && m.process != "TARQand_source") continue;
+            if (!is_source(m)) continue;
             for (const Attribute& a : m.attributes) {
                 if (a.name != "Call Interarrival Time" && a.name != "Call Duration") continue;
                 const std::string* text = std::get_if<std::string>(&a.value);
@@ -131,6 +153,34 @@ std::vector<std::string> erlangs_warnings(const Scenario& sc) {
                                 std::trunc(mean) == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
             }
         }
+    return out;
+}
+
+std::vector<std::string> grid_cells_warnings(const Scenario& sc) {
+    std::vector<std::string> out;
+    for (const Stream& st : sc.streams) {
+        const Node* from_node = nullptr;
+        const Node* to_node = nullptr;
+        const Module* source = find_module(sc, st.from, &from_node);
+        const Module* queue = find_module(sc, st.to, &to_node);
+        if (!source || !queue || !is_source(*source) || !is_queue(*queue)) continue;
+        const Attribute* cells = find_attribute(*source, "number of cells");
+        const Attribute* grid = find_attribute(*queue, "Network Grid Size");
+        if (!cells || !grid || !std::holds_alternative<int64_t>(cells->value) ||
+            !std::holds_alternative<int64_t>(grid->value))
+            continue;
+        const int64_t n = std::get<int64_t>(cells->value);
+        const int64_t side = std::get<int64_t>(grid->value);
+        if (side < 1 || side > max_grid_side || n == side * side) continue;
+        std::string warning = fmt::format(
+            "{}: module '{}.{}': \"number of cells\" is {}, and the grid its calls go to (module '{}.{}', "
+            "\"Network Grid Size\" {} at {}) has {} cells: its \"Erlangs\" is the load per {} cells, not per cell "
+            "of the grid; give \"number of cells\" = {} (a sweep over grid sizes sets both from one named "
+            "parameter)",
+            cells->pos.str(), from_node->name, source->name, n, to_node->name, queue->name, side, grid->pos.str(),
+            side * side, n, side * side);
+        if (std::find(out.begin(), out.end(), warning) == out.end()) out.push_back(std::move(warning));
+    }
     return out;
 }
 

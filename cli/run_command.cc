@@ -1,11 +1,9 @@
 // cellsim run [SCENARIO]: one simulation run, its results written to a
 // results database whatever its outcome, a results table on standard
 // error (or JSON on standard output), and the exit status of the outcome.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <optional>
 
 #include <fmt/core.h>
@@ -16,6 +14,7 @@
 #include "campaign/model_attributes.h"
 #include "campaign/scenario_identity.h"
 #include "cellsim/results_db.h"
+#include "cellsim/settings.h"
 #include "cellsim/simulation.h"
 #include "console_redirect.h"
 #include "interrupt_flag.h"
@@ -26,6 +25,7 @@
 #include "run_destination.h"
 #include "run_record.h"
 #include "scenario_locator.h"
+#include "setting_flags.h"
 #include "steady/run_analysis.h"
 #include "subcommand.h"
 
@@ -37,9 +37,7 @@ namespace {
 struct {
     std::string scenario;
     std::vector<std::string> sets;
-    std::optional<std::string> seed;  // read by parse_seed: CLI11 would wrap "-3" or clamp 2^64 silently
-    std::optional<double> duration;
-    std::string warmup;
+    SettingFlags settings;  // --seed, --duration, --warmup
     std::string out;
     std::string console;
     bool json = false, quiet = false, all = false, replace = false, fresh = false;
@@ -53,12 +51,7 @@ void setup(CLI::App& app) {
                    "(\"net.queue.Network Grid Size=8\", \"simulation.duration=100\"); repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
-    app.add_option("--seed", opt.seed, "the run's seed (same as --set simulation.seed=N)");
-    app.add_option("--duration", opt.duration, "simulated seconds (same as --set simulation.duration=T)");
-    app.add_option("--warmup", opt.warmup,
-                   "statistics window from T simulated seconds to the end, or 'auto' (the detected transient); "
-                   "same as --set simulation.warmup=T")
-        ->type_name("T|auto");
+    opt.settings.add_to(app, {"seed", "duration", "warmup"});
     app.add_option("--out", opt.out,
                    "results database (default: results/<scenario>[-<what --set, --duration and --warmup "
                    "change>]-seed<seed>.db); an existing file gets one more run when it holds runs of the same "
@@ -96,18 +89,6 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-// A seed is a whole number of 0 to 2^64 - 1, written in full.
-uint64_t parse_seed(const std::string& text) {
-    uint64_t seed = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, seed);
-    if (!text.empty() && text[0] == '-') throw UsageError(fmt::format("--seed must be 0 or more, got {}", text));
-    if (text.empty() || ec != std::errc() || at != end)
-        throw UsageError(fmt::format("--seed must be a whole number from 0 to {}, got {}",
-                                     std::numeric_limits<uint64_t>::max(), text));
-    return seed;
-}
-
 // The interval of one run by batch means, for each windowed metric.
 void print_batch_means(std::FILE* to, const RunResults& res) {
     for (const VectorRecord& v : res.vectors) {
@@ -135,22 +116,21 @@ int exit_status_of(RunStatus s) {
 
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
+    opt.settings.apply(sc);
+    // Every source is applied: the checks between settings, once.
+    check_settings(sc);
     resolve_expressions(sc);
     campaign::check_model_attributes(sc);
     for (const std::string& w : campaign::erlangs_warnings(sc)) fmt::print(stderr, "run: warning: {}\n", w);
-    if (opt.seed) sc.sim.seed = parse_seed(*opt.seed);
-    if (opt.duration) {
-        if (!(*opt.duration > 0) || std::isinf(*opt.duration))
-            throw UsageError(fmt::format("--duration must be a positive number of seconds, got {}", *opt.duration));
-        sc.sim.duration = *opt.duration;
+    for (const std::string& w : campaign::grid_cells_warnings(sc)) {
+        if (opt.run.strict) throw ScenarioError(w + " (--strict makes this warning an error)");
+        fmt::print(stderr, "run: warning: {}\n", w);
     }
-    if (!opt.warmup.empty()) {
-        try {
-            set_path(sc, "simulation.warmup", Value{opt.warmup});
-        } catch (const ScenarioError& e) {
-            throw UsageError(fmt::format("--warmup: {}", e.what()));
-        }
-    }
+    // The run's reproducing command writes --seed and --duration itself;
+    // another flag goes in as the --set it stands for.
+    std::vector<std::string> sets = opt.sets;
+    for (const std::string& a : opt.settings.assignments())
+        if (!a.starts_with("simulation.seed=") && !a.starts_with("simulation.duration=")) sets.push_back(a);
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
@@ -210,7 +190,7 @@ int run() {
     // A model library that ends the program (a broken function stack)
     // never returns here: record what the run had, marked incomplete.
     ro.on_program_end = [&](const RunResults& partial) {
-        db->write_run(make_run_record(sc, opt.sets, partial, start, utc_now_iso()), partial);
+        db->write_run(make_run_record(sc, sets, partial, start, utc_now_iso()), partial);
     };
     InterruptFlag interrupt;
     ro.interrupt = interrupt.flag();
@@ -248,7 +228,7 @@ int run() {
         derived = metrics.evaluate(res.scalars, &metric_problems);
         steady::add_batch_means(res, metrics);
     }
-    int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived, same);
+    int64_t run_id = db->write_run(make_run_record(sc, sets, res, start, end), res, derived, same);
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {

@@ -16,6 +16,7 @@
 #include "interrupt_flag.h"
 #include "output_file.h"
 #include "number_checks.h"
+#include "setting_flags.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -37,7 +38,7 @@ struct {
     bool quiet = false;
     bool fresh = false;
     std::string slurm_task;  // hidden: the body of one array task
-    std::string warmup;
+    SettingFlags settings;   // --warmup
 } opt;
 
 void setup(CLI::App& app) {
@@ -53,10 +54,7 @@ void setup(CLI::App& app) {
     app.add_option("--set", opt.args.overrides, "override one scenario value in every run; repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
-    app.add_option("--warmup", opt.warmup,
-                   "statistics window from T simulated seconds to the end, or 'auto' (the detected transient of "
-                   "each run); same as --set simulation.warmup=T")
-        ->type_name("T|auto");
+    opt.settings.add_to(app, {"warmup"}, ", in every run");
     app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-campaign.db)")->type_name("FILE");
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
         ->check(at_least(0, "worker processes (0: the cores available)"));
@@ -93,7 +91,7 @@ int run() {
     if (!opt.slurm_task.empty()) return campaign::run_slurm_task(opt.slurm_task);
     if (opt.args.scenario.empty()) throw UsageError("give the scenario file of the campaign");
     if (opt.reps) opt.args.reps = *opt.reps;
-    if (!opt.warmup.empty()) opt.args.overrides.push_back("simulation.warmup=" + opt.warmup);
+    for (const std::string& a : opt.settings.assignments()) opt.args.overrides.push_back(a);
     if (opt.base_seed) {
         if (*opt.base_seed < 0) throw UsageError(fmt::format("--base-seed must be 0 or more, got {}", *opt.base_seed));
         opt.args.base_seed = static_cast<uint64_t>(*opt.base_seed);

@@ -9,12 +9,12 @@
 //                                  names may hold dots and spaces)
 //   <node>.<attribute>
 //   link.<link>.<attribute>
-#include <cmath>
 
 #include <fmt/core.h>
 
 #include "cellsim/nearest_names.h"
 #include "cellsim/scenario.h"
+#include "cellsim/settings.h"
 #include "scenario/sections.h"
 #include "scenario/value_text.h"
 
@@ -62,80 +62,24 @@ void set_attribute(std::vector<Attribute>& attrs, const std::string& name, const
                                 quoted_list(attribute_names(attrs))));
 }
 
-std::vector<std::string> split_list(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        std::string item = text.substr(start, comma - start);
-        auto b = item.find_first_not_of(' ');
-        auto e = item.find_last_not_of(' ');
-        out.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
-        start = comma + 1;
+// A setting, judged by the table (cellsim/settings.h) as the file's reader
+// judges it; a string is text, read as the setting's type.
+void set_simulation(Scenario& sc, const std::string& key, const std::string& path, const Value& v,
+                    const std::string& origin) {
+    SettingInput in;
+    in.value = v;
+    in.text = true;
+    in.origin = origin.empty() ? fmt::format("{}={}", path, value_to_string(v)) : origin;
+    in.pos = SourcePos{sc.path, 0, 0};
+    try {
+        set_setting(sc, key, in);
+    } catch (const ScenarioError& e) {
+        fail_path(path, e.what());
     }
-    return out;
-}
-
-void set_simulation(Scenario& sc, const std::string& key, const std::string& path, const Value& v) {
-    auto typed = [&](const Value& declared) {
-        auto c = convert_to(v, declared);
-        if (!c)
-            fail_path(path, fmt::format("expected {}, got {} {}", value_type_name(declared), value_type_name(v),
-                                        describe(v)));
-        return *c;
-    };
-    if (key == "duration") {
-        double d = std::get<double>(typed(Value{0.0}));
-        if (!(d > 0) || std::isinf(d))
-            fail_path(path, fmt::format("duration must be a positive number, got {}", describe(v)));
-        sc.sim.duration = d;
-    } else if (key == "seed") {
-        int64_t s = std::get<int64_t>(typed(Value{int64_t{0}}));
-        if (s < 0) fail_path(path, fmt::format("seed must be 0 or more, got {}", s));
-        sc.sim.seed = static_cast<uint64_t>(s);
-    } else if (key == "neighbour_seeding") {
-        std::string s = std::get<std::string>(typed(Value{std::string()}));
-        if (s != "run" && s != "clock") fail_path(path, fmt::format("expected \"run\" or \"clock\", got \"{}\"", s));
-        sc.sim.clock_seeding = s == "clock";
-    } else if (key == "warmup") {
-        // A number of seconds, or "auto" (a string where a number is declared).
-        if (const auto* text = std::get_if<std::string>(&v); text != nullptr && *text == "auto") {
-            sc.sim.warmup = 0;
-            sc.sim.warmup_auto = true;
-            return;
-        }
-        auto c = convert_to(v, Value{0.0});
-        if (!c || !(std::get<double>(*c) >= 0) || std::isinf(std::get<double>(*c)))
-            fail_path(path, fmt::format("expected simulated seconds (0 or more) or \"auto\", got {}", describe(v)));
-        sc.sim.warmup = std::get<double>(*c);
-        sc.sim.warmup_auto = false;
-    } else if (key == "series_interval") {
-        double d = std::get<double>(typed(Value{0.0}));
-        if (!(d >= 0) || std::isinf(d))
-            fail_path(path, fmt::format("expected simulated seconds (0: no series), got {}", describe(v)));
-        sc.sim.series_interval = d;
-    } else if (key == "libraries") {
-        auto libs = split_list(std::get<std::string>(typed(Value{std::string()})));
-        for (const auto& l : libs)
-            if (l.empty()) fail_path(path, "expected a comma-separated list of library names, got an empty name");
-        sc.sim.libraries = libs;
-    } else if (key == "model_dirs") {
-        std::string text = std::get<std::string>(typed(Value{std::string()}));
-        std::vector<std::string> dirs;
-        if (!text.empty()) dirs = split_list(text);
-        try {
-            sc.sim.model_dirs = resolve_model_dirs(dirs, sc.dir, SourcePos{sc.path, 0, 0});
-        } catch (const ScenarioError& e) {
-            fail_path(path, e.what());
-        }
+    if (key == "model_dirs") {
         // The format files come from the model directories: find them again.
         std::erase_if(sc.formats, [](const PacketFormat& f) { return is_format_file(f); });
         load_packet_format_files(sc);
-    } else {
-        fail_path(path, fmt::format("unknown simulation setting '{}' (settings: 'duration', 'seed', 'libraries', "
-                                    "'model_dirs', 'neighbour_seeding', 'warmup', 'series_interval')",
-                                    key));
     }
 }
 
@@ -147,7 +91,7 @@ std::vector<std::string> node_names(const Scenario& sc) {
 
 }  // namespace
 
-void set_path(Scenario& sc, const std::string& path, const Value& value) {
+void set_path(Scenario& sc, const std::string& path, const Value& value, const std::string& origin) {
     auto dot = path.find('.');
     if (dot == std::string::npos && !path.empty()) {
         std::vector<std::string> names;
@@ -174,7 +118,7 @@ void set_path(Scenario& sc, const std::string& path, const Value& value) {
     std::string head = path.substr(0, dot);
     std::string rest = path.substr(dot + 1);
 
-    if (head == "simulation") return set_simulation(sc, rest, path, value);
+    if (head == "simulation") return set_simulation(sc, rest, path, value, origin);
 
     if (head == "link") {
         auto d2 = rest.find('.');
@@ -216,7 +160,7 @@ void apply_override(Scenario& sc, const std::string& assignment) {
     auto eq = assignment.find('=');
     if (eq == std::string::npos) throw ScenarioError(fmt::format("--set '{}': expected PATH=VALUE", assignment));
     try {
-        set_path(sc, assignment.substr(0, eq), Value{assignment.substr(eq + 1)});
+        set_path(sc, assignment.substr(0, eq), Value{assignment.substr(eq + 1)}, "--set " + assignment);
     } catch (const ScenarioError& e) {
         throw ScenarioError(fmt::format("--set {}", e.what()));
     }

@@ -4,7 +4,6 @@
 // file is an error, so a typo never passes silently. Errors name the file,
 // line and column (the path as the user gave it).
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "cellsim/scenario.h"
+#include "cellsim/settings.h"
 #include "scenario/sections.h"
 #include "scenario/stream_checks.h"
 #include "scenario/toml_reader.h"
@@ -25,49 +25,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Settings read_settings(const TableReader& r, const std::string& scenario_dir) {
-    r.allow_only({"libraries", "duration", "seed", "model_dirs", "neighbour_seeding", "warmup", "series_interval"});
-    Settings s;
-    s.pos = r.pos();
-
-    auto libs = r.opt_string_list("libraries");
-    if (!libs) r.fail_missing("libraries", "a list of model library names");
-    if (libs->empty()) r.fail_at("libraries", "'libraries' must name at least one model library");
-    s.libraries = *libs;
-
-    auto duration = r.opt_number("duration");
-    if (!duration) r.fail_missing("duration", "simulated seconds, a positive number");
-    if (!(*duration > 0) || std::isinf(*duration)) r.fail_value("duration", "a positive number of simulated seconds");
-    s.duration = *duration;
-
-    if (auto seed = r.opt_int("seed", "an integer of 0 or more", 0)) s.seed = static_cast<uint64_t>(*seed);
-
-    std::vector<std::string> dirs = r.opt_string_list("model_dirs").value_or(std::vector<std::string>{});
-    s.model_dirs = resolve_model_dirs(dirs, scenario_dir, r.key_pos("model_dirs"));
-
-    if (auto seeding = r.opt_string("neighbour_seeding")) {
-        if (*seeding == "clock") s.clock_seeding = true;
-        else if (*seeding != "run") r.fail_value("neighbour_seeding", "\"run\" or \"clock\"");
-    }
-
-    if (const toml::node* w = r.get("warmup")) {
-        const char* expected = "simulated seconds shorter than the duration (0 or more), or \"auto\"";
-        if (auto text = w->value<std::string>()) {
-            if (*text != "auto") r.fail_value("warmup", expected);
-            s.warmup_auto = true;
-        } else {
-            auto t = r.opt_number("warmup");
-            if (!t || !(*t >= 0) || !(*t < s.duration)) r.fail_value("warmup", expected);
-            s.warmup = *t;
+// Every key of the table (cellsim/settings.h), judged by its row. The
+// checks between settings wait until every source is applied
+// (check_settings).
+void read_settings(const TableReader& r, Scenario& sc) {
+    const toml::table& t = r.table();
+    for (auto& [k, v] : r.in_file_order())
+        if (!find_setting(k->str())) {
+            std::string list;
+            for (const SettingDecl& d : simulation_settings())
+                list += fmt::format("{}'{}'", list.empty() ? "" : ", ", d.key);
+            fail(pos_at(r.file(), k->source().begin),
+                 fmt::format("{}: unknown key '{}' (expected one of {})", r.context(), k->str(), list));
+        }
+    sc.sim.pos = r.pos();
+    sc.sim.model_dirs = resolve_model_dirs({}, sc.dir, r.pos());
+    for (const SettingDecl& d : simulation_settings()) {
+        const toml::node* n = t.get(d.key);
+        if (!n) {
+            if (d.default_text == "required") r.fail_missing(d.key, d.expected);
+            continue;
+        }
+        SettingInput in;
+        in.pos = r.key_pos(d.key);
+        in.origin = in.pos.str();
+        if (n->is_array() && d.type.starts_with("list")) in.value = *r.opt_string_list(d.key);
+        else if (auto value = to_value(*n)) in.value = *value;
+        else r.fail_value(d.key, d.expected);
+        try {
+            set_setting(sc, d.key, in);
+        } catch (const ScenarioError& e) {
+            // Errors with a place of their own (a model directory) keep it.
+            const std::string what = e.what();
+            if (what.starts_with("'")) r.fail_at(d.key, what);
+            throw;
         }
     }
-    if (r.has("series_interval")) {
-        auto t = r.opt_number("series_interval");
-        if (!t || !(*t > 0) || std::isinf(*t))
-            r.fail_value("series_interval", "a positive number of simulated seconds");
-        s.series_interval = *t;
-    }
-    return s;
 }
 
 Module read_module(const TableReader& r, const std::string& node_name) {
@@ -241,7 +234,7 @@ Scenario load_scenario(const std::string& path) {
 
     const toml::table* sim = top.opt_table("simulation");
     if (!sim) fail(SourcePos{path, 1, 1}, "missing [simulation] table (libraries, duration, seed, ...)");
-    sc.sim = read_settings(TableReader(*sim, path, "[simulation]"), sc.dir);
+    read_settings(TableReader(*sim, path, "[simulation]"), sc);
 
     if (const toml::table* formats = top.opt_table("packet_formats")) {
         TableReader fr(*formats, path, "[packet_formats]");

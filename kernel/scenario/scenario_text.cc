@@ -2,11 +2,10 @@
 // "key = value" line each, in scenario order. Runs record it (after --set
 // and the campaign's values) with its hash; campaigns compare it to find
 // what changed between the runs they hold and the scenario as it is now.
-#include <filesystem>
-
 #include <fmt/core.h>
 
 #include "cellsim/scenario.h"
+#include "cellsim/settings.h"
 
 namespace cellsim {
 
@@ -40,21 +39,8 @@ std::string joined(const std::vector<std::string>& items) {
 std::vector<std::pair<std::string, std::string>> scenario_entries(const Scenario& sc) {
     std::vector<std::pair<std::string, std::string>> out;
     auto add = [&](std::string key, std::string value) { out.emplace_back(std::move(key), std::move(value)); };
-    add("simulation.libraries", joined(sc.sim.libraries));
-    add("simulation.duration", value_to_string(Value{sc.sim.duration}));
-    add("simulation.seed", std::to_string(sc.sim.seed));
-    // Relative to the scenario's directory where they lie in it, so a study
-    // moved elsewhere whole reads as the same scenario.
-    std::vector<std::string> dirs;
-    for (const std::string& d : sc.sim.model_dirs) {
-        std::filesystem::path rel = std::filesystem::path(d).lexically_relative(sc.dir);
-        bool inside = !sc.dir.empty() && !rel.empty() && *rel.begin() != "..";
-        dirs.push_back(inside ? rel.string() : d);
-    }
-    add("simulation.model_dirs", joined(dirs));
-    add("simulation.neighbour_seeding", sc.sim.clock_seeding ? "clock" : "run");
-    add("simulation.warmup", sc.sim.warmup_auto ? std::string("auto") : value_to_string(Value{sc.sim.warmup}));
-    add("simulation.series_interval", value_to_string(Value{sc.sim.series_interval}));
+    // The [simulation] settings that enter the run's identity, as their table writes them.
+    for (auto& [key, value] : settings_entries(sc)) add(std::move(key), std::move(value));
     for (const CounterDecl& c : sc.counters)
         add("counter " + c.module + "." + c.name, c.type == FieldType::Int ? "int" : "double");
     for (const PacketFormat& f : sc.formats) {

@@ -227,7 +227,8 @@ TEST(CampaignIntegrity, ExtendingAfterEditingTheScenarioIsRefusedNamingTheChange
 TEST(CampaignIntegrity, TheSameSeedIsNotStoredTwice) {
     std::string dir = fresh_dir("same_seed");
     std::string db = dir + "/r.db";
-    std::vector<std::string> run{"run", "--duration", "200", "--quiet", "--console", "none", "--out", db};
+    std::vector<std::string> run{"run",     "--duration", "200",  "--warmup", "0",
+                                 "--quiet", "--console",  "none", "--out",    db};
     auto first = run_cellsim(run);
     ASSERT_EQ(first.status, 0) << first.err;
     for (int again = 0; again < 2; ++again) {
@@ -322,12 +323,12 @@ TEST(CampaignIntegrity, AMeanTheErlangsScalarCutsIsSaid) {
         "Time\" (\"exponential (0.5)\") counts as 0 (Erlangs = inf)";
     auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--vary",
                           "net.source.Call Interarrival Time=exponential (0.5),exponential (1)", "--set",
-                          "simulation.duration=50", "--out", dir + "/c.db", "--quiet"});
+                          "simulation.duration=50", "--warmup", "0", "--out", dir + "/c.db", "--quiet"});
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.err.find("sweep: warning: module 'net.source': " + warning), std::string::npos) << s.err;
     auto whole = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--vary",
-                              "load=56.25,60.3", "--reps", "1", "--set", "simulation.duration=50", "--out",
-                              dir + "/w.db", "--quiet"});
+                              "load=56.25,60.3", "--reps", "1", "--set", "simulation.duration=50", "--warmup", "0",
+                              "--out", dir + "/w.db", "--quiet"});
     EXPECT_EQ(whole.status, 0) << whole.err;
     // 60.3 x 16 = 964.8 s is cut too: said for that value only.
     EXPECT_NE(whole.err.find("the mean 964.8 of \"Call Duration\""), std::string::npos) << whole.err;
@@ -337,8 +338,8 @@ TEST(CampaignIntegrity, AMeanTheErlangsScalarCutsIsSaid) {
 TEST(CampaignIntegrity, EveryRunRecordsWhatItWasMadeFrom) {
     std::string dir = fresh_dir("provenance");
     std::string db = dir + "/r.db";
-    auto r = run_cellsim({"run", "--duration", "50", "--quiet", "--console", "none", "--out", db, "--set",
-                          "net.queue.Network Grid Size=3"});
+    auto r = run_cellsim({"run", "--duration", "50", "--warmup", "0", "--quiet", "--console", "none", "--out", db,
+                          "--set", "net.queue.Network Grid Size=3"});
     ASSERT_EQ(r.status, 0) << r.err;
     cellsim::campaign::CampaignView view(db);
     ASSERT_EQ(view.runs().size(), 1u);
@@ -369,8 +370,8 @@ TEST(CampaignIntegrity, PointsAreOrderedByTheirNumbers) {
     std::string dir = fresh_dir("ordered");
     std::string db = dir + "/c.db";
     auto s = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--vary",
-                          "load=100,56.25,75", "--reps", "1", "--set", "simulation.duration=50", "--out", db,
-                          "--quiet"});
+                          "load=100,56.25,75", "--reps", "1", "--set", "simulation.duration=50", "--warmup", "0",
+                          "--out", db, "--quiet"});
     ASSERT_EQ(s.status, 0) << s.err;
     auto p = run_cellsim({"export", db, "--wide", "--points", "--metric", "Erlangs"});
     ASSERT_EQ(p.status, 0) << p.err;

@@ -8,7 +8,8 @@
 //   "lingers" sleeps 1 s first, then completes
 //   other    completes at once
 // Scalars: net.queue "m" = x + x/100 * z, with x the "Network Grid Size"
-// and z a fixed function of the seed (about N(0, 1)); "newcall_drop" = x,
+// (or the source's "Start Time", where x must leave the grid sizes' range
+// of 1 to 16) and z a fixed function of the seed (about N(0, 1)); "newcall_drop" = x,
 // and the kernel's "Input Stream 0.Packets Received (packets)" = 10.
 // Every invocation appends "x|handover|seed" to $FAKE_WORKER_LOG.
 #include <fcntl.h>
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
             std::string s = argv[++i];
             auto eq = s.find('=');
             std::string path = s.substr(0, eq), value = s.substr(eq + 1);
-            if (path == "net.queue.Network Grid Size") x = std::strtod(value.c_str(), nullptr);
+            if (path == "net.queue.Network Grid Size" || path == "net.source.Start Time")
+                x = std::strtod(value.c_str(), nullptr);
             if (path == "net.queue.Handover Time") handover = value;
         } else if (a != "run" && a != "--quiet" && scenario.empty()) {
             scenario = a;

@@ -68,8 +68,8 @@ protected:
 
 TEST_F(SlurmCluster, SameTablesAsLocalAndResumeSubmitsOnlyWhatIsMissing) {
     std::string dir = fresh_dir("slurm");
-    std::vector<std::string> campaign{"sweep",  scenario,          "--set", "simulation.duration=200",
-                                      "--vary", "load=56.25,93.75"};
+    std::vector<std::string> campaign{"sweep",    scenario, "--set",  "simulation.duration=200",
+                                      "--warmup", "0",      "--vary", "load=56.25,93.75"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> a = campaign;
         a.insert(a.end(), extra.begin(), extra.end());

@@ -262,7 +262,9 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
     SweepOptions o = fake_options(4);
     o.until = PrecisionTarget::parse("m:halfwidth<=0.05");
     o.max_reps = 30;
-    CampaignSpec spec = fake_spec({vary_x("0,10,100")}, 1);
+    // x beyond the grid sizes: through the source's "Start Time".
+    const std::string start = "net.source.Start Time";
+    CampaignSpec spec = fake_spec({start + "=0,10,100"}, 1);
     SweepResult r = run_sweep(spec, db_, o);
     EXPECT_EQ(r.exit_status, 0);
     ASSERT_EQ(r.targets.size(), 3u);
@@ -276,7 +278,7 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
 
     CampaignTable t = load_campaign_table(db_);
     for (const PointMetric& pm : point_metrics(t, {"m"})) {
-        const std::string x = t.param(pm.point, grid);
+        const std::string x = t.param(pm.point, start);
         if (x == "10") {
             EXPECT_LE(pm.summary.halfwidth, 0.05);
             EXPECT_EQ(pm.summary.n, r.targets[1].replications);

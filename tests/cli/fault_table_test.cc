@@ -204,7 +204,7 @@ const std::vector<FaultCase>& cases() {
         {"seed_beyond_64_bits",
          {"run", tiny, "--out", "{db}", "--seed", "18446744073709551616"},
          2,
-         "--seed must be a whole number from 0 to 18446744073709551615, got 18446744073709551616"},
+         "--seed: 'seed' must be a whole number from 0 to 18446744073709551615, got 18446744073709551616"},
         {"seed_largest",
          {"run", tiny, "--out", "{db}", "--console", "none", "--seed", "18446744073709551615"},
          0,
@@ -259,10 +259,50 @@ const std::vector<FaultCase>& cases() {
          2,
          "four_subqueues.toml:24:16: module 'net.queue': \"Network Grid Size\" is 4: its 4 x 4 cells need 16 "
          "subqueues, one per cell, and the module has 4"},
-        {"grid_outside_1_to_16_beyond_subqueues",
+        // A grid side outside 1 to 16 would run a 3 x 3 grid without a word: refused where it is written.
+        {"grid_beyond_16", tiny_run({"net.queue.Network Grid Size=32"}), 2,
+         "tarq_tiny.toml:27:16: module 'net.queue': \"Network Grid Size\" is 32: TARQ_queue takes a grid side of 1 to "
+         "16 (another value would run a 3 x 3 grid)"},
+        {"grid_zero", tiny_run({"net.queue.Network Grid Size=0"}), 2,
+         "module 'net.queue': \"Network Grid Size\" is 0: TARQ_queue takes a grid side of 1 to 16"},
+        {"grid_beyond_16_before_subqueues",
          {"run", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--set", "net.queue.Network Grid Size=17"},
          2,
-         "\"Network Grid Size\" is 17: its 3 x 3 cells need 9 subqueues"},
+         "\"Network Grid Size\" is 17: TARQ_queue takes a grid side of 1 to 16"},
+        {"dual_grid_beyond_16",
+         {"run", fixtures + "/dual_tiny.toml", "--out", "{db}", "--set", "net.queue.Network Grid Size=17"},
+         2,
+         "module 'net.queue': \"Network Grid Size\" is 17: UMTSandTARQ_queue takes a grid side of 1 to 16"},
+        {"sweep_grid_beyond_16",
+         {"sweep", tiny, "--out", "{db}", "--vary", "net.queue.Network Grid Size=2,32"},
+         2,
+         "campaign parameter " + tiny + ":27:16: module 'net.queue': \"Network Grid Size\" is 32: TARQ_queue takes"},
+        {"campaign_file_grid_beyond_16",
+         {"sweep", fixtures + "/faults/grid_campaign_beyond_16.toml", "--out", "{db}"},
+         2,
+         "grid_campaign_beyond_16.toml:30:1: campaign parameter " + fixtures +
+             "/faults/grid_campaign_beyond_16.toml:23:16: module 'net.queue': \"Network Grid Size\" is 32"},
+        // A grid whose cells differ from the source's "number of cells": its "Erlangs" is no cell's load. A
+        // warning; --strict refuses it before any run.
+        {"grid_cells_differ", tiny_run({"net.queue.Network Grid Size=2"}), 0,
+         "run: warning: " + tiny +
+             ":21:163: module 'net.source': \"number of cells\" is 1, and the grid its calls go to (module "
+             "'net.queue', \"Network Grid Size\" 2 at " +
+             tiny + ":27:16) has 4 cells: its \"Erlangs\" is the load per 1 cells"},
+        {"grid_cells_differ_strict",
+         {"run", tiny, "--out", "{db}", "--strict", "--set", "net.queue.Network Grid Size=2"},
+         2,
+         "\"number of cells\" is 1, and the grid its calls go to (module 'net.queue', \"Network Grid Size\" 2 at " +
+             tiny + ":27:16) has 4 cells"},
+        {"sweep_grid_cells_differ",
+         {"sweep", tiny, "--out", "{db}", "--vary", "net.queue.Network Grid Size=1,2,4"},
+         0,
+         "sweep: warning: " + tiny + ":21:163: module 'net.source': \"number of cells\" is 1, and the grid"},
+        {"sweep_grid_cells_differ_strict",
+         {"sweep", tiny, "--out", "{db}", "--strict", "--vary", "net.queue.Network Grid Size=1,2"},
+         2,
+         "campaign point net.queue.Network Grid Size=2: " + tiny +
+             ":21:163: module 'net.source': \"number of cells\" is 1, and the grid its calls go to"},
         {"grid_within_subqueues",
          {"run", fixtures + "/faults/four_subqueues.toml", "--out", "{db}", "--console", "none"},
          0,
@@ -398,4 +438,19 @@ TEST(FaultReaders, LeaveAForeignDatabaseUnchanged) {
     EXPECT_EQ(run_cellsim({"results", db}).status, 2);
     EXPECT_EQ(run_cellsim({"export", db}).status, 2);
     EXPECT_EQ(table_count(db), 1);
+}
+
+// A sweep over grid sizes that sets "number of cells" from the same named
+// parameter is warned about nothing; a grid-size-only sweep is warned once.
+TEST(FaultGridCells, OnlyTheGridsWhoseCellsDifferAreWarned) {
+    const std::string dir = fresh_dir("fault_grid_by_side");
+    const Outcome both = run_cellsim({"sweep", fixtures + "/faults/grid_sweep_by_side.toml", "--out", dir + "/b.db"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err.find("\"number of cells\" is"), std::string::npos) << both.err;
+    const Outcome grid_only = run_cellsim(
+        {"sweep", tiny, "--out", dir + "/g.db", "--strict", "--vary", "net.queue.Network Grid Size=1,2,4"});
+    EXPECT_EQ(grid_only.status, 2) << grid_only.err;
+    const Outcome strict_both = run_cellsim(
+        {"sweep", fixtures + "/faults/grid_sweep_by_side.toml", "--out", dir + "/s.db", "--strict", "--quiet"});
+    EXPECT_EQ(strict_both.status, 0) << strict_both.err;
 }

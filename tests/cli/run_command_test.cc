@@ -54,23 +54,23 @@ std::string probe_scenario(const std::string& dir, const std::string& script) {
 TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     std::string a = fresh_dir("determinism_a"), b = fresh_dir("determinism_b"), c = fresh_dir("determinism_c");
     // No SCENARIO: the shipped default, written to results/<stem>-<what the flags change>-seed<seed>.db.
-    Outcome ra = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(a));
-    Outcome rb = run_cellsim({"run", "--duration", "300", "--json"}, in_dir(b));
-    Outcome rc = run_cellsim({"run", "--duration", "300", "--json", "--seed", "2"}, in_dir(c));
+    Outcome ra = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json"}, in_dir(a));
+    Outcome rb = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json"}, in_dir(b));
+    Outcome rc = run_cellsim({"run", "--duration", "300", "--warmup", "0", "--json", "--seed", "2"}, in_dir(c));
     ASSERT_EQ(ra.status, 0) << ra.err;
     ASSERT_EQ(rb.status, 0) << rb.err;
     ASSERT_EQ(rc.status, 0) << rc.err;
     EXPECT_EQ(without_wall_time(ra.out), without_wall_time(rb.out));
     EXPECT_NE(without_wall_time(ra.out), without_wall_time(rc.out));
 
-    std::string da = a + "/results/tarq-duration=300-seed1.db", db = b + "/results/tarq-duration=300-seed1.db";
+    std::string da = a + "/results/tarq-duration=300-warmup=0-seed1.db", db = b + "/results/tarq-duration=300-warmup=0-seed1.db";
     ASSERT_TRUE(fs::exists(da));
-    ASSERT_TRUE(fs::exists(c + "/results/tarq-duration=300-seed2.db"));
+    ASSERT_TRUE(fs::exists(c + "/results/tarq-duration=300-warmup=0-seed2.db"));
     EXPECT_TRUE(fs::exists(da + ".console"));
     auto sa = scalars_of(da);
     EXPECT_FALSE(sa.empty());
     EXPECT_TRUE(same(sa, scalars_of(db)));
-    EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-duration=300-seed2.db")));
+    EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-duration=300-warmup=0-seed2.db")));
 }
 
 TEST(RunCommand, JsonIsOneValidDocumentAloneOnStandardOutput) {

@@ -52,13 +52,14 @@ TEST(RunMetrics, DefaultScenarioStoresBlockingProbabilityAsDerived) {
 TEST(RunMetrics, JsonListsMetricsAndBadExpressionIsAScenarioError) {
     std::string dir = fresh_dir("metrics_json");
     std::string good = scenario_with_metrics(dir, "\"twice the drops\" = \"2 * {net.queue:newcall_drop}\"");
-    Outcome r = run_cellsim({"run", good, "--duration", "300", "--json", "--out", "j.db"}, in_dir(dir));
+    Outcome r = run_cellsim({"run", good, "--duration", "300", "--warmup", "0", "--json", "--out", "j.db"},
+                            in_dir(dir));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("{\"name\": \"twice the drops\", \"value\": "), std::string::npos) << r.out;
 
     std::string bad_dir = fresh_dir("metrics_bad");
     std::string bad = scenario_with_metrics(bad_dir, "\"broken\" = \"2 * (\"");
-    Outcome b = run_cellsim({"run", bad, "--duration", "300", "--out", "b.db"}, in_dir(bad_dir));
+    Outcome b = run_cellsim({"run", bad, "--duration", "300", "--warmup", "0", "--out", "b.db"}, in_dir(bad_dir));
     EXPECT_EQ(b.status, 2) << b.err;
     EXPECT_NE(b.err.find("broken"), std::string::npos) << b.err;
 }

@@ -200,11 +200,14 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
                                          "--quiet",   "--set"};
         // The 4 x 4 run also samples its series, long enough for a transient.
         args.push_back(g == 4 ? "simulation.duration=3600" : "simulation.duration=300");
-        if (g == 4)
-            for (const char* a : {"simulation.series_interval=30", "simulation.warmup=auto"}) {
-                args.push_back("--set");
-                args.push_back(a);
-            }
+        // The shorter runs have no warm-up: the file's is longer than they are.
+        const std::vector<std::string> window = g == 4 ? std::vector<std::string>{"simulation.series_interval=30",
+                                                                                  "simulation.warmup=auto"}
+                                                       : std::vector<std::string>{"simulation.warmup=0"};
+        for (const std::string& a : window) {
+            args.push_back("--set");
+            args.push_back(a);
+        }
         const auto run = run_cellsim(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const auto report = run_cellsim({"report", db, "--no-theory"});

@@ -35,10 +35,8 @@ TEST(CellCounts, RefusedCallsOverTheCellsAreTheControllersDrops) {
                                          "--out",     db,
                                          "--console", "none",
                                          "--quiet"};
-        if (c.warmup) {
-            args.push_back("--set");
-            args.push_back("simulation.warmup=2000");
-        }
+        args.push_back("--set");
+        args.push_back(c.warmup ? "simulation.warmup=2000" : "simulation.warmup=0");
         const auto run = cellsim_test::run_cellsim(args);
         ASSERT_EQ(run.status, 0) << run.err;
         cellsim::ResultsDb results(db);

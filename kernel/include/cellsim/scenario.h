@@ -7,6 +7,8 @@
 #define CELLSIM_SCENARIO_H
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,6 +110,10 @@ struct Settings {
     bool warmup_auto = false;      // "auto": the detected transient, found after the run
     double series_interval = 0.0;  // > 0: sample the counters every this many seconds
     SourcePos pos;
+    // Where each setting was given, by key ("file:line:column", "--set
+    // simulation.warmup=200", "--warmup 200"), for the messages of the
+    // checks between settings; a setting at its default has none.
+    std::map<std::string, std::string, std::less<>> given_at;
 
     bool windowed() const { return warmup > 0 || warmup_auto; }
 };
@@ -195,8 +201,10 @@ CELLSIM_EXPORT Scenario load_scenario(const std::string& path);
 CELLSIM_EXPORT void apply_override(Scenario& sc, const std::string& assignment);
 
 // Sets the value at PATH, converted to the type the scenario declares there.
-// A PATH without a dot names a named parameter (a number).
-CELLSIM_EXPORT void set_path(Scenario& sc, const std::string& path, const Value& value);
+// A PATH without a dot names a named parameter (a number). `origin` says
+// where a [simulation] setting was given, for the messages of the checks
+// between settings (check_settings, cellsim/settings.h); empty: "PATH=VALUE".
+CELLSIM_EXPORT void set_path(Scenario& sc, const std::string& path, const Value& value, const std::string& origin = "");
 
 // Replaces every ${EXPR} in the attribute values by the expression's value
 // over the named parameters. A value that is one ${EXPR} alone becomes a
