@@ -116,6 +116,20 @@ std::vector<std::string> DerivedMetrics::windowed_names() const {
     return out;
 }
 
+namespace {
+
+// A probability "M" is declared as "M (events)", "M (trials)" and then M
+// itself: true when the two just computed before M are its counts and the
+// events outnumber the trials.
+bool exceeds_its_trials(const std::vector<DerivedScalar>& done, const std::string& name) {
+    if (done.size() < 2) return false;
+    const DerivedScalar& events = done[done.size() - 2];
+    const DerivedScalar& trials = done.back();
+    return events.name == name + " (events)" && trials.name == name + " (trials)" && events.value > trials.value;
+}
+
+}  // namespace
+
 std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
                                                     std::vector<std::string>* problems) const {
     ScalarIndex index;
@@ -139,6 +153,14 @@ std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarReco
             } catch (const mu::Parser::exception_type& e) {
                 if (problems) problems->push_back(fmt::format("metric \"{}\": {}", c.name, e.GetMsg()));
             }
+        }
+        if (exceeds_its_trials(out, c.name)) {
+            if (problems)
+                problems->push_back(fmt::format(
+                    "probability \"{}\": its events ({:g}) exceed its trials ({:g}): it is no probability (check "
+                    "what its events and trials count)",
+                    c.name, out[out.size() - 2].value, out.back().value));
+            result = nan;
         }
         out.push_back({derived_module, c.name, result});
         index.add(derived_module, c.name, result);

@@ -90,6 +90,23 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     }
     if (args.base_seed) spec.base_seed = *args.base_seed;
 
+    int64_t points = 1;
+    for (const CampaignParam& p : spec.params) {
+        points *= std::max<int64_t>(1, static_cast<int64_t>(p.values.size()));
+        if (points > max_campaign_runs)
+            throw CampaignError(
+                fmt::format("the campaign grid has more than {} points (the product of the values "
+                            "of its parameters); a campaign plans at most {} runs",
+                            max_campaign_runs, max_campaign_runs));
+    }
+    if (spec.replications > max_campaign_runs / points)
+        throw CampaignError(fmt::format("{} points x {} replications is more than the {} runs a campaign plans", points,
+                                        spec.replications, max_campaign_runs));
+
+    // Each value is tried on a copy of the scenario without the campaign's
+    // own lists, so checking an axis is linear in its length.
+    Scenario base = sc;
+    if (base.campaign) base.campaign->params.clear();
     for (const CampaignParam& p : spec.params) {
         std::set<std::string> seen;
         for (const Value& v : p.values) {
@@ -97,7 +114,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
             if (!seen.insert(text).second)
                 throw CampaignError(fmt::format("parameter '{}' lists the value {} twice", p.path, text));
             // The run gets the value as text through --set: check it that way.
-            Scenario copy = sc;
+            Scenario copy = base;
             try {
                 set_path(copy, p.path, Value{text});
                 if (p.path.find('.') == std::string::npos) {
@@ -115,6 +132,12 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     }
     check_points(sc, spec);
     spec.metrics = sc.metrics;
+    for (const DerivedMetric& m : spec.metrics)
+        if (const std::string clash = metric_name_clash(m.name, spec.params); !clash.empty())
+            throw ScenarioError(
+                fmt::format("{}[metrics]: '{}' {}: the exports would have two columns of that name; "
+                            "choose another name",
+                            m.pos.prefix(), m.name, clash));
     std::set<std::string> varied{"simulation.seed"};
     for (const CampaignParam& p : spec.params) varied.insert(p.path);
     for (const auto& [key, value] : scenario_entries(sc)) {

@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest campaign planned at once: the runs (points times
+// replications) and their plan are kept in memory by the sweep.
+constexpr int64_t max_campaign_runs = 1'000'000;
+
 struct CampaignSpec {
     std::string scenario_path;           // absolute
     std::vector<std::string> overrides;  // "PATH=VALUE", given to every run

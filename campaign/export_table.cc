@@ -99,14 +99,20 @@ std::vector<WideColumn> wide_columns(const CampaignTable& t, const std::vector<s
     std::vector<WideColumn> out;
     std::map<std::pair<std::string, std::string>, size_t> index;
     std::map<std::string, int> modules_of_name;
+    std::vector<CampaignParam> params;
+    for (const std::string& p : t.param_names) params.push_back(CampaignParam{p, {}, {}});
     for (const StoredScalar& s : t.scalars) {
         if (!metric_wanted(metrics, s.module, s.name)) continue;
         if (!index.try_emplace({s.module, s.name}, out.size()).second) continue;
         out.push_back({s.module, s.name, s.name});
         ++modules_of_name[s.name];
     }
+    // A name written by several modules, or one that is also a fixed column
+    // or a parameter (in files written before such metric names were
+    // refused), is told apart by its module.
     for (WideColumn& c : out)
-        if (modules_of_name[c.name] > 1) c.label = c.module + ":" + c.name;
+        if (modules_of_name[c.name] > 1 || !metric_name_clash(c.name, params).empty())
+            c.label = c.module + ":" + c.name;
     return out;
 }
 

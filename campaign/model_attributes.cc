@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -143,14 +145,24 @@ std::vector<std::string> erlangs_warnings(const Scenario& sc) {
                 if (!text) continue;
                 size_t open = text->find('(');
                 if (open == std::string::npos) continue;
+                // The model reads the decimal digits after "(" (so "1e3" is
+                // 1, "0x3e8" is 0, "12.5" is 12); the distribution reads the
+                // whole number.
+                const char* arg = text->c_str() + open + 1;
                 char* end = nullptr;
-                double mean = std::strtod(text->c_str() + open + 1, &end);
-                if (end == text->c_str() + open + 1 || !std::isfinite(mean) || mean == std::trunc(mean)) continue;
+                const double mean = std::strtod(arg, &end);
+                if (end == arg || !std::isfinite(mean)) continue;
+                const long long read = std::strtoll(arg, nullptr, 10);
+                const bool fits = read >= std::numeric_limits<int32_t>::min() &&
+                                  read <= std::numeric_limits<int32_t>::max();
+                if (fits && static_cast<double>(read) == mean) continue;
+                const std::string counts = fits ? fmt::format("{}", read)
+                                                : std::string("a number beyond its 32-bit integer");
                 out.push_back(
                     fmt::format("module '{}.{}': \"Erlangs\" is computed from whole means, and the mean {} of \"{}\" "
                                 "(\"{}\") counts as {}{}; vary the load through \"Call Duration\" instead",
-                                n.name, m.name, fmt::format("{}", mean), a.name, *text, std::trunc(mean),
-                                std::trunc(mean) == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
+                                n.name, m.name, fmt::format("{}", mean), a.name, *text, counts,
+                                fits && read == 0 && a.name == "Call Interarrival Time" ? " (Erlangs = inf)" : ""));
             }
         }
     return out;

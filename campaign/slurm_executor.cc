@@ -337,6 +337,10 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
             for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
         }
         if (unfinished.empty() || !*active) {
+            if (!unfinished.empty()) {
+                result.lost += static_cast<int64_t>(unfinished.size());
+                result.lost_jobs.push_back(job.empty() ? std::string("(never submitted)") : job);
+            }
             fs::remove_all(dir, ec);
         } else {
             result.queued.push_back({dir.string(), job});

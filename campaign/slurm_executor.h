@@ -88,6 +88,10 @@ struct CollectResult {
     std::vector<Recorded> recorded;  // every run merged or recorded as failed, in order
     std::set<std::string> pending;   // run keys still queued or running
     std::vector<Submission> queued;  // the submissions that hold them
+    // Runs whose job has left the queue without running them (cancelled,
+    // or its node lost): no job will run them; a sweep plans them again.
+    int64_t lost = 0;
+    std::vector<std::string> lost_jobs;
 };
 
 // Merges what the array tasks wrote under `campaign_dir` into the merger's

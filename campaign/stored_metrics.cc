@@ -12,11 +12,22 @@
 
 namespace cellsim::campaign {
 
-std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t) {
+std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t, std::string* note) {
     std::error_code ec;
     for (const StoredRun& r : t.runs) {
         if (r.scenario.empty() || !std::filesystem::is_regular_file(r.scenario, ec)) continue;
-        return load_scenario(r.scenario).metrics;
+        // The runs hold what they were run with: a scenario file edited
+        // since into one that does not load costs only its new metrics.
+        try {
+            return load_scenario(r.scenario).metrics;
+        } catch (const ScenarioError& e) {
+            if (note)
+                *note = fmt::format(
+                    "the scenario file {} no longer loads ({}); the metrics stored with the runs are "
+                    "shown",
+                    r.scenario, e.what());
+            return {};
+        }
     }
     return {};
 }

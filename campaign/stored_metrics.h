@@ -13,10 +13,10 @@
 namespace cellsim::campaign {
 
 // The [metrics] of the scenario file the campaign's runs name, as the file
-// reads now; none when no run names a file that can be read (the metrics
-// stored with the runs are then used as they are). Throws ScenarioError
-// for a file that is there but no longer loads.
-std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t);
+// reads now; none when no run names a file that can be read, or the file
+// no longer loads (the metrics stored with the runs are then used as they
+// are, and `note` says why).
+std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t, std::string* note = nullptr);
 
 // "NAME=EXPR" of --metric-expr as a metric. Throws CampaignError.
 DerivedMetric parse_metric_expr(const std::string& text);

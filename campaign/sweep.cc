@@ -82,6 +82,11 @@ public:
             if (opt_.progress && (c.merged || c.failed))
                 fmt::print(stderr, "sweep: collected {} completed and {} failed runs of earlier Slurm jobs\n", c.merged,
                            c.failed);
+            if (opt_.progress && c.lost > 0)
+                fmt::print(stderr,
+                           "sweep: {} runs of earlier Slurm jobs were never run (the job left the queue "
+                           "without them): planned again\n",
+                           c.lost);
             if (opt_.progress && !pending_.empty())
                 fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm job {}; {}\n", pending_.size(),
                            job_list(queued_),
@@ -93,6 +98,9 @@ public:
         if (opt_.until && max_reps < start_reps)
             throw CampaignError(
                 fmt::format("--max-reps {} is below the campaign's {} replications", max_reps, start_reps));
+        if (opt_.until && max_reps > max_campaign_runs / static_cast<int64_t>(points_.size()))
+            throw CampaignError(fmt::format("{} points x --max-reps {} is more than the {} runs a campaign plans",
+                                            points_.size(), max_reps, max_campaign_runs));
         std::vector<int64_t> reps(points_.size(), start_reps);
         std::vector<bool> open(points_.size(), true);
         std::vector<PointOutcome> outcomes(points_.size());

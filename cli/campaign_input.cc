@@ -30,7 +30,9 @@ CampaignInput load_campaign_input(const CampaignQuery& q) {
         std::vector<DerivedMetric> extra;
         for (const std::string& e : q.metric_exprs) extra.push_back(campaign::parse_metric_expr(e));
         in.table = campaign::load_campaign_table(q.db);
-        std::vector<DerivedMetric> metrics = campaign::current_scenario_metrics(in.table);
+        std::string note;
+        std::vector<DerivedMetric> metrics = campaign::current_scenario_metrics(in.table, &note);
+        if (!note.empty()) fmt::print(stderr, "note: {}\n", note);
         for (DerivedMetric& m : extra) {
             std::erase_if(metrics, [&](const DerivedMetric& s) { return s.name == m.name; });
             metrics.push_back(std::move(m));
@@ -46,10 +48,23 @@ CampaignInput load_campaign_input(const CampaignQuery& q) {
     }
     const std::vector<std::string>& names = in.table.param_names;
     for (const campaign::ParamFilter& f : in.where) {
-        if (std::find(names.begin(), names.end(), f.path) != names.end()) continue;
-        std::string near = nearest_names(f.path, names);
-        throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {}{})", f.path,
-                                     quoted_names(names), near.empty() ? "" : "; did you mean " + near + "?"));
+        if (std::find(names.begin(), names.end(), f.path) == names.end()) {
+            std::string near = nearest_names(f.path, names);
+            throw UsageError(fmt::format("--where: the campaign has no parameter '{}' (parameters: {}{})", f.path,
+                                         quoted_names(names), near.empty() ? "" : "; did you mean " + near + "?"));
+        }
+        // A value no point has would give an empty table that looks like
+        // a campaign without runs.
+        std::vector<std::string> values;
+        bool any = false;
+        for (size_t p = 0; p < in.table.points.size(); ++p) {
+            any |= f.matches(in.table.points[p]);
+            const std::string v = in.table.param(p, f.path);
+            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+        }
+        if (!any)
+            throw UsageError(fmt::format("--where {}={}: no point of the campaign has that value (values of '{}': {})",
+                                         f.path, f.value, f.path, quoted_names(values)));
     }
     return in;
 }

@@ -27,7 +27,15 @@ int run() {
     }
     fmt::print(stderr, "collect: {} completed and {} failed runs merged into {}; {} still queued or running\n",
                r.merged, r.failed, opt.db, r.pending.size());
-    return r.failed > 0 ? exit_failed : exit_ok;
+    if (r.lost > 0) {
+        std::string jobs;
+        for (const std::string& j : r.lost_jobs) jobs += (jobs.empty() ? "" : ", ") + j;
+        fmt::print(stderr,
+                   "collect: {} runs will not be run: Slurm job {} left the queue without them (cancelled, or a node "
+                   "lost); run the sweep again to run them\n",
+                   r.lost, jobs);
+    }
+    return r.failed > 0 || r.lost > 0 ? exit_failed : exit_ok;
 }
 
 const Registrar reg{{"collect", "Merge what Slurm array tasks of a campaign wrote into its database", setup, run}};

@@ -116,11 +116,14 @@ void print_histogram(const std::vector<double>& draws, const Moments& m) {
     if (above) fmt::print("  {:>12} {:<15} {:>9}  {}\n", "above", fmt::format("{:.6g}", top), above, bar(above));
 }
 
+// Every draw is kept for the histogram: 80 MB at the most.
+constexpr double max_draws = 10'000'000;
+
 void setup(CLI::App& app) {
     app.add_option("TEXT", opt.text, "distribution text, e.g. \"exponential (30)\"")->required();
     app.add_option("--library", opt.library, "model library whose loader is used")->capture_default_str();
     app.add_option("-n,--count", opt.count, "outcomes to draw")
-        ->check(cellsim::cli::at_least(1, "outcomes"))
+        ->check(cellsim::cli::between(1, max_draws, "outcomes"))
         ->capture_default_str();
     app.add_option("--seed", opt.seed, "seed of the kernel's random numbers")
         ->check([](const std::string& text) {

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include "campaign/campaign_spec.h"
 #include "cellsim/nearest_names.h"
 
 #include "cellsim/scenario.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
             return exit_usage;
         } catch (const UsageError& e) {
+            fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
+            return exit_usage;
+        } catch (const cellsim::campaign::CampaignError& e) {  // a campaign or its file that does not fit
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
             return exit_usage;
         } catch (const std::exception& e) {

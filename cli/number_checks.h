@@ -13,6 +13,8 @@ namespace cellsim::cli {
 // A number of at least `min`; `what` says what the option counts, e.g.
 // "worker processes (0: the cores available)".
 CLI::Validator at_least(double min, const std::string& what);
+// The same with an upper bound: "from MIN to MAX WHAT".
+CLI::Validator between(double min, double max, const std::string& what);
 
 }  // namespace cellsim::cli
 

@@ -228,7 +228,8 @@ int run() {
         derived = metrics.evaluate(res.scalars, &metric_problems);
         steady::add_batch_means(res, metrics);
     }
-    int64_t run_id = db->write_run(make_run_record(sc, sets, res, start, end), res, derived, same);
+    const RunRecord record = make_run_record(sc, sets, res, start, end);
+    int64_t run_id = db->write_run(record, res, derived, same);
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
@@ -240,6 +241,11 @@ int run() {
         print_run_report(stderr, res, opt.all, derived);
         print_batch_means(stderr, res);
         for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
+        // A scenario chooses the code it runs (model_dirs): say which.
+        for (const auto& [deliverable, path] : res.library_versions)
+            for (const auto& [name, value] : record.attrs)
+                if (name == "library hash " + deliverable)
+                    fmt::print(stderr, "library {}: {} (SHA-256 {})\n", deliverable, path, value);
         fmt::print(stderr, "results: {} (run {}), console: {}\n", out, run_id, console);
     } else if (res.status != RunStatus::Completed) {
         fmt::print(stderr, "{}\n", summary_line(res));

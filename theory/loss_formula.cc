@@ -25,6 +25,18 @@ void check(const std::vector<int>& limits, ClassLoads loads) {
         throw std::invalid_argument("offered loads must be finite and not negative");
 }
 
+// The blocking of all offered calls, each class weighed by its load; loads
+// whose sum would overflow are scaled first, so the share stays a number.
+double overall_blocking(double other, double b_other, double class0, double b_class0) {
+    if (!(other + class0 > 0)) return 0.0;
+    if (std::isinf(other + class0)) {
+        const double scale = std::max(other, class0);
+        other /= scale;
+        class0 /= scale;
+    }
+    return (other * b_other + class0 * b_class0) / (other + class0);
+}
+
 }  // namespace
 
 Blocking product_form_blocking(const std::vector<int>& limits, ClassLoads loads) {
@@ -49,8 +61,7 @@ Blocking product_form_blocking(const std::vector<int>& limits, ClassLoads loads)
     Blocking b;
     b.other = refused_other / total;
     b.class0 = refused_class0 / total;
-    const double offered = loads.other + loads.class0;
-    b.overall = offered > 0 ? (loads.other * b.other + loads.class0 * b.class0) / offered : 0.0;
+    b.overall = overall_blocking(loads.other, b.other, loads.class0, b.class0);
     return b;
 }
 
@@ -81,10 +92,7 @@ FixedPoint handover_fixed_point(const std::vector<int>& limits, ClassLoads new_l
     fp.cell_loads = {(new_other + h_other) / leave, (new_class0 + h_class0) / leave};
     fp.blocking = product_form_blocking(limits, fp.cell_loads);
     // New calls are refused with the cell's blocking; weigh by new arrivals.
-    const double offered = new_loads.other + new_loads.class0;
-    fp.blocking.overall = offered > 0
-                              ? (new_loads.other * fp.blocking.other + new_loads.class0 * fp.blocking.class0) / offered
-                              : 0.0;
+    fp.blocking.overall = overall_blocking(new_loads.other, fp.blocking.other, new_loads.class0, fp.blocking.class0);
     fp.handover_rate = h_other + h_class0;
     return fp;
 }

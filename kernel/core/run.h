@@ -76,6 +76,14 @@ public:
     // instant without time moving on cannot progress: the run ends with an
     // error naming it (a zero interarrival or handover time, say).
     static constexpr uint32_t same_instant_bound = 100000;
+    // More pending events than this is taken for a delay near zero (an
+    // interarrival time of 1e-9 s leaves a timer per call) rather than a
+    // network: the run ends with an error naming the bound before memory
+    // runs out. A 256-cell network at twice its capacity holds about 1e5; 4e6 take
+    // about 400 MB.
+    static constexpr size_t pending_events_bound = 4'000'000;
+    // The most samples series_interval may ask of one run.
+    static constexpr double max_series_samples = 1'000'000;
     EventHandle schedule_self(double time, int code);
     EventHandle schedule_call(double time, int code, PrimProcedure proc, void* arg);
     bool ev_valid(EventHandle h) const { return events_.valid(h); }
@@ -150,6 +158,9 @@ private:
     void terminate_processes();
     void stop(RunStatus status);
     void check_progress();
+    void check_pending_events();
+    // Ctrl-C: stops the run as interrupted (true) when it was pressed.
+    bool interrupt_requested();
     double link_delay(int link);
     bool check_time(double time, const char* what);
     bool count_same_instant(const char* what);

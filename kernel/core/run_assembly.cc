@@ -26,6 +26,14 @@ Run::Run(const Scenario& sc, const RunOptions& opt, Use use)
     if (!(sc.sim.duration >= 0))
         throw ScenarioError(fmt::format("{}the duration must be a number of seconds >= 0, not {}", sc.sim.pos.prefix(),
                                         sc.sim.duration));
+    // Every sample is a row of the results file (and kept until the run
+    // ends): an interval far below the events' spacing only fills the disk.
+    if (sc.sim.series_interval > 0 && sc.sim.duration / sc.sim.series_interval > max_series_samples)
+        throw ScenarioError(
+            fmt::format("{}series_interval {:g} s gives {:.3g} samples over the duration of {:g} s; a "
+                        "run takes at most {} (give an interval of {:g} s or more)",
+                        sc.sim.pos.prefix(), sc.sim.series_interval, sc.sim.duration / sc.sim.series_interval,
+                        sc.sim.duration, max_series_samples, sc.sim.duration / max_series_samples));
     for (size_t i = 0; i < sc.formats.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (sc.formats[i].name == sc.formats[j].name)

@@ -97,6 +97,22 @@ void Run::check_progress() {
         RunOptions::Progress{now_, sc_.sim.duration, std::chrono::duration<double>(t - started_).count(), delivered_});
 }
 
+bool Run::interrupt_requested() {
+    if (opt_.interrupt == nullptr || !opt_.interrupt->load(std::memory_order_relaxed)) return false;
+    stop(RunStatus::Interrupted);
+    error_lines_.push_back(fmt::format("interrupted at t={:.6f}", now_));
+    return true;
+}
+
+void Run::check_pending_events() {
+    const size_t pending = events_.pending();
+    if (pending <= pending_events_bound) return;
+    report_error(
+        fmt::format("{} events are pending, more than the {} a run may hold: a delay near zero (an "
+                    "interarrival, call or handover time) schedules events faster than time moves on",
+                    pending, pending_events_bound));
+}
+
 // The id is taken at activation, so a scenario refused while being built
 // uses none: the runs of a process are numbered 1, 2, 3, ...
 void Run::activate() {
@@ -124,7 +140,6 @@ RunResults Run::execute() {
     last_progress_ = std::chrono::steady_clock::now();
 
     const double duration = sc_.sim.duration;
-    const std::atomic<bool>* interrupt = opt_.interrupt;
     const bool progress = static_cast<bool>(opt_.on_progress);
 
     create_processes();
@@ -134,22 +149,24 @@ RunResults Run::execute() {
     double time;
     EventPayload ev;
     while (!stopped_) {
-        if (interrupt != nullptr && interrupt->load(std::memory_order_relaxed)) {
-            stop(RunStatus::Interrupted);
-            error_lines_.push_back(fmt::format("interrupted at t={:.6f}", now_));
-            break;
-        }
+        if (interrupt_requested()) break;
         if (!events_.pop(duration, time, ev)) break;
-        if (time >= next_mark_) [[unlikely]]
+        if (time >= next_mark_) [[unlikely]] {
             pass_marks(time);
+            if (stopped_) break;
+        }
         now_ = time;
         dispatch(ev);
-        // The clock is read only every 4096 events.
-        if (progress && (delivered_ & 4095) == 0) check_progress();
+        // The clock and the number of pending events are read only every
+        // 4096 events.
+        if ((delivered_ & 4095) == 0) [[unlikely]] {
+            if (progress) check_progress();
+            check_pending_events();
+        }
     }
     if (!stopped_) now_ = duration;
     // The marks before the end, then the series' last row: the end state.
-    while (next_mark_ < now_) pass_marks(next_mark_);
+    while (next_mark_ < now_ && status_ != RunStatus::Interrupted) pass_marks(next_mark_);
     if (series_) take_sample(now_);
     if (!stopped_)
         for (size_t i = 0; i < procs_.size() && !stopped_; ++i) invoke(procs_[i], PRIM_INTRPT_ENDSIM, 0, -1);

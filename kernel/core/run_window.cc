@@ -126,7 +126,8 @@ void Run::pass_marks(double time) {
     const double interval = sc_.sim.series_interval;
     while (next_mark_ <= time) {
         const double mark = next_mark_;
-        if (series_ && mark == static_cast<double>(next_sample_) * interval) {
+        const bool sampled = series_ && mark == static_cast<double>(next_sample_) * interval;
+        if (sampled) {
             take_sample(mark);
             ++next_sample_;
         }
@@ -138,6 +139,9 @@ void Run::pass_marks(double time) {
         const double sample = static_cast<double>(next_sample_) * interval;
         next_mark_ = std::min(series_ && sample < sc_.sim.duration ? sample : std::numeric_limits<double>::infinity(),
                               warmup_at_);
+        // Many samples may fall between two events: Ctrl-C is heard here
+        // too.
+        if (sampled && (next_sample_ & 4095) == 0 && interrupt_requested()) return;
     }
 }
 

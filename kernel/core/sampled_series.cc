@@ -1,8 +1,15 @@
 #include "cellsim/sampled_series.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+
+#include <fmt/core.h>
 
 namespace cellsim {
 
@@ -37,9 +44,28 @@ void SampledSeries::append(double time, const double* values) {
     if (rows_ - spilled_ == chunk_rows_) spill();
 }
 
+namespace {
+
+// An anonymous file in TMPDIR (else /tmp), gone when closed: std::tmpfile
+// ignores TMPDIR, and a long series is large.
+std::FILE* anonymous_temporary_file() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/cellsim-series-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        throw std::runtime_error(fmt::format("sampled series: cannot create a temporary file in {}: {}",
+                                             path.substr(0, path.rfind('/')), std::strerror(errno)));
+    ::unlink(path.c_str());
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+}  // namespace
+
 void SampledSeries::spill() {
     if (spool_ == nullptr) {
-        spool_ = std::tmpfile();
+        spool_ = anonymous_temporary_file();
         if (spool_ == nullptr) throw std::runtime_error("sampled series: cannot create a temporary file");
     }
     std::fseek(spool_, 0, SEEK_END);

@@ -1,5 +1,7 @@
 // [campaign] and [metrics]: parsed and kept for the campaign runner.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <fmt/core.h>
 
@@ -9,9 +11,23 @@ namespace cellsim::scenario_detail {
 
 namespace {
 
+// The decimal places of a number's shortest exact text: 2 for 0.25, 5 for
+// 1e-05, 0 for 300.
+int decimal_places(double v) {
+    const std::string text = fmt::format("{}", v);
+    const size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const size_t dot = mantissa.find('.');
+    int places = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+    if (e != std::string::npos) places -= std::stoi(text.substr(e + 1));
+    return std::max(places, 0);
+}
+
 // { from = A, to = B, step = S }: A, A + S, ... up to B (B included when
 // the steps reach it to within a millionth of a step). Integers stay
-// integers when all three are.
+// integers when all three are. Values are the decimals A + k S as written
+// (0.1 + 7 x 0.1 is 0.8, not 0.7999999999999999), so a value typed in a
+// --where or --set is the stored one.
 std::vector<Value> read_range(const toml::table& t, const std::string& file, const std::string& path) {
     TableReader rr(t, file, fmt::format("[campaign.vary] '{}'", path));
     rr.allow_only({"from", "to", "step"});
@@ -25,9 +41,12 @@ std::vector<Value> read_range(const toml::table& t, const std::string& file, con
     double count = std::floor((*to - *from) / *step + 1e-6) + 1;
     if (count > 100000) rr.fail_value("step", "a step giving at most 100000 values");
     bool integers = t.get("from")->is_integer() && t.get("to")->is_integer() && t.get("step")->is_integer();
+    const int places = std::max(decimal_places(*from), decimal_places(*step));
+    const double scale = places <= 15 ? std::pow(10.0, places) : 0;
     std::vector<Value> out;
     for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
         double v = *from + static_cast<double>(i) * *step;
+        if (scale > 0 && std::fabs(v * scale) < 9e15) v = std::round(v * scale) / scale;
         // Built in place: moving a temporary variant in trips GCC 12's
         // -Wmaybe-uninitialized.
         if (integers) out.emplace_back(std::in_place_type<int64_t>, std::llround(v));
@@ -112,3 +131,15 @@ std::vector<DerivedMetric> read_metrics(const TableReader& r) {
 }
 
 }  // namespace cellsim::scenario_detail
+
+namespace cellsim {
+
+std::string metric_name_clash(const std::string& metric, const std::vector<CampaignParam>& params) {
+    for (const char* fixed : {"run", "name", "replication", "seed"})
+        if (metric == fixed) return fmt::format("is the name of the exports' column \"{}\"", fixed);
+    for (const CampaignParam& p : params)
+        if (metric == p.path) return "is the name of a campaign parameter";
+    return "";
+}
+
+}  // namespace cellsim

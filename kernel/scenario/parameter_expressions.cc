@@ -169,6 +169,18 @@ void resolve_expressions(Scenario& sc) {
                                                   text, name, name));
                 }
                 last = p.Eval();
+                // The models read "inf" and "nan" in a text as 0: a call
+                // of length 0, say, and a run that completes.
+                if (!std::isfinite(last)) {
+                    std::string given;
+                    for (const NamedParam& np : sc.params)
+                        if (np.value) given += fmt::format("{}{}={:g}", given.empty() ? "" : ", ", np.name, *np.value);
+                    fail_attr(
+                        o, a,
+                        fmt::format("expression \"{}\" in \"{}\" gives {} (with {}): a value must be a "
+                                    "finite number",
+                                    piece.expr, text, number_text(last), given.empty() ? "no parameters" : given));
+                }
                 out += text.substr(done, piece.begin - done) + substituted_text(last);
                 done = piece.end;
             }

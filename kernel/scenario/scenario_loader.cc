@@ -295,7 +295,16 @@ Scenario load_scenario(const std::string& path) {
         sc.campaign = std::move(campaign);
     }
     check_expressions(sc);
-    if (const toml::table* m = top.opt_table("metrics")) sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));
+    if (const toml::table* m = top.opt_table("metrics")) {
+        sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));
+        for (const DerivedMetric& d : sc.metrics)
+            if (const std::string clash = metric_name_clash(
+                    d.name, sc.campaign ? sc.campaign->params : std::vector<CampaignParam>{});
+                !clash.empty())
+                fail(d.pos, fmt::format("[metrics]: '{}' {}: the exports would have two columns of that name; choose "
+                                        "another name",
+                                        d.name, clash));
+    }
     if (const toml::table* c = top.opt_table("counters")) {
         sc.counters = read_counters(TableReader(*c, path, "[counters]"), sc);
         sc.counters_declared = true;

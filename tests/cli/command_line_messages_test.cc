@@ -37,7 +37,7 @@ TEST(CommandLineMessages, NameTheNearestAndTheRangeInWords) {
         {{"sweep", load, "-j", "-1"},
          "--jobs: -1 is not allowed: give 0 or more worker processes (0: the cores available)"},
         {{"sweep", load, "--array-size", "0"}, "--array-size: 0 is not allowed: give 1 or more array tasks"},
-        {{"dist", "exponential (3)", "-n", "0"}, "--count: 0 is not allowed: give 1 or more outcomes"},
+        {{"dist", "exponential (3)", "-n", "0"}, "--count: 0 is not allowed: give from 1 to 10000000 outcomes"},
         {{"sweep", load, "--run-timeout", "soon"}, "--run-timeout: 'soon' is not a number"},
     };
     for (const Case& c : cases) {

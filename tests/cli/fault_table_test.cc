@@ -114,6 +114,42 @@ void misspelt_campaign(const std::string& db) {
     ASSERT_EQ(o.status, 0) << o.err;
 }
 
+// A single run of a probability that counts more events than trials.
+void run_of_probability_beyond_one(const std::string& db) {
+    const Outcome o = run_cellsim(
+        {"run", fixtures + "/faults/probability_beyond_one.toml", "--out", db, "--console", "none", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// A campaign of two grid sizes.
+void campaign_of_two_grids(const std::string& db) {
+    const Outcome o = run_cellsim({"sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2", "--out", db, "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// A campaign whose scenario file was edited since into one that does not load.
+void campaign_whose_scenario_no_longer_loads(const std::string& db) {
+    const std::string dir = db.substr(0, db.rfind('/'));
+    std::filesystem::copy_file(tiny, dir + "/s.toml");
+    const Outcome o = run_cellsim({"sweep", dir + "/s.toml", "--out", db, "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ofstream(dir + "/s.toml", std::ios::app) << "\n[simulation\n";
+}
+
+// A --no-wait campaign whose Slurm job then left the queue without running
+// its tasks (scancel): squeue no longer lists it.
+void campaign_cancelled_in_slurm(const std::string& db) {
+    campaign_queued_in_slurm(db);
+    write_program(db, "squeue", "exit 0\n");
+}
+
+// "1,2,...,n"
+std::string numbers_to(int n) {
+    std::string v;
+    for (int i = 1; i <= n; ++i) v += (i > 1 ? "," : "") + std::to_string(i);
+    return v;
+}
+
 // A run of the tiny fixture with these overrides and a long enough duration
 // for every fault to show.
 std::vector<std::string> tiny_run(std::initializer_list<std::string> sets) {
@@ -392,6 +428,74 @@ const std::vector<FaultCase>& cases() {
          "--set 'net.queue.Handover Time=exponental (300)' --quiet --out {dir}/r.db --strict --new (a fresh "
          "campaign file beside {dir}/r.db",
          misspelt_campaign},
+        // Limits: what would fill the memory or the disk, or never end, is refused naming the bound.
+        {"near_zero_interarrival", tiny_run({"net.source.Call Interarrival Time=exponential (1e-9)"}), 1,
+         "events are pending, more than the 4000000 a run may hold: a delay near zero"},
+        {"series_interval_near_zero", tiny_run({"simulation.series_interval=1e-9"}), 2,
+         "series_interval 1e-09 s gives 1e+14 samples over the duration of 100000 s; a run takes at most 1000000 "
+         "(give an interval of 0.1 s or more)"},
+        {"sweep_a_billion_replications",
+         {"sweep", tiny, "--out", "{db}", "--reps", "1000000000"},
+         2,
+         "1 points x 1000000000 replications is more than the 1000000 runs a campaign plans"},
+        {"sweep_axes_beyond_the_plan",
+         {"sweep", tiny, "--out", "{db}", "--vary", "net.source.Start Time=" + numbers_to(1001), "--vary",
+          "net.queue.Network Grid Size=" + numbers_to(1001)},
+         2,
+         "the campaign grid has more than 1000000 points"},
+        {"dist_draws_beyond_bound",
+         {"dist", "exponential (3)", "-n", "100000000"},
+         2,
+         "--count: 100000000 is not allowed: give from 1 to 10000000 outcomes"},
+        // Silent nonsense: values and metrics that are no numbers, or not what they claim.
+        {"expression_gives_infinity",
+         {"run", CELLSIM_SOURCE_DIR "/scenarios/tarq-load.toml", "--out", "{db}", "--set", "load=0", "--set",
+          "net.source.Call Duration=exponential (${16 / load})"},
+         2,
+         "expression \"16 / load\" in \"exponential (${16 / load})\" gives inf (with load=0): a value must be a "
+         "finite number"},
+        {"erlangs_mean_in_exponent_form", tiny_run({"net.source.Call Duration=exponential (1e3)"}), 0,
+         "the mean 1000 of \"Call Duration\" (\"exponential (1e3)\") counts as 1;"},
+        {"erlangs_mean_in_hexadecimal", tiny_run({"net.source.Call Duration=exponential (0x3e8)"}), 0,
+         "the mean 1000 of \"Call Duration\" (\"exponential (0x3e8)\") counts as 0;"},
+        {"erlangs_mean_beyond_32_bits", tiny_run({"net.source.Call Duration=exponential (1e20)"}), 0, "counts as 1;"},
+        {"capacity_loads_whose_sum_overflows", {"capacity", "--offered", "1.7e308,1.7e308"}, 0, "overall 1\n"},
+        {"probability_beyond_one_in_its_run",
+         {"run", fixtures + "/faults/probability_beyond_one.toml", "--out", "{db}", "--console", "none"},
+         0,
+         "probability \"twice per call\": its events (6) exceed its trials (3): it is no probability"},
+        {"probability_beyond_one_in_results",
+         {"results", "{db}"},
+         2,
+         "probability \"twice per call\": its events (6) exceed its trials (3) at the campaign's one point",
+         run_of_probability_beyond_one},
+        {"probability_beyond_one_in_export",
+         {"export", "{db}", "--wide", "--points"},
+         2,
+         "its events (6) exceed its trials (3)",
+         run_of_probability_beyond_one},
+        {"metric_named_like_an_export_column",
+         {"run", fixtures + "/faults/metric_named_seed.toml", "--out", "{db}"},
+         2,
+         "metric_named_seed.toml:30:1: [metrics]: 'seed' is the name of the exports' column \"seed\": the exports "
+         "would have two columns of that name"},
+        {"where_value_of_no_point",
+         {"results", "{db}", "--where", "net.queue.Network Grid Size=3"},
+         2,
+         "--where net.queue.Network Grid Size=3: no point of the campaign has that value (values of 'net.queue.Network "
+         "Grid Size': '1', '2')",
+         campaign_of_two_grids},
+        // Readers use what the runs hold when the scenario file changed since.
+        {"results_of_a_campaign_whose_scenario_no_longer_loads",
+         {"results", "{db}"},
+         0,
+         "no longer loads",
+         campaign_whose_scenario_no_longer_loads},
+        {"collect_after_the_job_left_the_queue",
+         {"collect", "{db}"},
+         1,
+         "collect: 2 runs will not be run: Slurm job 4242 left the queue without them",
+         campaign_cancelled_in_slurm},
     };
     return c;
 }
@@ -453,4 +557,13 @@ TEST(FaultGridCells, OnlyTheGridsWhoseCellsDifferAreWarned) {
     const Outcome strict_both = run_cellsim(
         {"sweep", fixtures + "/faults/grid_sweep_by_side.toml", "--out", dir + "/s.db", "--strict", "--quiet"});
     EXPECT_EQ(strict_both.status, 0) << strict_both.err;
+// A long series is spooled to a temporary file in TMPDIR, as every other
+// temporary file: a TMPDIR that is not there is a clear error.
+TEST(FaultLimits, SeriesSpoolGoesWhereTmpdirSays) {
+    const std::string dir = fresh_dir("fault_series_tmpdir");
+    const Outcome o = run_program(
+        "/usr/bin/env", {"TMPDIR=" + dir + "/missing", CELLSIM_EXE, "run", tiny, "--out", dir + "/r.db", "--console",
+                         "none", "--set", "simulation.duration=1000000", "--set", "simulation.series_interval=1"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot create a temporary file in " + dir + "/missing"), std::string::npos) << o.err;
 }

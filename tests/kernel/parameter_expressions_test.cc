@@ -53,9 +53,12 @@ TEST(NamedParameters, ListsAndRangesGiveNumbers) {
         {"load = [50, 60.5, 70]", {Value{int64_t{50}}, Value{60.5}, Value{int64_t{70}}}},
         {"load = { from = 50, to = 80, step = 10 }",
          {Value{int64_t{50}}, Value{int64_t{60}}, Value{int64_t{70}}, Value{int64_t{80}}}},
-        // Float steps reach the end despite rounding (0.1 is not exact).
-        {"load = { from = 0.1, to = 0.5, step = 0.1 }",
-         {Value{0.1}, Value{0.2}, Value{0.1 + 2 * 0.1}, Value{0.1 + 3 * 0.1}, Value{0.5}}},
+        // Float steps reach the end despite rounding (0.1 is not exact), and
+        // give the decimals as written: 0.3, not 0.1 + 2 x 0.1.
+        {"load = { from = 0.1, to = 0.5, step = 0.1 }", {Value{0.1}, Value{0.2}, Value{0.3}, Value{0.4}, Value{0.5}}},
+        {"load = { from = 0.7, to = 0.9, step = 0.05 }",
+         {Value{0.7}, Value{0.75}, Value{0.8}, Value{0.85}, Value{0.9}}},
+        {"load = { from = 1e-5, to = 3e-5, step = 1e-5 }", {Value{1e-5}, Value{2e-5}, Value{3e-5}}},
         {"load = { from = 56.25, to = 93.75, step = 9.375 }",
          {Value{56.25}, Value{65.625}, Value{75.0}, Value{84.375}, Value{93.75}}},
         {"load = { from = 1, to = 2, step = 5 }", {Value{int64_t{1}}}},

@@ -214,6 +214,11 @@ CELLSIM_EXPORT void set_path(Scenario& sc, const std::string& path, const Value&
 // expressions use has no value. load_scenario has checked the syntax.
 CELLSIM_EXPORT void resolve_expressions(Scenario& sc);
 
+// The exports put the derived metrics beside the columns "run", "name",
+// "replication", "seed" and one per campaign parameter: what a metric of
+// this name would clash with ("is the name of ..."), or "" when nothing.
+CELLSIM_EXPORT std::string metric_name_clash(const std::string& metric, const std::vector<CampaignParam>& params);
+
 // The scenario as canonical "key = value" entries, in scenario order: the
 // simulation settings, packet formats, named parameters, nodes with their
 // modules and attributes (keyed by their --set paths), streams, links and
