@@ -143,8 +143,8 @@ int run() {
     std::string out = opt.out;
     if (out.empty()) {
         std::vector<std::string> changes = opt.sets;
-        if (opt.duration) changes.push_back("simulation.duration=" + format_value(*opt.duration));
-        if (!opt.warmup.empty()) changes.push_back("simulation.warmup=" + opt.warmup);
+        for (const std::string& a : opt.settings.assignments())
+            if (!a.starts_with("simulation.seed=")) changes.push_back(a);
         out = run_default_output(sc.path, changes, sc.sim.seed, identity);
     }
     if (opt.fresh) {

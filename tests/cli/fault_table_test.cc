@@ -78,7 +78,8 @@ void campaign_queued_in_slurm(const std::string& db) {
 }
 
 // The default scenario for 50 s, alone in "{db}".
-const std::vector<std::string> short_default_run{"run", "--duration", "50", "--quiet", "--console", "none"};
+const std::vector<std::string> short_default_run{"run", "--duration", "50",        "--warmup",
+                                                 "0",   "--quiet",    "--console", "none"};
 const std::vector<std::string> eight_by_eight{"--set", "net.queue.Network Grid Size=8", "--set",
                                               "net.source.number of cells=64"};
 
@@ -375,18 +376,20 @@ const std::vector<FaultCase>& cases() {
          "replication. Give --new to start a fresh file beside it, or another --out",
          default_run},
         {"run_for_longer_into_a_file_of_shorter_runs",
-         {"run", "--duration", "60", "--console", "none", "--out", "{db}"},
+         {"run", "--duration", "60", "--warmup", "0", "--console", "none", "--out", "{db}"},
          2,
          "holds runs of another scenario (run id 1: simulation.duration is 50.0 there, 60.0 now)",
          default_run},
         {"run_new_beside_a_file_of_another_scenario",
-         joined(joined({"run", "--duration", "50", "--console", "none"}, eight_by_eight), {"--out", "{db}", "--new"}),
+         joined(joined({"run", "--duration", "50", "--warmup", "0", "--console", "none"}, eight_by_eight),
+                {"--out", "{db}", "--new"}),
          0, "run: {dir}/r.db exists; a fresh results file: {dir}/r-2.db", default_run},
         {"run_new_and_replace", joined(short_default_run, {"--out", "{db}", "--new", "--replace"}), 2,
          "--new writes a fresh file and --replace runs again a run of an existing one: give one"},
         {"run_default_names_tell_set_runs_apart",
-         joined({"run", "--duration", "50", "--console", "none"}, eight_by_eight), 0,
-         "results: results/tarq-Network_Grid_Size=8-number_of_cells=64-duration=50-seed1.db (run 1)", default_run},
+         joined({"run", "--duration", "50", "--warmup", "0", "--console", "none"}, eight_by_eight), 0,
+         "results: results/tarq-Network_Grid_Size=8-number_of_cells=64-duration=50-warmup=0-seed1.db (run 1)",
+         default_run},
         {"results_of_two_scenarios_in_one_file",
          {"results", "{db}", "--metric", "Erlangs"},
          0,
@@ -557,6 +560,8 @@ TEST(FaultGridCells, OnlyTheGridsWhoseCellsDifferAreWarned) {
     const Outcome strict_both = run_cellsim(
         {"sweep", fixtures + "/faults/grid_sweep_by_side.toml", "--out", dir + "/s.db", "--strict", "--quiet"});
     EXPECT_EQ(strict_both.status, 0) << strict_both.err;
+}
+
 // A long series is spooled to a temporary file in TMPDIR, as every other
 // temporary file: a TMPDIR that is not there is a clear error.
 TEST(FaultLimits, SeriesSpoolGoesWhereTmpdirSays) {

@@ -63,7 +63,8 @@ TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     EXPECT_EQ(without_wall_time(ra.out), without_wall_time(rb.out));
     EXPECT_NE(without_wall_time(ra.out), without_wall_time(rc.out));
 
-    std::string da = a + "/results/tarq-duration=300-warmup=0-seed1.db", db = b + "/results/tarq-duration=300-warmup=0-seed1.db";
+    std::string da = a + "/results/tarq-duration=300-warmup=0-seed1.db",
+                db = b + "/results/tarq-duration=300-warmup=0-seed1.db";
     ASSERT_TRUE(fs::exists(da));
     ASSERT_TRUE(fs::exists(c + "/results/tarq-duration=300-warmup=0-seed2.db"));
     EXPECT_TRUE(fs::exists(da + ".console"));

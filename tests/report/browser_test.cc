@@ -160,7 +160,7 @@ TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
     Chromium& c = browser();
     if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
     const std::string dir = cellsim_test::fresh_dir("report_two_scenarios");
-    const std::vector<std::string> run = {"run", "--duration", "300", "--console", "none", "--quiet"};
+    const std::vector<std::string> run = {"run", "--duration", "300", "--warmup", "0", "--console", "none", "--quiet"};
     std::vector<std::string> first = run, second = run;
     first.insert(first.end(), {"--out", dir + "/mixed.db"});
     second.insert(second.end(), {"--set", "net.queue.Network Grid Size=8", "--set", "net.source.number of cells=64",
