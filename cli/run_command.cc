@@ -226,6 +226,13 @@ int run() {
         steady::add_batch_means(res, metrics);
     }
     int64_t run_id = db->write_run(make_run_record(sc, opt.sets, res, start, end), res, derived, same);
+    // The run counts as recorded once it is in the file itself.
+    std::string unfinished;
+    try {
+        db->close(30000, interrupt.flag());
+    } catch (const std::runtime_error& e) {
+        unfinished = e.what();
+    }
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
@@ -241,6 +248,10 @@ int run() {
     } else if (res.status != RunStatus::Completed) {
         fmt::print(stderr, "{}\n", summary_line(res));
         for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
+    }
+    if (!unfinished.empty()) {
+        fmt::print(stderr, "run: {}\n", unfinished);
+        if (res.status == RunStatus::Completed) return exit_failed;
     }
     return exit_status_of(res.status);
 }
