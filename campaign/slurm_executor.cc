@@ -364,9 +364,10 @@ void check_campaign_database(const std::string& db_path) {
     }
     const auto& runs = view->runs();
     if (!runs.empty() && std::none_of(runs.begin(), runs.end(), [](const StoredRun& r) { return r.replication >= 0; }))
-        throw CampaignError(fmt::format("{}: holds the results of single runs, not a campaign: collect merges what "
-                                        "the Slurm jobs of a `cellsim sweep` wrote into its campaign database",
-                                        db_path));
+        throw CampaignError(
+            fmt::format("{}: holds the results of single runs, not a campaign: collect merges what "
+                        "the Slurm jobs of a `cellsim sweep` wrote into its campaign database",
+                        db_path));
 }
 
 }  // namespace
