@@ -150,8 +150,13 @@ int run() {
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
     std::string out = opt.out.empty() ? default_output(sc.path, fmt::format("-seed{}.db", sc.sim.seed)) : opt.out;
-    create_output_dir(out);
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
+    // Before anything is made: neither output may write over or through
+    // what is at its path.
+    check_database_path(out, "--out");
+    if (console != "-" && console != "none")
+        check_output_path(console, opt.console.empty() ? "the console file" : "--console");
+    create_output_dir(out);
     const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;
     try {
@@ -195,6 +200,7 @@ int run() {
     ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
 
     RunResults res;
+    std::string console_error;
     {
         ConsoleRedirect redirect(console);
         try {
@@ -213,6 +219,8 @@ int run() {
             res.status = RunStatus::Error;
             res.error_lines.push_back(e.what());
         }
+        redirect.restore();
+        console_error = redirect.write_error();
     }
     progress.finish();
     std::string end = utc_now_iso();
@@ -249,10 +257,10 @@ int run() {
         fmt::print(stderr, "{}\n", summary_line(res));
         for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
     }
-    if (!unfinished.empty()) {
-        fmt::print(stderr, "run: {}\n", unfinished);
-        if (res.status == RunStatus::Completed) return exit_failed;
-    }
+    // A run whose record or console is not whole has not done its job.
+    for (const std::string* problem : {&unfinished, &console_error})
+        if (!problem->empty()) fmt::print(stderr, "run: {}\n", *problem);
+    if ((!unfinished.empty() || !console_error.empty()) && res.status == RunStatus::Completed) return exit_failed;
     return exit_status_of(res.status);
 }
 
