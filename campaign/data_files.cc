@@ -65,7 +65,8 @@ std::vector<std::pair<std::string, std::string>> data_file_attrs(const std::vect
 
 std::string data_file_identity(const std::vector<DataFile>& files) {
     std::string out;
-    for (const DataFile& f : files) out += "data file " + f.name + " = " + (f.sha256.empty() ? "not found" : f.sha256) + "\n";
+    for (const DataFile& f : files)
+        out += "data file " + f.name + " = " + (f.sha256.empty() ? "not found" : f.sha256) + "\n";
     return out;
 }
 

@@ -13,9 +13,9 @@
 namespace cellsim::campaign {
 
 struct DataFile {
-    std::string name;    // as the scenario writes it ("gaps.txt")
-    std::string path;    // where a run finds it; "" when nowhere
-    std::string sha256;  // of its bytes; "" when it is not found or cannot be read
+    std::string name;                  // as the scenario writes it ("gaps.txt")
+    std::string path;                  // where a run finds it; "" when nowhere
+    std::string sha256;                // of its bytes; "" when it is not found or cannot be read
     std::vector<std::string> used_at;  // the attributes naming it ("net.source.Call Interarrival Time")
 };
 
