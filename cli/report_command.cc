@@ -47,7 +47,8 @@ int run() {
     if (!std::ifstream(opt.db)) throw UsageError(fmt::format("{}: no such results database", opt.db));
     const std::string out = opt.out.empty() ? default_page(opt.db) : opt.out;
     if (out == opt.db) throw UsageError(fmt::format("--out: {} is the results database itself", out));
-    check_output_path(out, "--out");
+    const std::string what = opt.out.empty() ? "the page" : "--out";
+    check_output_path(out, what);
     create_output_dir(out);
     report::ReportOptions options;
     options.plugin_dir = CELLSIM_PLUGIN_DIR;
@@ -74,7 +75,7 @@ int run() {
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
-    write_output_file(out, html, "--out");
+    write_output_file(out, html, what);
     fmt::print(stderr, "report: wrote {}\n", out == "-" ? "the page on standard output" : out);
     return exit_ok;
 }

@@ -88,7 +88,9 @@ public:
     // cellsim database (a 0-byte file or another program's SQLite file is
     // refused), and nothing in it is changed, so a read-only or shared file
     // can be read (beside a file still in WAL mode, SQLite may leave its
-    // -wal and -shm where the directory can be written). Throws
+    // -wal and -shm where the directory can be written; a write a killed
+    // writer left half done in its -journal is undone first where the file
+    // can be written, as any writer would). Throws
     // std::runtime_error with the path and what is wrong (SQLite's message), and on a file of a later schema
     // version. ReadWriteDeferred is ReadWrite for a file that holds
     // something; a new (empty) file it leaves empty until the first write,
