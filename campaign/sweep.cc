@@ -156,7 +156,8 @@ public:
             merger_.close(opt_.interrupt);
         } catch (const std::runtime_error& e) {
             fmt::print(stderr, "sweep: {}\n", e.what());
-            if (result_.exit_status == 0) result_.exit_status = 1;
+            if (opt_.interrupt && opt_.interrupt->load()) result_.exit_status = 130;
+            else if (result_.exit_status == 0) result_.exit_status = 1;
         }
         return result_;
     }

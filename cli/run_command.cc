@@ -260,6 +260,7 @@ int run() {
     // A run whose record or console is not whole has not done its job.
     for (const std::string* problem : {&unfinished, &console_error})
         if (!problem->empty()) fmt::print(stderr, "run: {}\n", *problem);
+    if (!unfinished.empty() && interrupt.flag()->load()) return exit_interrupted;
     if ((!unfinished.empty() || !console_error.empty()) && res.status == RunStatus::Completed) return exit_failed;
     return exit_status_of(res.status);
 }
