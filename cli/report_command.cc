@@ -4,6 +4,7 @@
 // hexagonal grid map, statistics). Opens offline: the charting library is
 // inlined.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -46,7 +47,9 @@ std::string default_page(const std::string& db) {
 int run() {
     if (!std::ifstream(opt.db)) throw UsageError(fmt::format("{}: no such results database", opt.db));
     const std::string out = opt.out.empty() ? default_page(opt.db) : opt.out;
-    if (out == opt.db) throw UsageError(fmt::format("--out: {} is the results database itself", out));
+    std::error_code ec;
+    if (out == opt.db || std::filesystem::equivalent(out, opt.db, ec))
+        throw UsageError(fmt::format("--out: {} is the results database itself", out));
     const std::string what = opt.out.empty() ? "the page" : "--out";
     check_output_path(out, what);
     create_output_dir(out);
