@@ -110,6 +110,8 @@ void console_linked_elsewhere(const std::string& db) {
 }
 void fifo_console(const std::string& db) { ASSERT_EQ(mkfifo((dir_of(db) + "/console.txt").c_str(), 0644), 0); }
 
+void fifo_database(const std::string& db) { ASSERT_EQ(mkfifo(db.c_str(), 0644), 0); }
+
 void text_file(const std::string& path) { std::ofstream(path) << "load,drops\n0.5,3\n"; }
 
 // What a run killed during its first write leaves.
@@ -347,6 +349,12 @@ const std::vector<FaultCase>& cases() {
          2,
          "--console " + std::string("{console}") + ": is a FIFO (named pipe)",
          fifo_console},
+        {"run_into_a_fifo",
+         {"run", tiny, "--out", "{db}", "--console", "none"},
+         2,
+         "--out " + std::string("{db}") + ": is a FIFO (named pipe)",
+         fifo_database},
+        {"sweep_into_a_fifo", {"sweep", tiny, "--out", "{db}"}, 2, "r.db: is a FIFO (named pipe)", fifo_database},
         // collect refuses what is not a campaign.
         {"collect_of_a_missing_path", {"collect", "{dir}/none.db"}, 2, "/none.db: no such campaign database"},
         {"collect_of_a_text_file", {"collect", "{db}"}, 2, "r.db: cannot open: file is not a database", text_file},
