@@ -61,9 +61,10 @@ void setup(CLI::App& app) {
                    "results database (default: results/<scenario>-seed<seed>.db; an existing "
                    "file gets one more run)")
         ->type_name("FILE");
-    app.add_option("--console", opt.console,
-                   "where the models' printf console goes: a file, '-' (standard output) or 'none' "
-                   "(default: <out>.console)")
+    app.add_option(
+           "--console", opt.console,
+           "where the models' printf console goes: a regular file or a new path, '-' (standard output) or 'none' "
+           "(default: <out>.console)")
         ->type_name("FILE|-|none");
     app.add_flag("--replace", opt.replace,
                  "run again a run the database already holds (same scenario and seed) and keep only the new one");
