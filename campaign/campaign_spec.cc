@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
 
+#include "campaign/data_files.h"
 #include "campaign/model_attributes.h"
 #include "cellsim/settings.h"
 
@@ -144,6 +146,18 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
         if (varied.count(key) || key.starts_with("metric ")) continue;
         spec.scenario_identity += value.empty() ? key + "\n" : key + " = " + value + "\n";
     }
+    // The data files the runs read are part of the experiment: those of the
+    // attributes every run shares, and those the varied values name.
+    std::map<std::string, DataFile> files;
+    for (DataFile& f : scenario_data_files(sc))
+        if (std::any_of(f.used_at.begin(), f.used_at.end(), [&](const std::string& at) { return !varied.count(at); }))
+            files.emplace(f.name, std::move(f));
+    for (const CampaignParam& p : spec.params)
+        for (const Value& v : p.values)
+            if (DataFile f; data_file_of(value_text(v), sc.sim.model_dirs, f)) files.emplace(f.name, std::move(f));
+    std::vector<DataFile> read;
+    for (auto& [name, f] : files) read.push_back(std::move(f));
+    spec.scenario_identity += data_file_identity(read);
     spec.campaign_name = std::filesystem::path(spec.scenario_path).stem().string();
     if (sc.campaign) {
         if (!sc.campaign->name.empty()) spec.campaign_name = sc.campaign->name;

@@ -1,6 +1,7 @@
 // A run's provenance as its record keeps it (runAttr): the scenario as run
 // and its hash, cellsim's version and source revision, the model
-// libraries' files and their hashes.
+// libraries' files and their hashes, the data files the models read and
+// their hashes.
 #ifndef CELLSIM_CAMPAIGN_PROVENANCE_H
 #define CELLSIM_CAMPAIGN_PROVENANCE_H
 

@@ -8,6 +8,7 @@
 #ifndef CELLSIM_CAMPAIGN_RUN_MERGER_H
 #define CELLSIM_CAMPAIGN_RUN_MERGER_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -91,6 +92,11 @@ public:
     // recorded as complete.
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
                         const std::string& command, const std::string& stderr_text);
+
+    // Finishes the database: every run merged moved into the file itself
+    // (ResultsDb::close). Throws std::runtime_error when a reader keeps
+    // some of them in its -wal file.
+    void close(const std::atomic<bool>* interrupt = nullptr) { db_.close(30000, interrupt); }
 
     // Problems met computing derived metrics (each different one once).
     std::vector<std::string> take_metric_problems();

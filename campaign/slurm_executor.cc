@@ -1,16 +1,19 @@
 #include "campaign/slurm_executor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "campaign/campaign_db.h"
 #include "campaign/campaign_lock.h"
 #include "campaign/process_pool.h"
 #include "campaign/shell_quote.h"
@@ -353,7 +356,28 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
     return result;
 }
 
+namespace {
+
+// A campaign database, or CampaignError saying what the file is instead.
+void check_campaign_database(const std::string& db_path) {
+    std::optional<CampaignView> view;
+    try {
+        view.emplace(db_path);
+    } catch (const std::runtime_error& e) {
+        throw CampaignError(e.what());
+    }
+    const auto& runs = view->runs();
+    if (!runs.empty() && std::none_of(runs.begin(), runs.end(), [](const StoredRun& r) { return r.replication >= 0; }))
+        throw CampaignError(
+            fmt::format("{}: holds the results of single runs, not a campaign: collect merges what "
+                        "the Slurm jobs of a `cellsim sweep` wrote into its campaign database",
+                        db_path));
+}
+
+}  // namespace
+
 CollectResult collect_campaign(const std::string& db_path) {
+    check_campaign_database(db_path);
     std::string dir = campaign_dir(db_path);
     CampaignLock lock(dir);
     fs::path root = fs::path(dir) / "slurm";
@@ -370,6 +394,7 @@ CollectResult collect_campaign(const std::string& db_path) {
     RunMerger merger(db_path, *id);
     CollectResult r = collect_slurm(dir, merger);
     for (const std::string& p : merger.take_metric_problems()) fmt::print(stderr, "collect: warning: {}\n", p);
+    merger.close();
     return r;
 }
 

@@ -100,6 +100,8 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger);
 
 // `cellsim collect DB`: the same for a database alone, the campaign's
 // settings read from the submissions' manifests. Takes the campaign lock.
+// What is not a campaign database (no file, another kind of file, a single
+// run's results) is refused with CampaignError before anything is made.
 CollectResult collect_campaign(const std::string& db_path);
 
 // The body of one array task (SLURM_ARRAY_TASK_ID, or `task` when >= 0).

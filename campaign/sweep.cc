@@ -174,6 +174,14 @@ public:
         else if (result_.failed > 0 || (result_.still_queued > 0 && !result_.submitted_only && opt_.slurm.wait))
             result_.exit_status = 1;
         else result_.exit_status = 0;
+        // The campaign is finished only once its runs are in the file itself.
+        try {
+            merger_.close(opt_.interrupt);
+        } catch (const std::runtime_error& e) {
+            fmt::print(stderr, "sweep: {}\n", e.what());
+            if (opt_.interrupt && opt_.interrupt->load()) result_.exit_status = 130;
+            else if (result_.exit_status == 0) result_.exit_status = 1;
+        }
         return result_;
     }
 

@@ -42,8 +42,22 @@ std::string reproduce_command(const std::string& program, const CampaignSpec& sp
     return shell_join(run_argv(program, spec, run));
 }
 
+std::string followed_links(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p(path);
+    // As many links as the system follows in one path before it gives up.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : (p.parent_path() / target).lexically_normal();
+    }
+    return p.string();
+}
+
 std::string campaign_dir(const std::string& db_path) {
-    std::filesystem::path p(db_path);
+    std::filesystem::path p(followed_links(db_path));
     if (p.extension() == ".db") p.replace_extension(".runs");
     else p += ".runs";
     return p.string();

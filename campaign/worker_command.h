@@ -31,8 +31,14 @@ std::vector<std::string> worker_argv(const std::string& program, const CampaignS
 std::string reproduce_command(const std::string& program, const CampaignSpec& spec, const RunSpec& run);
 
 // Where the per-run files of a campaign database live: "campaign.db" ->
-// "campaign.runs/".
+// "campaign.runs/", beside the file itself: a symbolic link to the
+// database is followed (link.db -> c.db gives c.runs/), so that the lock
+// taken on this directory is one per campaign, whatever path names it.
 std::string campaign_dir(const std::string& db_path);
+
+// `path` with symbolic links in its last component followed, to the file
+// they lead to (which need not exist yet); `path` itself when it is none.
+std::string followed_links(const std::string& path);
 
 }  // namespace cellsim::campaign
 

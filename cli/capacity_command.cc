@@ -31,7 +31,7 @@
 #include "common/json_text.h"
 #include "number_checks.h"
 #include "report/capacity_report.h"
-#include "report/html_page.h"
+#include "output_file.h"
 #include "subcommand.h"
 #include "theory/admission_region.h"
 #include "theory/loss_formula.h"
@@ -228,20 +228,21 @@ void setup(CLI::App& app) {
     app.add_flag("--json", opt.json, "one JSON object on standard output");
     app.add_option("--report", opt.report,
                    "write an HTML page with the region and the largest power (dual-mode tests: also against "
-                   "distance and Alpha)")
+                   "distance and Alpha), to a regular file or a new path ('-': standard output)")
         ->type_name("FILE");
 }
 
-// The page, written whole then renamed into place.
+// The page, written whole then put in place (cli/output_file.h).
 int write_report(const AdmissionTest& t) {
+    cellsim::cli::check_output_path(opt.report, "--report");
     const std::string html = cellsim::report::capacity_report(t, {opt.alpha, (float)opt.distance}, opt.max_other,
                                                               CELLSIM_PLUGIN_DIR);
     try {
-        cellsim::report::write_page(opt.report, html);
+        cellsim::cli::write_output_file(opt.report, html, "--report");
     } catch (const std::runtime_error& e) {
         throw cellsim::cli::UsageError(fmt::format("--report: {}", e.what()));
     }
-    fmt::print(stderr, "capacity: wrote {}\n", opt.report);
+    fmt::print(stderr, "capacity: wrote {}\n", opt.report == "-" ? "the page on standard output" : opt.report);
     return cellsim::cli::exit_ok;
 }
 

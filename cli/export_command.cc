@@ -1,13 +1,12 @@
 // cellsim export CAMPAIGN.db: the campaign as a tidy long table in CSV or
 // JSON, one row per run and metric (or per point and metric with --points).
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include <fmt/core.h>
 
 #include "campaign/export_table.h"
 #include "campaign_input.h"
+#include "output_file.h"
 #include "subcommand.h"
 
 namespace cellsim::cli {
@@ -40,7 +39,8 @@ void setup(CLI::App& app) {
     app.add_flag("--vectors", opt.vectors,
                  "the runs' vectors (sampled series, batch means), one row per sample: run, parameters, "
                  "replication, seed, module, vector, time, value");
-    app.add_option("-o,--output", opt.output, "write to FILE instead of standard output")->type_name("FILE");
+    app.add_option("-o,--output", opt.output, "write to FILE (a regular file or a new path) instead of standard output")
+        ->type_name("FILE");
     app.footer(exit_status_help);
 }
 
@@ -53,6 +53,7 @@ int run() {
     eo.metrics = opt.query.metrics;
     eo.level = opt.level;
     if (opt.vectors) eo.vectors_db = opt.query.db;
+    if (!opt.output.empty()) check_output_path(opt.output, "-o");
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;
@@ -63,11 +64,9 @@ int run() {
         std::cout.flush();
         return std::cout ? exit_ok : exit_failed;
     }
-    std::ofstream out(opt.output, std::ios::binary | std::ios::trunc);
-    if (!out) throw UsageError(fmt::format("-o {}: cannot write", opt.output));
-    campaign::export_table(out, t, eo);
-    out.close();
-    if (!out) throw std::runtime_error(fmt::format("{}: write failed", opt.output));
+    OutputFile out(opt.output, "-o");
+    campaign::export_table(out.stream(), t, eo);
+    out.commit();
     return exit_ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/model_library.h"
 #include "cellsim/simulation.h"
 #include "scenario_locator.h"
 #include "subcommand.h"
@@ -31,31 +32,28 @@ void setup(CLI::App& app) {
 
 int run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
-    // A format the scenario defines itself shadows any file of that name.
+    // Each kind of file is looked for by the lookup the run itself uses, so
+    // what is shown is what a run would read: a packet format among the
+    // scenario's formats (its own tables, then the format files the loader
+    // found in the model directories), the name as a data file as the
+    // models' data-file reads look for it (the model directories, then the
+    // current directory), a plug-in where the kernel loads plug-ins.
     for (const PacketFormat& f : sc.formats)
-        if (f.name == opt.name && !f.pos.file.ends_with(".pkformat.toml")) {
-            fmt::print("{}:{}:{}: [packet_formats.{}]\n", sc.path, f.pos.line, f.pos.column, f.name);
+        if (f.name == opt.name) {
+            if (f.pos.file.ends_with(".pkformat.toml")) fmt::print("{}\n", f.pos.file);
+            else fmt::print("{}:{}:{}: [packet_formats.{}]\n", sc.path, f.pos.line, f.pos.column, f.name);
             return exit_ok;
         }
-    // The name as given, then as a packet format, each where a run reads
-    // such files (the model directories, then the current directory);
-    // then as a plug-in, where the kernel loads plug-ins.
-    struct Candidate {
-        std::string file;
-        std::vector<std::string> dirs;
-    };
-    std::vector<Candidate> candidates{{opt.name, sc.sim.model_dirs}};
-    if (opt.name.find('/') == std::string::npos) {
-        candidates.push_back({opt.name + ".pkformat.toml", sc.sim.model_dirs});
-        candidates.push_back({plugin_file_name(opt.name), model_search_path(sc)});
-    }
     std::vector<std::string> looked;
-    for (const Candidate& c : candidates) {
-        if (auto found = find_model_file(c.file, c.dirs, &looked)) {
+    if (auto found = find_model_file(opt.name, sc.sim.model_dirs, &looked)) {
+        fmt::print("{}\n", *found);
+        return exit_ok;
+    }
+    if (opt.name.find('/') == std::string::npos)
+        if (auto found = find_model_library(opt.name, model_search_path(sc), &looked)) {
             fmt::print("{}\n", *found);
             return exit_ok;
         }
-    }
     fmt::print(stderr, "cellsim find-model: '{}' not found; looked at:\n", opt.name);
     for (const auto& l : looked) fmt::print(stderr, "  {}\n", l);
     return exit_failed;

@@ -2,7 +2,9 @@
 // themselves (subcommand.h). This file only dispatches and maps failures to
 // exit statuses; it prints nothing on standard output itself.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -102,21 +104,32 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, leftover_message(*sub, extra));
             return exit_usage;
         }
+        int status = exit_failed;
         try {
-            return sc->run();
+            status = sc->run();
         } catch (const cellsim::ScenarioError& e) {
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
-            return exit_usage;
+            status = exit_usage;
         } catch (const UsageError& e) {
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
-            return exit_usage;
+            status = exit_usage;
         } catch (const cellsim::campaign::CampaignError& e) {  // a campaign or its file that does not fit
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
-            return exit_usage;
+            status = exit_usage;
         } catch (const std::exception& e) {
             fmt::print(stderr, "cellsim {}: {}\n", sc->name, e.what());
-            return exit_failed;
+            status = exit_failed;
         }
+        // What a command printed must have arrived (a full disk, a closed
+        // pipe): a result that was lost is not a success.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            fmt::print(stderr, "cellsim {}: cannot write standard output: {}\n", sc->name,
+                       errno ? std::strerror(errno)
+                             : "a write failed (a full disk, a file size limit or a reader that closed it)");
+            if (status == exit_ok) status = exit_failed;
+        }
+        return status;
     }
     return exit_usage;  // unreachable: a subcommand is required
 }

@@ -1,6 +1,17 @@
 #include "output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -21,6 +32,108 @@ void create_output_dir(const std::string& out) {
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) throw UsageError(fmt::format("--out {}: cannot create {}: {}", out, parent.string(), ec.message()));
+}
+
+namespace {
+
+const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Refuses what is at `path` (what a symbolic link there leads to, with
+// `follow`) unless it is a regular file or nothing.
+void check_path(const std::string& path, const std::string& option, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+        // Nothing there (a new path, or a link to one): written as new.
+        if (errno == ENOENT) return;
+        throw UsageError(fmt::format("{} {}: {}", option, path, std::strerror(errno)));
+    }
+    if (S_ISREG(st.st_mode)) return;
+    throw UsageError(fmt::format(
+        "{} {}: is {}; outputs are written only to regular files or new paths, never over or through what is "
+        "there: give another path{}",
+        option, path, kind_of(st.st_mode), S_ISLNK(st.st_mode) ? " (the file itself, not a link to it)" : ""));
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+void check_output_path(const std::string& path, const std::string& option) {
+    if (path == "-") return;
+    check_path(path, option, false);
+}
+
+void check_database_path(const std::string& path, const std::string& option) { check_path(path, option, true); }
+
+OutputFile::OutputFile(const std::string& path, const std::string& option) : path_(path) {
+    if (path == "-") {
+        to_stdout_ = true;
+        return;
+    }
+    check_output_path(path, option);
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && st.st_nlink > 1) {
+        file_.open(path, std::ios::binary | std::ios::trunc);
+        if (!file_) throw std::runtime_error(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
+        return;
+    }
+    fs::path p(path);
+    std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        throw std::runtime_error(
+            fmt::format("cannot write {}: cannot make a file beside it: {}", path, std::strerror(errno)));
+    tmp_ = name.data();
+    // The mode the file has, or a new file's.
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    ::close(fd);
+    file_.open(tmp_, std::ios::binary | std::ios::trunc);
+    if (!file_) throw std::runtime_error(fmt::format("cannot write {}: {}", tmp_, std::strerror(errno)));
+}
+
+OutputFile::~OutputFile() {
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+std::ostream& OutputFile::stream() { return to_stdout_ ? std::cout : file_; }
+
+void OutputFile::commit() {
+    errno = 0;
+    if (to_stdout_) {
+        if (!std::cout.flush() || std::fflush(stdout) != 0)
+            throw std::runtime_error(
+                fmt::format("cannot write standard output: {}", errno ? std::strerror(errno) : "a write failed"));
+        return;
+    }
+    file_.close();
+    if (!file_)
+        throw std::runtime_error(
+            fmt::format("cannot write {}: {}", path_, errno ? std::strerror(errno) : "a write failed"));
+    if (tmp_.empty()) return;
+    if (std::rename(tmp_.c_str(), path_.c_str()) != 0)
+        throw std::runtime_error(fmt::format("cannot write {}: {}", path_, std::strerror(errno)));
+    tmp_.clear();
+}
+
+void write_output_file(const std::string& path, const std::string& content, const std::string& option) {
+    OutputFile f(path, option);
+    f.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+    f.commit();
 }
 
 }  // namespace cellsim::cli

@@ -4,6 +4,7 @@
 // hexagonal grid map, statistics). Opens offline: the charting library is
 // inlined.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -12,7 +13,6 @@
 #include "campaign/campaign_db.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
-#include "report/html_page.h"
 #include "number_checks.h"
 #include "subcommand.h"
 
@@ -28,7 +28,9 @@ struct {
 
 void setup(CLI::App& app) {
     app.add_option("DB", opt.db, "campaign or single-run results database")->required();
-    app.add_option("--out", opt.out, "the page to write (default: DB with .html instead of .db)");
+    app.add_option("--out", opt.out,
+                   "the page to write, a regular file or a new path ('-': standard output; default: DB with .html "
+                   "instead of .db)");
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
         ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
@@ -45,7 +47,11 @@ std::string default_page(const std::string& db) {
 int run() {
     if (!std::ifstream(opt.db)) throw UsageError(fmt::format("{}: no such results database", opt.db));
     const std::string out = opt.out.empty() ? default_page(opt.db) : opt.out;
-    if (out == opt.db) throw UsageError(fmt::format("--out: {} is the results database itself", out));
+    std::error_code ec;
+    if (out == opt.db || std::filesystem::equivalent(out, opt.db, ec))
+        throw UsageError(fmt::format("--out: {} is the results database itself", out));
+    const std::string what = opt.out.empty() ? "the page" : "--out";
+    check_output_path(out, what);
     create_output_dir(out);
     report::ReportOptions options;
     options.plugin_dir = CELLSIM_PLUGIN_DIR;
@@ -72,8 +78,8 @@ int run() {
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
-    report::write_page(out, html);
-    fmt::print(stderr, "report: wrote {}\n", out);
+    write_output_file(out, html, what);
+    fmt::print(stderr, "report: wrote {}\n", out == "-" ? "the page on standard output" : out);
     return exit_ok;
 }
 

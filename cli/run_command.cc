@@ -59,9 +59,10 @@ void setup(CLI::App& app) {
         ->type_name("FILE");
     app.add_flag("--new", opt.fresh,
                  "write to a fresh file beside an existing one (<name>-2.db, -3, ...) instead of adding to it");
-    app.add_option("--console", opt.console,
-                   "where the models' printf console goes: a file, '-' (standard output) or 'none' "
-                   "(default: <out>.console)")
+    app.add_option(
+           "--console", opt.console,
+           "where the models' printf console goes: a regular file or a new path, '-' (standard output) or 'none' "
+           "(default: <out>.console)")
         ->type_name("FILE|-|none");
     app.add_flag("--replace", opt.replace,
                  "run again a run the database already holds (same scenario and seed) and keep only the new one");
@@ -152,8 +153,13 @@ int run() {
         if (fresh != out && !opt.quiet) fmt::print(stderr, "run: {} exists; a fresh results file: {}\n", out, fresh);
         out = fresh;
     }
-    create_output_dir(out);
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
+    // Before anything is made: neither output may write over or through
+    // what is at its path.
+    check_database_path(out, "--out");
+    if (console != "-" && console != "none")
+        check_output_path(console, opt.console.empty() ? "the console file" : "--console");
+    create_output_dir(out);
     const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;
     try {
@@ -198,6 +204,7 @@ int run() {
     ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
 
     RunResults res;
+    std::string console_error;
     {
         ConsoleRedirect redirect(console);
         try {
@@ -216,6 +223,8 @@ int run() {
             res.status = RunStatus::Error;
             res.error_lines.push_back(e.what());
         }
+        redirect.restore();
+        console_error = redirect.write_error();
     }
     progress.finish();
     std::string end = utc_now_iso();
@@ -230,6 +239,13 @@ int run() {
     }
     const RunRecord record = make_run_record(sc, sets, res, start, end);
     int64_t run_id = db->write_run(record, res, derived, same);
+    // The run counts as recorded once it is in the file itself.
+    std::string unfinished;
+    try {
+        db->close(30000, interrupt.flag());
+    } catch (const std::runtime_error& e) {
+        unfinished = e.what();
+    }
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
     for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
@@ -251,6 +267,11 @@ int run() {
         fmt::print(stderr, "{}\n", summary_line(res));
         for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
     }
+    // A run whose record or console is not whole has not done its job.
+    for (const std::string* problem : {&unfinished, &console_error})
+        if (!problem->empty()) fmt::print(stderr, "run: {}\n", *problem);
+    if (!unfinished.empty() && interrupt.flag()->load()) return exit_interrupted;
+    if ((!unfinished.empty() || !console_error.empty()) && res.status == RunStatus::Completed) return exit_failed;
     return exit_status_of(res.status);
 }
 

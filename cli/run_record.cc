@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "campaign/content_hash.h"
+#include "campaign/data_files.h"
 #include "campaign/shell_quote.h"
 #include "results_table.h"
 #include "source_revision.h"
@@ -56,7 +57,8 @@ RunRecord make_run_record(const Scenario& sc, const std::vector<std::string>& se
     rec.attrs.emplace_back("cellsim version", CELLSIM_VERSION);
     rec.attrs.emplace_back("source revision", source_revision());
     // Provenance: the scenario as run (after --set, the campaign's values
-    // and the expressions), its hash, and the model libraries' file hashes.
+    // and the expressions), its hash, the model libraries' file hashes and
+    // the data files the models read, with theirs.
     std::string text = scenario_text(sc);
     rec.attrs.emplace_back("scenario", text);
     rec.attrs.emplace_back("scenario hash", campaign::sha256_hex(text));
@@ -68,6 +70,8 @@ RunRecord make_run_record(const Scenario& sc, const std::vector<std::string>& se
         rec.attrs.emplace_back("library " + deliverable, path);
         rec.attrs.emplace_back("library hash " + deliverable, campaign::file_sha256(path));
     }
+    for (auto& attr : campaign::data_file_attrs(campaign::scenario_data_files(sc)))
+        rec.attrs.push_back(std::move(attr));
     return rec;
 }
 

@@ -128,6 +128,7 @@ int run() {
                 fmt::print(stderr, "sweep: {} exists; a fresh campaign file: {}\n", out, fresh);
             out = fresh;
         }
+        check_database_path(out, "--out");
         create_output_dir(out);
         InterruptFlag interrupt;
         so.interrupt = interrupt.flag();

@@ -1,9 +1,5 @@
 #include "report/html_page.h"
 
-#include <cstdio>
-#include <fstream>
-#include <stdexcept>
-
 #include <fmt/core.h>
 
 namespace cellsim::report {
@@ -172,16 +168,6 @@ std::string HtmlPage::html(const std::string& vega_js) const {
         "<script type=\"application/json\" id=\"cellsim-charts\">{}</script>\n"
         "<script>{}</script>\n<script>{}</script>\n<script>{}</script>\n</body>\n</html>\n",
         html_escape(title_), style, body_, script_json(charts), watcher, vega_js, runner);
-}
-
-void write_page(const std::string& path, const std::string& html) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << html;
-        if (!f.flush()) throw std::runtime_error(fmt::format("cannot write {}", tmp));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error(fmt::format("cannot write {}", path));
 }
 
 }  // namespace cellsim::report

@@ -42,10 +42,6 @@ private:
     std::vector<std::pair<std::string, std::string>> charts_;  // element id, spec
 };
 
-// Writes a page whole to PATH.tmp, then renames it into place, so that a
-// reader never sees half a page. Throws std::runtime_error naming the file.
-void write_page(const std::string& path, const std::string& html);
-
 }  // namespace cellsim::report
 
 #endif

@@ -69,7 +69,7 @@ bool is_provenance(const std::string& a) {
         "duration",        "library",         "neighbour seeding"};
     for (const char* n : names)
         if (a == n) return true;
-    return a.rfind("library hash ", 0) == 0;
+    return a.rfind("library hash ", 0) == 0 || a.rfind("data file hash ", 0) == 0;
 }
 
 std::string number_text(double v) { return cellsim::number_text(v, 6); }

@@ -46,14 +46,8 @@ bool is_name(const std::string& name) {
 }
 
 std::string found_in(const std::string& name, const std::vector<std::string>& dirs) {
-    const std::string file = plugin_file_name(name);
     std::vector<std::string> looked;
-    for (const std::string& dir : dirs) {
-        const std::string candidate = (std::filesystem::path(dir) / file).string();
-        looked.push_back(candidate);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-    }
+    if (auto path = find_model_library(name, dirs, &looked)) return *path;
     std::string msg = fmt::format("model library \"{}\" not found; looked for:", name);
     for (const std::string& p : looked) msg += "\n  " + p;
     throw ScenarioError(msg);
@@ -74,6 +68,18 @@ void check_release(const std::string& name, const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_model_library(const std::string& name, const std::vector<std::string>& dirs,
+                                              std::vector<std::string>* looked) {
+    const std::string file = plugin_file_name(name);
+    for (const std::string& dir : dirs) {
+        const std::string candidate = (std::filesystem::path(dir) / file).string();
+        if (looked) looked->push_back(candidate);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
 
 const ModelLibrary& ModelLibrary::open(const std::string& name, const std::vector<std::string>& dirs) {
     auto& libraries = open_libraries();

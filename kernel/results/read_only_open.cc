@@ -43,6 +43,32 @@ int try_open(const std::string& name, int flags, sqlite3** db, std::string& mess
     return rc;
 }
 
+// A writer killed in the middle of a write (a run's first one, say) leaves
+// its rollback journal: the file holds half a write until the journal is
+// played back, which a read-only connection cannot do. Where the file and
+// its directory can be written, a read-write connection plays it back
+// (what any writer does first), restoring the file as it was before that
+// write; elsewhere the error says what is left and what to do.
+void roll_back_journal(const std::string& path) {
+    const std::string journal = path + "-journal";
+    sqlite3* db = nullptr;
+    std::string message;
+    if (try_open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, &db, message) != SQLITE_OK)
+        throw std::runtime_error(fmt::format(
+            "results database {}: its writer was stopped in the middle of a write and left {}, which must be played "
+            "back before the file can be read, and that needs to write {} and its directory ({}); read it once where "
+            "it can be written (any cellsim command plays the journal back there), or copy both files to a directory "
+            "that can be written and read the copy",
+            path, journal, path, message));
+    sqlite3_close(db);
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw std::runtime_error(fmt::format(
+            "results database {}: its writer was stopped during its first write, before any run was recorded (the "
+            "unfinished write, in {}, is now undone): the file holds nothing to read",
+            path, journal));
+}
+
 }  // namespace
 
 std::string file_uri(const std::string& path) {
@@ -59,7 +85,11 @@ std::string file_uri(const std::string& path) {
 sqlite3* open_read_only(const std::string& path) {
     sqlite3* db = nullptr;
     std::string message;
-    const int rc = try_open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, &db, message);
+    int rc = try_open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, &db, message);
+    if ((rc & 0xff) == SQLITE_READONLY && has_content(path + "-journal")) {
+        roll_back_journal(path);
+        rc = try_open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, &db, message);
+    }
     if (rc == SQLITE_OK) return db;
     const int primary = rc & 0xff;
     if ((primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) || !in_wal_mode(path))

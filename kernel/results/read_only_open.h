@@ -8,6 +8,9 @@
 //     writer keeps both), so it is read as an immutable file (a writer of
 //     another user who starts on it during that read is not seen);
 //   - otherwise the error says which file holds what cannot be read here.
+// A file whose writer was killed in the middle of a write (its -journal
+// left beside it) is first restored to its last whole state where it can
+// be written, as any writer would; elsewhere the error says what is left.
 #ifndef CELLSIM_RESULTS_READ_ONLY_OPEN_H
 #define CELLSIM_RESULTS_READ_ONLY_OPEN_H
 

@@ -323,20 +323,70 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
     }
 }
 
+namespace {
+
+enum class Moved { All, NotAll, Interrupted };
+
+// Moves every frame of the write-ahead log into the file (a TRUNCATE
+// checkpoint) and returns the file to a rollback journal when this is the
+// only connection. A reader that still looks at an older state of the file
+// holds back the frames written after it: the checkpoint is tried again
+// until `wait_ms` have passed (0: once, without waiting). The switch to the
+// rollback journal is refused at once while other connections are open;
+// the file then stays in WAL mode with every run in the file itself.
+Moved finish_wal(sqlite3* db, int wait_ms, const std::atomic<bool>* interrupt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    sqlite3_busy_timeout(db, wait_ms > 0 ? std::min(wait_ms, 50) : 0);
+    for (;;) {
+        int log = -1, done = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+        // Busy after every frame is in the file: only the log's reset had
+        // to wait for a reader of the newest state, which loses nothing.
+        if (rc == SQLITE_OK || ((rc & 0xff) == SQLITE_BUSY && log >= 0 && done == log)) break;
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return Moved::NotAll;
+        if (interrupt && interrupt->load()) return Moved::Interrupted;
+        if (std::chrono::steady_clock::now() >= until) return Moved::NotAll;
+    }
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    return Moved::All;
+}
+
+}  // namespace
+
 ResultsDb::~ResultsDb() {
     if (!impl_ || !impl_->db) return;
-    // WAL lets readers look while runs are written. A writer that closes
-    // cleanly, the last one on the file, returns it to a rollback journal:
-    // the finished file is then one self-contained file that a read-only
-    // reader opens anywhere, leaving nothing beside it. With other
-    // connections open the switch is refused at once (no waiting) and the
-    // file stays in WAL, as after a killed writer; the next writer's
-    // close tries again.
-    if (impl_->writer && in_wal(impl_->db)) {
-        sqlite3_busy_timeout(impl_->db, 0);
-        sqlite3_exec(impl_->db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-    }
+    // A writer left without close (an error on the way): whatever no reader
+    // holds back goes into the file, without waiting.
+    if (impl_->writer && in_wal(impl_->db)) finish_wal(impl_->db, 0, nullptr);
     sqlite3_close(impl_->db);
+}
+
+// WAL lets readers look while runs are written. A finished file is one
+// self-contained file: a copy of it holds every run, and a read-only
+// reader opens it anywhere, with nothing beside it. A reader open at the
+// end (a `cellsim results` in another terminal, any SQLite program) must
+// not leave the runs in the -wal: so close waits for it to let go of an
+// older state, and says so when it does not.
+void ResultsDb::close(int wait_ms, const std::atomic<bool>* interrupt) {
+    if (!impl_ || !impl_->db) return;
+    Moved moved = Moved::All;
+    if (impl_->writer && in_wal(impl_->db)) moved = finish_wal(impl_->db, wait_ms, interrupt);
+    sqlite3_close(impl_->db);
+    impl_->db = nullptr;
+    if (moved == Moved::All) return;
+    const std::string& p = impl_->path;
+    throw std::runtime_error(fmt::format(
+        "results database {}: runs written to it are still in {}-wal, not in the file itself: {}. They are safe "
+        "there and readers see them, but a copy of {} alone lacks them: keep {}-wal beside it until the next cellsim "
+        "command that writes to it (a sweep of the campaign, a run into it) moves them in",
+        p, p,
+        moved == Moved::Interrupted
+            ? "interrupted while waiting for a reader that holds an older state of the file"
+            : fmt::format("a reader (a `cellsim results` or `report`, or another SQLite program) held an older state "
+                          "of the file for {:g} s",
+                          wait_ms / 1000.0),
+        p, p));
 }
 
 const std::string& ResultsDb::path() const { return impl_->path; }

@@ -4,6 +4,7 @@
 // (each case has a time limit) or a silent status 0 with nonsense results.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "copy_runs.h"
+#include "killed_writer.h"
 #include "run_cellsim.h"
 
 using namespace cellsim_test;
@@ -149,6 +151,63 @@ std::string numbers_to(int n) {
     std::string v;
     for (int i = 1; i <= n; ++i) v += (i > 1 ? "," : "") + std::to_string(i);
     return v;
+}
+
+std::string dir_of(const std::string& db) { return db.substr(0, db.rfind('/')); }
+
+// A single run's results at "{db}".
+void run_file(const std::string& db) {
+    const Outcome o = run_cellsim({"run", tiny, "--out", db, "--console", "none", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// A results file, and "page.html" beside it: a FIFO, a link to a file, a directory.
+void results_and_fifo_page(const std::string& db) {
+    run_file(db);
+    ASSERT_EQ(mkfifo((dir_of(db) + "/page.html").c_str(), 0644), 0);
+}
+void results_and_linked_page(const std::string& db) {
+    run_file(db);
+    std::ofstream(dir_of(db) + "/target.html") << "keep\n";
+    std::filesystem::create_symlink("target.html", dir_of(db) + "/page.html");
+}
+void results_and_directory_page(const std::string& db) {
+    run_file(db);
+    std::filesystem::create_directory(dir_of(db) + "/page.html");
+}
+void fifo_page(const std::string& db) { ASSERT_EQ(mkfifo((dir_of(db) + "/page.html").c_str(), 0644), 0); }
+
+// "{db}.console", the default console of a run into "{db}", planted as a
+// link to another file.
+void console_linked_elsewhere(const std::string& db) {
+    std::ofstream(dir_of(db) + "/target.txt") << "keep\n";
+    std::filesystem::create_symlink("target.txt", db + ".console");
+}
+void fifo_console(const std::string& db) { ASSERT_EQ(mkfifo((dir_of(db) + "/console.txt").c_str(), 0644), 0); }
+
+void fifo_database(const std::string& db) { ASSERT_EQ(mkfifo(db.c_str(), 0644), 0); }
+
+void text_file(const std::string& path) { std::ofstream(path) << "load,drops\n0.5,3\n"; }
+
+// What a run killed during its first write leaves.
+void killed_during_first_write(const std::string& db) {
+    cellsim_test::killed_during_first_write(db, dir_of(db) + "/live.db");
+}
+
+// A file named as a plug-in would be, in the directory cellsim starts in.
+void library_in_current_directory(const std::string& db) { std::ofstream(dir_of(db) + "/Stray.so") << "x"; }
+
+// A campaign of a scenario that reads "gaps.txt", whose content then changes.
+void campaign_then_data_file_edited(const std::string& db) {
+    std::string text = read_file(tiny);
+    const std::string from = "\"Call Interarrival Time\" = \"constant (10)\"";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "\"Call Interarrival Time\" = \"scripted gaps.txt\"");
+    std::ofstream(dir_of(db) + "/s.toml") << text;
+    std::ofstream(dir_of(db) + "/gaps.txt") << "10\n12\n";
+    const Outcome o = run_cellsim({"sweep", dir_of(db) + "/s.toml", "--reps", "2", "--out", db, "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ofstream(dir_of(db) + "/gaps.txt") << "1\n2\n";
 }
 
 // A run of the tiny fixture with these overrides and a long enough duration
@@ -362,6 +421,86 @@ const std::vector<FaultCase>& cases() {
          1,
          "/100%% %%j/r.runs/slurm/1/task-%a.out",
          sbatch_shows_its_output_path},
+        // Outputs go to regular files or new paths only: nothing is written over or through what is there.
+        {"report_over_a_fifo",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/page.html"},
+         2,
+         "--out " + std::string("{dir}") +
+             "/page.html: is a FIFO (named pipe); outputs are written only to regular "
+             "files or new paths",
+         results_and_fifo_page},
+        {"report_through_a_symlink",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/page.html"},
+         2,
+         "page.html: is a symbolic link; outputs are written only to regular files or new paths",
+         results_and_linked_page},
+        {"report_over_a_directory",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/page.html"},
+         2,
+         "page.html: is a directory; outputs are written only to regular files or new paths",
+         results_and_directory_page},
+        {"report_over_its_own_database_by_another_name",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/./r.db"},
+         2,
+         "/./r.db is the results database itself",
+         run_file},
+        {"capacity_report_over_a_fifo",
+         {"capacity", "--report", "{dir}/page.html"},
+         2,
+         "--report " + std::string("{dir}") + "/page.html: is a FIFO (named pipe)",
+         fifo_page},
+        {"export_through_a_symlink",
+         {"export", "{db}", "-o", "{dir}/page.html"},
+         2,
+         "-o " + std::string("{dir}") + "/page.html: is a symbolic link",
+         results_and_linked_page},
+        {"default_console_through_a_planted_symlink",
+         {"run", tiny, "--out", "{db}"},
+         2,
+         "the console file " + std::string("{db}") + ".console: is a symbolic link",
+         console_linked_elsewhere},
+        {"console_on_a_fifo",
+         {"run", tiny, "--out", "{db}", "--console", "{console}"},
+         2,
+         "--console " + std::string("{console}") + ": is a FIFO (named pipe)",
+         fifo_console},
+        {"run_into_a_fifo",
+         {"run", tiny, "--out", "{db}", "--console", "none"},
+         2,
+         "--out " + std::string("{db}") + ": is a FIFO (named pipe)",
+         fifo_database},
+        {"sweep_into_a_fifo", {"sweep", tiny, "--out", "{db}"}, 2, "r.db: is a FIFO (named pipe)", fifo_database},
+        // collect refuses what is not a campaign.
+        {"collect_of_a_missing_path", {"collect", "{dir}/none.db"}, 2, "/none.db: no such campaign database"},
+        {"collect_of_a_text_file", {"collect", "{db}"}, 2, "r.db: cannot open: file is not a database", text_file},
+        {"collect_of_a_foreign_database",
+         {"collect", "{db}"},
+         2,
+         "not a cellsim results database (it has no run and scalar tables)",
+         foreign_database},
+        {"collect_of_a_single_run",
+         {"collect", "{db}"},
+         2,
+         "holds the results of single runs, not a campaign",
+         run_file},
+        // A reader of a file whose writer was killed in its first write says so.
+        {"results_after_a_kill_during_the_first_write",
+         {"results", "{db}"},
+         2,
+         "its writer was stopped during its first write, before any run was recorded",
+         killed_during_first_write},
+        // find-model looks for plug-ins where run loads them, not in the current directory.
+        {"find_model_library_in_current_directory",
+         {"find-model", "Stray"},
+         1,
+         "'Stray' not found",
+         library_in_current_directory},
+        // A changed data file makes another experiment.
+        {"sweep_after_its_data_file_changed",
+         {"sweep", "{dir}/s.toml", "--reps", "3", "--out", "{db}"},
+         2,
+         "holds runs of another scenario than " + std::string("{dir}") + "/s.toml is now: data file gaps.txt is ",
+         campaign_then_data_file_edited},
         {"sweep_again_with_runs_queued_in_slurm",
          {"sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2", "--out", "{db}", "--executor", "slurm",
           "--no-wait"},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_writer.h"
 #include "run_cellsim.h"
 
 using namespace cellsim_test;
@@ -187,4 +188,21 @@ TEST_F(ReadOnlyReaders, PendingWalIsReadWhereItCanBeAndRefusedWhereNot) {
     EXPECT_EQ(pending.status, 0) << pending.err;
     EXPECT_NE(whole.out.find("sweep.db: 4 runs"), std::string::npos) << whole.out;
     EXPECT_NE(pending.out.find("p.db: 3 runs"), std::string::npos) << pending.out;
+}
+
+// A writer killed during its first write leaves a rollback journal that a
+// reader cannot play back without writing: in a read-only directory the
+// error says so and what to do; nothing is changed there.
+TEST(ReadOnlyKilledWriter, AJournalLeftByAKilledWriterIsNamedWhereItCannotBePlayedBack) {
+    const std::string dir = fresh_dir("readonly_killed_writer");
+    killed_during_first_write(dir + "/k.db", dir + "/live.db");
+    ReadOnlyDir ro("readonly_killed_writer_ro", dir, {"k.db", "k.db-journal"});
+    if (std::string why = no_read_only_directory(ro.path); !why.empty()) GTEST_SKIP() << why;
+    const Outcome got = read_as_other({"results", "k.db"}, ro.path);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_NE(got.err.find("results database k.db: its writer was stopped in the middle of a write and left "
+                           "k.db-journal, which must be played back before the file can be read"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(beside(ro.path), (std::vector<std::string>{"k.db", "k.db-journal"}));
 }

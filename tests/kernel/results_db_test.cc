@@ -193,3 +193,84 @@ TEST(ResultsDb, AnUnopenablePathNamesItself) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/x.db"), std::string::npos);
     }
 }
+
+namespace {
+
+// The runs in a copy of the file alone, without its -wal.
+int64_t runs_in_copy(const std::string& path) {
+    const std::string copy = path + ".copy";
+    fs::remove(copy);
+    fs::copy_file(path, copy);
+    const int64_t n = count(copy, "SELECT count(*) FROM run");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy + suffix);
+    return n;
+}
+
+// A reader inside a read transaction on the file as it is now: it holds
+// that state of the file until it ends the transaction.
+struct SnapshotReader {
+    sqlite3* c = nullptr;
+    explicit SnapshotReader(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(c, "BEGIN; SELECT count(*) FROM run", nullptr, nullptr, nullptr);
+    }
+    void release() { sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr); }
+    ~SnapshotReader() { sqlite3_close(c); }
+};
+
+}  // namespace
+
+// A writer's close waits for a reader that looks at an older state of the
+// file, then moves every run into the file itself.
+TEST(ResultsDb, CloseWaitsForAReaderOfAnOlderStateThenHasEveryRunInTheFile) {
+    const std::string path = fresh_db("close_waits");
+    ResultsDb db(path);
+    db.write_run(record("completed"), results());
+    SnapshotReader reader(path);
+    for (int i = 0; i < 3; ++i) db.write_run(record("completed"), results());
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader.release();
+    });
+    EXPECT_NO_THROW(db.close(10000));
+    later.join();
+    EXPECT_EQ(runs_in_copy(path), 4);
+}
+
+// A reader that keeps its older state longer than the close waits: the
+// close says where the runs are, and a later writer's close moves them in.
+TEST(ResultsDb, CloseSaysWhenAReaderKeepsRunsOutsideTheFile) {
+    const std::string path = fresh_db("close_refuses");
+    {
+        ResultsDb db(path);
+        db.write_run(record("completed"), results());
+        SnapshotReader reader(path);
+        db.write_run(record("completed"), results());
+        try {
+            db.close(200);
+            FAIL() << "closed with a run outside the file";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("are still in " + path + "-wal, not in the file itself"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_LT(runs_in_copy(path), 2);  // what the message warns of
+    }
+    EXPECT_EQ(ResultsDb(path, ResultsDb::Access::ReadOnly).list_runs().size(), 2u);  // safe in the -wal
+    ResultsDb again(path);
+    again.close();
+    EXPECT_EQ(runs_in_copy(path), 2);
+}
+
+// An interrupt ends the wait at once.
+TEST(ResultsDb, CloseStopsWaitingWhenInterrupted) {
+    const std::string path = fresh_db("close_interrupted");
+    ResultsDb db(path);
+    db.write_run(record("completed"), results());
+    SnapshotReader reader(path);
+    db.write_run(record("completed"), results());
+    std::atomic<bool> interrupt{true};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(db.close(60000, &interrupt), std::runtime_error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}

@@ -12,6 +12,7 @@
 #ifndef CELLSIM_MODEL_LIBRARY_H
 #define CELLSIM_MODEL_LIBRARY_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ private:
     std::string name_, path_;
     void* handle_;
 };
+
+// Where ModelLibrary::open finds the deliverable `name`: the first file
+// plugin_file_name(name) in `dirs` (and nowhere else: not the current
+// directory); nothing when none is there. `looked`, when given, receives
+// every path tried, in order.
+CELLSIM_EXPORT std::optional<std::string> find_model_library(const std::string& name,
+                                                             const std::vector<std::string>& dirs,
+                                                             std::vector<std::string>* looked = nullptr);
 
 // The plug-in directories every search starts with: the build's plug-in
 // directory, then the installed one beside the program. A scenario adds

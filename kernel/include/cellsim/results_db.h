@@ -16,15 +16,18 @@
 // interrupted or failed run has complete = 0 whatever RunRecord says).
 // Foreign keys are on, the journal is WAL while the file is written and
 // writers wait up to 30 s for each other, so several processes may write
-// one file; the last writer to close it returns it to a rollback journal,
-// so a finished file is one file a reader opens read-only anywhere
-// (kernel/results/read_only_open.h tells how a file left in WAL is read).
+// one file; a writer that finishes (close) moves every run into the file
+// itself and, when no other connection is open, returns it to a rollback
+// journal, so a finished file is one file a reader opens read-only
+// anywhere, or a copy of it holds every run (kernel/results/read_only_open.h
+// tells how a file left in WAL is read).
 // The file carries its schema version (PRAGMA user_version): opening an
 // older file upgrades it in place, a newer one is refused
 // (kernel/results/results_schema.cc).
 #ifndef CELLSIM_RESULTS_DB_H
 #define CELLSIM_RESULTS_DB_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,7 +88,9 @@ public:
     // cellsim database (a 0-byte file or another program's SQLite file is
     // refused), and nothing in it is changed, so a read-only or shared file
     // can be read (beside a file still in WAL mode, SQLite may leave its
-    // -wal and -shm where the directory can be written). Throws
+    // -wal and -shm where the directory can be written; a write a killed
+    // writer left half done in its -journal is undone first where the file
+    // can be written, as any writer would). Throws
     // std::runtime_error with the path and what is wrong (SQLite's message), and on a file of a later schema
     // version. ReadWriteDeferred is ReadWrite for a file that holds
     // something; a new (empty) file it leaves empty until the first write,
@@ -94,6 +99,8 @@ public:
     // single run's file (`cellsim run`, a campaign worker's).
     enum class Access { ReadWrite, ReadOnly, ReadWriteDeferred };
     explicit ResultsDb(const std::string& path, Access access = Access::ReadWrite);
+    // Without close: the runs are moved into the file where no reader is in
+    // the way, without waiting.
     ~ResultsDb();
     ResultsDb(const ResultsDb&) = delete;
     ResultsDb& operator=(const ResultsDb&) = delete;
@@ -106,6 +113,18 @@ public:
 
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
+
+    // Finishes a writer's work and closes the file: every run written
+    // through the write-ahead log is moved into the file itself (a
+    // checkpoint, which waits up to `wait_ms` for readers still looking at
+    // an older state of the file, or until `interrupt` is set), then the
+    // file goes back to a rollback journal if no other connection has it
+    // open (an open reader keeps it in WAL mode, with an empty -wal). When
+    // the runs cannot all be moved in, throws std::runtime_error saying
+    // so: they are safe in the -wal file beside it, and the next writer's
+    // close moves them in. The file is closed either way; only the
+    // destructor may follow.
+    void close(int wait_ms = 30000, const std::atomic<bool>* interrupt = nullptr);
 
     // Reading back. Rows come in the order they were written; NULL reads
     // as NaN.
