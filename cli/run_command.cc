@@ -149,6 +149,12 @@ int run() {
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
+    // Checked before the run and before any file is touched: a bad
+    // expression, or one mixing the window with the whole run, is a
+    // scenario error.
+    const analysis::DerivedMetrics metrics(sc.metrics);
+    if (sc.sim.windowed()) metrics.refuse_mixed_windows();
+
     std::string out = opt.out.empty() ? default_output(sc.path, fmt::format("-seed{}.db", sc.sim.seed)) : opt.out;
     create_output_dir(out);
     std::string console = opt.console.empty() ? out + ".console" : opt.console;
@@ -177,9 +183,6 @@ int run() {
                         "the same results); a second copy would count twice. Give another --seed or "
                         "--out, or --replace to run it again in its place",
                         out, same.front(), sc.sim.seed));
-
-    // Checked before the run: a bad expression is a scenario error.
-    const analysis::DerivedMetrics metrics(sc.metrics);
 
     std::string start = utc_now_iso();
     RunOptions ro = opt.run;
