@@ -39,9 +39,10 @@ std::map<std::string, std::map<std::string, double>> exported(const std::string&
 
 TEST(WindowNames, AMetricMixingTheWindowWithTheWholeRunIsAScenarioErrorUnderAWarmUp) {
     const std::string dir = fresh_dir("window_names_mixed");
-    const std::string named = "metric \"blocking\" mixes {net.queue:Input Stream 0.Packets Received (packets) "
-                              "(window)} (over the window, from the warm-up on) with {net.queue:newcall_drop} "
-                              "(over the whole run)";
+    const std::string named =
+        "metric \"blocking\" mixes {net.queue:Input Stream 0.Packets Received (packets) "
+        "(window)} (over the window, from the warm-up on) with {net.queue:newcall_drop} "
+        "(over the whole run)";
     auto run = run_cellsim({"run", mixed, "--out", dir + "/run.db", "--console", "none"});
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("mixed_windows.toml:"), std::string::npos) << run.err;
@@ -53,8 +54,8 @@ TEST(WindowNames, AMetricMixingTheWindowWithTheWholeRunIsAScenarioErrorUnderAWar
     EXPECT_EQ(whole.status, 0) << whole.err;
 
     // A sweep refuses as soon as one point has a warm-up.
-    auto sweep = run_cellsim({"sweep", mixed, "--warmup", "0", "--vary", "simulation.warmup=0,10", "--out",
-                              dir + "/sweep.db", "--quiet"});
+    auto sweep = run_cellsim(
+        {"sweep", mixed, "--warmup", "0", "--vary", "simulation.warmup=0,10", "--out", dir + "/sweep.db", "--quiet"});
     EXPECT_EQ(sweep.status, 2) << sweep.err;
     EXPECT_NE(sweep.err.find(named), std::string::npos) << sweep.err;
     auto at_zero = run_cellsim({"sweep", mixed, "--vary", "simulation.warmup=0", "--out", dir + "/zero.db", "--quiet"});
@@ -83,8 +84,8 @@ TEST(WindowNames, AWarmUpOfZeroRecordsTheWholeRunAsTheWindow) {
     // the window of warm-up 0 being the whole run.
     const std::string dir = fresh_dir("window_names_zero");
     auto sweep = run_cellsim({"sweep", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--set",
-                              "simulation.duration=3000", "--set", "simulation.series_interval=0", "--vary", "simulation.warmup=0,1000", "--reps", "2",
-                              "--out", dir + "/c.db", "--quiet"});
+                              "simulation.duration=3000", "--set", "simulation.series_interval=0", "--vary",
+                              "simulation.warmup=0,1000", "--reps", "2", "--out", dir + "/c.db", "--quiet"});
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     auto results = run_cellsim({"results", dir + "/c.db", "--metric", "blocking probability"});
     ASSERT_EQ(results.status, 0) << results.err;
@@ -92,7 +93,8 @@ TEST(WindowNames, AWarmUpOfZeroRecordsTheWholeRunAsTheWindow) {
     int points = 0;  // each point's row: n = 2
     std::istringstream lines(results.out);
     for (std::string l; std::getline(lines, l);)
-        if ((l.starts_with("0 ") || l.starts_with("1000 ")) && l.find("blocking probability  2  0.") != std::string::npos)
+        if ((l.starts_with("0 ") || l.starts_with("1000 ")) &&
+            l.find("blocking probability  2  0.") != std::string::npos)
             ++points;
     EXPECT_EQ(points, 2) << results.out;
 
