@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_table.h"
+#include "campaign/earlier_names.h"
 #include "campaign/warning_summary.h"
 #include "analysis/window_check.h"
 #include "campaign/window_summary.h"
@@ -219,6 +220,8 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
     std::map<int64_t, Window> windows;
     for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
+    if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty())
+        page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     for (const std::string& w : campaign::campaign_window_warnings(t))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
     // The messages and warnings the runs reported (stored with each run).

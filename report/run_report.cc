@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "analysis/derived_metrics.h"
+#include "campaign/earlier_names.h"
 #include "cellsim/results_db.h"
 #include "report/campaign_report.h"
 #include "report/chart_specs.h"
@@ -166,6 +167,10 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
                       html_table({"time (s)", "kind", "module", "text"}, rows, 99, "Messages and warnings of the run") +
                       "</div>");
     }
+    const campaign::StoredRun stored = campaign::stored_run(*row);
+    const bool earlier_window = campaign::plain_kernel_names_cover_window(stored);
+    if (const std::string note = campaign::earlier_window_note({stored}); !note.empty())
+        page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     const Window window = window_of(scalars);
     for (const std::string& w : window_warnings_of(window))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
@@ -205,7 +210,12 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const Grid g = grid_of(scalars, theory);
     if (g.size > 0) {
         page.heading("The grid");
-        const std::string span = !g.window ? " over the whole run"
+        const std::string span = earlier_window
+                                     ? fmt::format(
+                                           " over the window, from the warm-up at {} s on (the plain names of a run of "
+                                           "an earlier release)",
+                                           number_text(campaign::recorded_warmup(stored)))
+                                 : !g.window ? " over the whole run"
                                  : std::isnan(window.warmup) || window.warmup == 0
                                      ? " over the whole run (the window, without a warm-up)"
                                      : fmt::format(" over the window, from the warm-up at {} s on",

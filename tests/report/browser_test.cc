@@ -241,6 +241,27 @@ TEST(ReportPage, ARunsTheoryTableShowsItsDeclaredMetric) {
     c.screenshot(html_path, artefact("run-report-declared-metric.png"), 1280, 1400);
 }
 
+TEST(ReportPage, ARunOfAnEarlierReleaseSaysItsPlainKernelNamesCoverTheWindow) {
+    // tests/fixtures/results_v2: written with a warm-up by the release whose
+    // kernel values under plain names covered the window.
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_earlier_release");
+    fs::copy_file(std::string(CELLSIM_TEST_FIXTURES) + "/results_v2/warmup.db", dir + "/warmup.db");
+    const auto report = run_cellsim({"report", dir + "/warmup.db", "--no-theory"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/warmup.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+    EXPECT_NE(page.dom.find("<p class=\"warn\">note: run id 1 was written by an earlier cellsim (results version 2 "
+                            "or older) with a warm-up of 1500 s"),
+              std::string::npos);
+    EXPECT_NE(page.dom.find("over the window, from the warm-up at 1500 s on (the plain names of a run of an earlier "
+                            "release)"),
+              std::string::npos);
+    c.screenshot(html_path, artefact("run-report-earlier-release.png"), 1280, 900);
+}
+
 TEST(ReportPage, AdmissionRegionPagesDrawEveryRegion) {
     Chromium& c = browser();
     if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
