@@ -1,7 +1,9 @@
 #include "campaign/earlier_names.h"
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -41,9 +43,10 @@ std::string earlier_window_note(const std::vector<StoredRun>& runs) {
     std::string which;
     if (earlier.size() == 1) {
         const StoredRun& r = *earlier.front();
-        which = fmt::format("{} was written by an earlier cellsim (results version 2 or older) with a warm-up of "
-                            "{} s: its",
-                            run_name(r), number_text(recorded_warmup(r), 6));
+        which = fmt::format(
+            "{} was written by an earlier cellsim (results version 2 or older) with a warm-up of "
+            "{} s: its",
+            run_name(r), number_text(recorded_warmup(r), 6));
     } else {
         which = fmt::format("{} runs (", earlier.size());
         for (size_t i = 0; i < earlier.size() && i < 10; ++i)
@@ -54,7 +57,46 @@ std::string earlier_window_note(const std::vector<StoredRun>& runs) {
     return which +
            " kernel scalars and statistics under plain names (\"Input Stream 0.Packets Received (packets)\", the "
            "subqueue figures, the statistic summaries) cover the window from the warm-up on, not the whole run; "
-           "the models' scalars and the \" (window)\" values mean what they mean in runs of this release";
+           "they are read as their \" (window)\" values; the models' scalars and the metrics stored with them "
+           "mean what they mean in runs of this release";
+}
+
+namespace {
+
+// `earlier(row)`: the row is a scalar of a run to read so.
+template <class Row, class Earlier>
+void relabel(std::vector<Row>& scalars, Earlier earlier, int64_t (*run_of)(const Row&)) {
+    std::set<std::tuple<int64_t, std::string, std::string>> windowed;
+    for (const Row& s : scalars)
+        if (earlier(s) && s.name.ends_with(" (window)")) windowed.insert({run_of(s), s.module, s.name});
+    std::vector<Row> out;
+    out.reserve(scalars.size());
+    for (Row& s : scalars) {
+        if (earlier(s) && s.kernel && !s.derived && s.module != "simulation" && !s.name.ends_with(" (window)")) {
+            s.name += " (window)";
+            if (windowed.count({run_of(s), s.module, s.name})) continue;
+        }
+        out.push_back(std::move(s));
+    }
+    scalars = std::move(out);
+}
+
+}  // namespace
+
+void read_earlier_windows(std::vector<StoredScalar>& scalars, const std::vector<StoredRun>& runs) {
+    std::set<int64_t> earlier;
+    for (const StoredRun& r : runs)
+        if (plain_kernel_names_cover_window(r)) earlier.insert(r.run_id);
+    if (earlier.empty()) return;
+    relabel(
+        scalars, [&](const StoredScalar& s) { return earlier.count(s.run_id) > 0; },
+        +[](const StoredScalar& s) { return s.run_id; });
+}
+
+void read_earlier_windows(std::vector<ScalarRow>& scalars, const StoredRun& run) {
+    if (!plain_kernel_names_cover_window(run)) return;
+    relabel(
+        scalars, [](const ScalarRow&) { return true; }, +[](const ScalarRow&) { return int64_t{0}; });
 }
 
 }  // namespace cellsim::campaign

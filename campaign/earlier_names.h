@@ -21,9 +21,18 @@ double recorded_warmup(const StoredRun& r);
 // True for a run of an earlier release with a warm-up above 0.
 bool plain_kernel_names_cover_window(const StoredRun& r);
 
-// The note `results` and `report` give for such runs, "" when there are
-// none: which runs, and what their plain kernel names mean.
+// The note `results`, `export` and `report` give for such runs, "" when
+// there are none: which runs, and what their plain kernel names mean.
 std::string earlier_window_note(const std::vector<StoredRun>& runs);
+
+// Reads such runs' kernel scalars in this release's terms: a plain kernel
+// name of theirs is its " (window)" value (dropped where the run recorded
+// that copy too, with the same value), so a metric over whole-run names
+// finds no such value in them instead of a window's. The models' scalars
+// and the stored metrics stay as they are.
+void read_earlier_windows(std::vector<StoredScalar>& scalars, const std::vector<StoredRun>& runs);
+// The same for the scalars of one run.
+void read_earlier_windows(std::vector<ScalarRow>& scalars, const StoredRun& run);
 
 }  // namespace cellsim::campaign
 

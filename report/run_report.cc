@@ -122,7 +122,9 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const std::optional<RunRow> row = db.read_run(run_id);
     if (!row) throw std::runtime_error(fmt::format("{}: no run {}", db_path, run_id));
     const RunRecord& r = row->record;
-    const std::vector<ScalarRow> scalars = db.read_scalars(run_id);
+    std::vector<ScalarRow> scalars = db.read_scalars(run_id);
+    const campaign::StoredRun stored = campaign::stored_run(*row);
+    campaign::read_earlier_windows(scalars, stored);
 
     std::vector<std::string> assignments = command_overrides(r.command);
     for (const auto& [k, v] : r.params) assignments.push_back(k + "=" + v);
@@ -167,8 +169,6 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
                       html_table({"time (s)", "kind", "module", "text"}, rows, 99, "Messages and warnings of the run") +
                       "</div>");
     }
-    const campaign::StoredRun stored = campaign::stored_run(*row);
-    const bool earlier_window = campaign::plain_kernel_names_cover_window(stored);
     if (const std::string note = campaign::earlier_window_note({stored}); !note.empty())
         page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     const Window window = window_of(scalars);
@@ -210,12 +210,7 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const Grid g = grid_of(scalars, theory);
     if (g.size > 0) {
         page.heading("The grid");
-        const std::string span = earlier_window
-                                     ? fmt::format(
-                                           " over the window, from the warm-up at {} s on (the plain names of a run of "
-                                           "an earlier release)",
-                                           number_text(campaign::recorded_warmup(stored)))
-                                 : !g.window ? " over the whole run"
+        const std::string span = !g.window ? " over the whole run"
                                  : std::isnan(window.warmup) || window.warmup == 0
                                      ? " over the whole run (the window, without a warm-up)"
                                      : fmt::format(" over the window, from the warm-up at {} s on",

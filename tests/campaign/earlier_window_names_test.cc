@@ -22,8 +22,9 @@ using campaign_test::run_program;
 namespace {
 
 const std::string fixtures = std::string(CELLSIM_TEST_FIXTURES) + "/results_v2";
-const std::string note = "was written by an earlier cellsim (results version 2 or older) with a warm-up of 1500 s: "
-                         "its kernel scalars and statistics under plain names";
+const std::string note =
+    "was written by an earlier cellsim (results version 2 or older) with a warm-up of 1500 s: "
+    "its kernel scalars and statistics under plain names";
 
 campaign_test::Outcome run_cellsim(std::vector<std::string> args, const std::string& cwd) {
     args.insert(args.begin(), CELLSIM_EXE);
@@ -56,6 +57,19 @@ TEST(EarlierWindowNames, AnOlderFileSaysItsPlainKernelNamesCoverTheWindowAndTake
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_NE(e.err.find("export: note: run id 1 " + note), std::string::npos) << e.err;
     EXPECT_EQ(e.out.find("note"), std::string::npos);  // the table alone on standard output
+    // Read in this release's terms: its plain kernel values are the window's.
+    EXPECT_NE(e.out.find(",net.queue,Input Stream 0.Packets Received (packets) (window),2462\n"), std::string::npos)
+        << e.out;
+    EXPECT_NE(e.out.find(",net.queue,Subqueue 0.Mean Occupancy (packets) (window),"), std::string::npos);
+    EXPECT_EQ(e.out.find(",net.queue,Input Stream 0.Packets Received (packets),"), std::string::npos);
+    EXPECT_NE(e.out.find(",net.queue,newcall_drop,8\n"), std::string::npos);  // the models' whole run
+    // So a whole-run metric finds no whole-run count of calls in it.
+    auto whole = run_cellsim({"results", "warmup.db", "--metric-expr",
+                              "whole=newcall_drop / {Input Stream 0.Packets Received (packets)}", "--metric", "whole"},
+                             dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.err.find("the run has no scalar \"Input Stream 0.Packets Received (packets)\""), std::string::npos)
+        << whole.err;
     auto page = run_cellsim({"report", "warmup.db", "--no-theory"}, dir);
     ASSERT_EQ(page.status, 0) << page.err;
     EXPECT_NE(campaign_test::read_file(dir + "/warmup.html").find("note: run id 1 was written by an earlier cellsim"),
@@ -63,11 +77,11 @@ TEST(EarlierWindowNames, AnOlderFileSaysItsPlainKernelNamesCoverTheWindowAndTake
     EXPECT_EQ(user_version(db), 2);  // read, not upgraded
 
     // The same run again, by this release, into the same file.
-    auto run = run_cellsim({"run", fixtures + "/warmup.toml", "--seed", "2", "--out", "warmup.db", "--console", "none",
-                        "--quiet"},
-                       dir);
+    auto run = run_cellsim(
+        {"run", fixtures + "/warmup.toml", "--seed", "2", "--out", "warmup.db", "--console", "none", "--quiet"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    auto same = run_cellsim({"run", fixtures + "/warmup.toml", "--out", "same.db", "--console", "none", "--quiet"}, dir);
+    auto same = run_cellsim({"run", fixtures + "/warmup.toml", "--out", "same.db", "--console", "none", "--quiet"},
+                            dir);
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(user_version(db), 3);
 

@@ -256,9 +256,8 @@ TEST(ReportPage, ARunOfAnEarlierReleaseSaysItsPlainKernelNamesCoverTheWindow) {
     EXPECT_NE(page.dom.find("<p class=\"warn\">note: run id 1 was written by an earlier cellsim (results version 2 "
                             "or older) with a warm-up of 1500 s"),
               std::string::npos);
-    EXPECT_NE(page.dom.find("over the window, from the warm-up at 1500 s on (the plain names of a run of an earlier "
-                            "release)"),
-              std::string::npos);
+    // Its plain subqueue figures are read as the window's.
+    EXPECT_NE(page.dom.find("over the window, from the warm-up at 1500 s on:"), std::string::npos);
     c.screenshot(html_path, artefact("run-report-earlier-release.png"), 1280, 900);
 }
 
