@@ -50,6 +50,7 @@ DerivedMetrics::DerivedMetrics(const std::vector<DerivedMetric>& metrics) {
         Compiled c;
         c.name = m.name;
         c.expression = m.expression;
+        c.pos = m.pos;
         // Braced references become muparser variables _ref0, _ref1, ...
         std::map<std::string, std::string> var_of_ref;
         for (size_t i = 0; i < m.expression.size(); ++i) {
@@ -128,7 +129,53 @@ bool exceeds_its_trials(const std::vector<DerivedScalar>& done, const std::strin
     return events.name == name + " (events)" && trials.name == name + " (trials)" && events.value > trials.value;
 }
 
+bool ends_with(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A reference's name without its module ("net.queue:newcall_drop" ->
+// "newcall_drop"); module names hold no ':'.
+std::string bare_name(const std::string& ref) {
+    const size_t colon = ref.find(':');
+    return colon == std::string::npos ? ref : ref.substr(colon + 1);
+}
+
+bool span_free(const std::string& ref) {
+    const std::string name = bare_name(ref);
+    if (ref.starts_with("simulation:")) return true;
+    return name == "warm-up (s)" || name == "transient (s)" || name == "transient share" || name == "Erlangs";
+}
+
 }  // namespace
+
+void DerivedMetrics::refuse_mixed_windows() const {
+    // Per metric: one reference over the window and one over the whole run
+    // it uses, itself or through the metrics it references.
+    struct Spans {
+        std::string window, whole;
+    };
+    std::map<std::string, Spans> of_metric;
+    for (const Compiled& c : metrics_) {
+        Spans spans;
+        for (const std::string& r : c.refs) {
+            const std::string metric = r.starts_with(std::string(derived_module) + ":") ? bare_name(r) : r;
+            if (auto it = of_metric.find(metric); it != of_metric.end()) {
+                if (spans.window.empty()) spans.window = it->second.window;
+                if (spans.whole.empty()) spans.whole = it->second.whole;
+                continue;
+            }
+            if (r.starts_with(std::string(derived_module) + ":") || span_free(r)) continue;
+            std::string& slot = ends_with(r, " (window)") ? spans.window : spans.whole;
+            if (slot.empty()) slot = "{" + r + "}";
+        }
+        if (!spans.window.empty() && !spans.whole.empty())
+            throw ScenarioError(fmt::format(
+                "{}: metric \"{}\" mixes {} (over the window, from the warm-up on) with {} (over the whole "
+                "run): with a warm-up they count different spans; name both with \" (window)\" or both without",
+                c.pos.str(), c.name, spans.window, spans.whole));
+        of_metric[c.name] = spans;
+    }
+}
 
 std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
                                                     std::vector<std::string>* problems) const {

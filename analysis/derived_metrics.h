@@ -44,6 +44,17 @@ public:
     // metric that does), in declaration order: those batch means can split.
     std::vector<std::string> windowed_names() const;
 
+    // With a warm-up, a plain name covers the whole run and "<name>
+    // (window)" the window from the warm-up on: a metric that uses both
+    // (itself or through metrics it references) divides counts of
+    // different spans. Throws ScenarioError naming the first such metric,
+    // where it was declared and one reference of each kind. Values that do
+    // not depend on the span (module simulation's "warm-up (s)",
+    // "transient (s)", "transient share"; the source's "Erlangs", offered
+    // load from the scenario) go with either. Call it for runs with a
+    // warm-up; without one the window is the whole run.
+    void refuse_mixed_windows() const;
+
 private:
     struct Compiled {
         std::string name;
@@ -51,6 +62,7 @@ private:
         std::string rewritten;          // references replaced by _ref<i>
         std::vector<std::string> refs;  // what each muparser variable stands for
         std::vector<std::string> vars;  // muparser variable names, parallel to refs
+        SourcePos pos;
     };
     std::vector<Compiled> metrics_;
 };

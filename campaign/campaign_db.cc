@@ -21,6 +21,7 @@ StoredRun stored_run(const RunRow& row) {
     s.command = rec.command;
     s.scenario = rec.scenario;
     s.warnings = rec.warnings;
+    s.whole_run_names = rec.whole_run_names;
     s.attrs = rec.attrs;
     for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
     for (const auto& [name, value] : rec.attrs) {

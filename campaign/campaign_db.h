@@ -40,6 +40,7 @@ struct StoredRun {
     std::string command;
     std::string scenario;                                    // the scenario file's path
     int64_t warnings = 0;                                    // messages and warnings the run reported
+    bool whole_run_names = true;                             // false: an earlier release's (RunRecord)
     std::vector<std::pair<std::string, std::string>> attrs;  // every runAttr, as stored
     ParamPoint params;                                       // in the order stored
     // The value of a runAttr, "" when absent.

@@ -1,5 +1,7 @@
 #include "campaign/campaign_spec.h"
 
+#include "analysis/derived_metrics.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -140,6 +142,19 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                 fmt::format("{}[metrics]: '{}' {}: the exports would have two columns of that name; "
                             "choose another name",
                             m.pos.prefix(), m.name, clash));
+    // A metric that mixes the window with the whole run is refused when any
+    // point has a warm-up (at warm-up 0 the window is the whole run).
+    bool warmed = sc.sim.windowed();
+    for (const CampaignParam& p : spec.params)
+        if (p.path == "simulation.warmup") {
+            warmed = false;  // every point sets its own
+            for (const Value& v : p.values) {
+                const double* d = std::get_if<double>(&v);
+                const int64_t* i = std::get_if<int64_t>(&v);
+                warmed = warmed || !((d && *d == 0) || (i && *i == 0));
+            }
+        }
+    if (warmed) analysis::DerivedMetrics(sc.metrics).refuse_mixed_windows();
     std::set<std::string> varied{"simulation.seed"};
     for (const CampaignParam& p : spec.params) varied.insert(p.path);
     for (const auto& [key, value] : scenario_entries(sc)) {

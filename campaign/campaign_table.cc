@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "campaign/campaign_spec.h"
+#include "campaign/earlier_names.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/point_interval.h"
 #include "campaign/scenario_identity.h"
@@ -167,6 +168,7 @@ CampaignTable load_campaign_table(const std::string& db_path) {
     CampaignTable t;
     t.runs = view.runs();
     t.scalars = view.scalars();
+    read_earlier_windows(t.scalars, t.runs);
     t.warnings = view.messages();
     // Batch means kept by runs (a series and windowed metrics), by metric.
     for (const StoredRun& r : t.runs) {

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "analysis/derived_metrics.h"
 #include "campaign/campaign_spec.h"
 #include "campaign/stored_metrics.h"
 #include "cellsim/nearest_names.h"
@@ -37,6 +38,12 @@ CampaignInput load_campaign_input(const CampaignQuery& q) {
             std::erase_if(metrics, [&](const DerivedMetric& s) { return s.name == m.name; });
             metrics.push_back(std::move(m));
         }
+        // Over runs with a warm-up, a metric mixing the window with the
+        // whole run is refused, as a scenario declaring it is.
+        bool warmed = false;
+        for (const campaign::StoredScalar& s : in.table.scalars)
+            warmed = warmed || (s.module == "simulation" && s.name == "warm-up (s)" && s.value > 0);
+        if (warmed) analysis::DerivedMetrics(metrics).refuse_mixed_windows();
         std::vector<std::string> problems;
         campaign::evaluate_stored_metrics(in.table, metrics, &problems);
         for (const std::string& p : problems) fmt::print(stderr, "metrics: {}\n", p);

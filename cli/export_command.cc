@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "campaign/earlier_names.h"
 #include "campaign/export_table.h"
 #include "campaign_input.h"
 #include "output_file.h"
@@ -57,7 +58,10 @@ int run() {
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;
+    // Standard output holds the table alone: notes go to standard error.
     if (std::string note = campaign::scenario_split_note(t); !note.empty())
+        fmt::print(stderr, "export: note: {}\n", note);
+    if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty())
         fmt::print(stderr, "export: note: {}\n", note);
     if (opt.output.empty()) {
         campaign::export_table(std::cout, t, eo);

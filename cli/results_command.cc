@@ -11,6 +11,7 @@
 #include "common/number_text.h"
 
 #include "analysis/derived_metrics.h"
+#include "campaign/earlier_names.h"
 #include "campaign/window_summary.h"
 #include "campaign/provenance.h"
 #include "campaign_input.h"
@@ -125,6 +126,7 @@ int run() {
                            : ": " + last.attr(campaign::attr_campaign_notes));
     }
     if (std::string note = campaign::scenario_split_note(t); !note.empty()) fmt::print("note: {}\n", note);
+    if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty()) fmt::print("note: {}\n", note);
     fmt::print("\n");
 
     std::vector<campaign::PointMetric> pms = campaign::point_metrics(t, opt.query.metrics, in.where, opt.level);

@@ -135,6 +135,12 @@ int run() {
     if (opt.json && opt.console == "-")
         throw UsageError("--json needs standard output alone: give --console a file or 'none'");
 
+    // Checked before the run and before any file is touched: a bad
+    // expression, or one mixing the window with the whole run, is a
+    // scenario error.
+    const analysis::DerivedMetrics metrics(sc.metrics);
+    if (sc.sim.windowed()) metrics.refuse_mixed_windows();
+
     if (opt.fresh && opt.replace)
         throw UsageError("--new writes a fresh file and --replace runs again a run of an existing one: give one");
 
@@ -186,9 +192,6 @@ int run() {
                         "the same results); a second copy would count twice. Give another --seed or "
                         "--out, or --replace to run it again in its place",
                         out, same.front(), sc.sim.seed));
-
-    // Checked before the run: a bad expression is a scenario error.
-    const analysis::DerivedMetrics metrics(sc.metrics);
 
     std::string start = utc_now_iso();
     RunOptions ro = opt.run;

@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_table.h"
+#include "campaign/earlier_names.h"
 #include "campaign/warning_summary.h"
 #include "analysis/window_check.h"
 #include "campaign/window_summary.h"
@@ -37,14 +38,6 @@ bool is_number(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return end && *end == '\0';
-}
-
-// Spaces do not matter in a metric's expression.
-std::string squeezed(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ' && c != '\t') out += c;
-    return out;
 }
 
 // The theory of each parameter point, with the admission region computed
@@ -93,32 +86,9 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
             if (pt.why_not.empty()) pt.why_not = th.why_not;
             continue;
         }
-        const std::string want = squeezed(
-            fmt::format("{{{0}:newcall_drop}}/{{{0}:Input Stream 0.Packets Received (packets)}}", th.queue_module));
-        // Or the windowed probability { events, trials } of the same counts.
-        const std::string events = squeezed(fmt::format("{{{0}:newcall_drop (window)}}", th.queue_module));
-        const std::string trials = squeezed(
-            fmt::format("{{{0}:Input Stream 0.Packets Received (packets) (window)}}", th.queue_module));
-        // Handovers refused over attempts ("handover_total" counts an attempt
-        // once and an admitted one again).
-        const std::string handover_events = squeezed(fmt::format("{{{0}:handover_drop (window)}}", th.queue_module));
-        const std::string handover_trials = squeezed(
-            fmt::format("({{{0}:handover_total (window)}} + {{{0}:handover_drop (window)}}) / 2", th.queue_module));
-        std::map<std::string, int> windowed, handover;
-        for (const DerivedMetric& m : sc->metrics) {
-            if (squeezed(m.expression) == want) pt.blocking_metrics.insert(m.name);
-            const std::string of = campaign::probability_of(m.name);
-            if (of.empty()) continue;
-            const bool is_events = m.name.ends_with(" (events)");
-            if (squeezed(m.expression) == (is_events ? events : trials)) windowed[of] |= is_events ? 1 : 2;
-            if (squeezed(m.expression) == (is_events ? handover_events : handover_trials))
-                handover[of] |= is_events ? 1 : 2;
-        }
-        for (const auto& [name, parts] : windowed)
-            if (parts == 3) pt.blocking_metrics.insert(name);
-        if (th.handovers)
-            for (const auto& [name, parts] : handover)
-                if (parts == 3) pt.handover_metrics.insert(name);
+        const TheoryMetrics declared = theory_metrics(*sc, th);
+        pt.blocking_metrics.insert(declared.blocking.begin(), declared.blocking.end());
+        pt.handover_metrics.insert(declared.handover.begin(), declared.handover.end());
         auto region = regions.find(th.test);
         if (region == regions.end()) {
             const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(th.test), {},
@@ -254,6 +224,8 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
     std::map<int64_t, Window> windows;
     for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
+    if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty())
+        page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     for (const std::string& w : campaign::campaign_window_warnings(t))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
     // The messages and warnings the runs reported (stored with each run).

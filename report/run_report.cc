@@ -10,6 +10,8 @@
 
 #include <fmt/core.h>
 
+#include "analysis/derived_metrics.h"
+#include "campaign/earlier_names.h"
 #include "cellsim/results_db.h"
 #include "report/campaign_report.h"
 #include "report/chart_specs.h"
@@ -35,16 +37,24 @@ struct Grid {
     int size = 0;
     std::map<int, CellFigures> cells;
     bool counts = false;  // admitted and refused calls recorded
+    bool window = false;  // the figures of the window, from the warm-up on
 };
 
 // The queue module with the most subqueue figures is the cell controller.
+// The window's figures where the run has them (the steady state, without
+// the start-up from empty cells), else the whole run's.
 Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<ScenarioTheory>& theory) {
     static const std::regex name(
-        R"(Subqueue (\d+)\.(Mean Occupancy|Peak Occupancy|Packets Inserted|Packets Removed At Once) \(packets\))");
+        R"(Subqueue (\d+)\.(Mean Occupancy|Peak Occupancy|Packets Inserted|Packets Removed At Once) \(packets\)( \(window\))?)");
+    bool window = false;
+    for (const ScalarRow& s : scalars) {
+        std::smatch m;
+        window = window || (s.kernel && std::regex_match(s.name, m, name) && m[3].matched);
+    }
     std::map<std::string, std::map<int, CellFigures>> by_module;
     for (const ScalarRow& s : scalars) {
         std::smatch m;
-        if (!s.kernel || !std::regex_match(s.name, m, name)) continue;
+        if (!s.kernel || !std::regex_match(s.name, m, name) || m[3].matched != window) continue;
         CellFigures& f = by_module[s.module][std::stoi(m[1].str())];
         const std::string what = m[2].str();
         if (what == "Mean Occupancy") f.mean = s.value;
@@ -53,6 +63,7 @@ Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<Scenario
         else f.removed_at_once = s.value;
     }
     Grid g;
+    g.window = window;
     for (auto& [module, cells] : by_module)
         if (cells.size() > g.cells.size()) {
             g.module = module;
@@ -111,7 +122,9 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const std::optional<RunRow> row = db.read_run(run_id);
     if (!row) throw std::runtime_error(fmt::format("{}: no run {}", db_path, run_id));
     const RunRecord& r = row->record;
-    const std::vector<ScalarRow> scalars = db.read_scalars(run_id);
+    std::vector<ScalarRow> scalars = db.read_scalars(run_id);
+    const campaign::StoredRun stored = campaign::stored_run(*row);
+    campaign::read_earlier_windows(scalars, stored);
 
     std::vector<std::string> assignments = command_overrides(r.command);
     for (const auto& [k, v] : r.params) assignments.push_back(k + "=" + v);
@@ -156,6 +169,8 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
                       html_table({"time (s)", "kind", "module", "text"}, rows, 99, "Messages and warnings of the run") +
                       "</div>");
     }
+    if (const std::string note = campaign::earlier_window_note({stored}); !note.empty())
+        page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     const Window window = window_of(scalars);
     for (const std::string& w : window_warnings_of(window))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
@@ -167,23 +182,25 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     page.add_html(html_table({"module", "scalar", "value"}, model, 2));
 
     if (theory && theory->determined) {
-        double simulated = NAN;
-        const std::string want_drop = "newcall_drop", want_in = "Input Stream 0.Packets Received (packets)";
-        double drop = NAN, in = NAN;
+        // The run's figure is the scenario's declared metric, as stored with
+        // the run: the report divides no raw scalars of its own.
+        const TheoryMetrics declared = theory_metrics(*sc, *theory);
+        std::vector<std::vector<std::string>> rows;
         for (const ScalarRow& s : scalars)
-            if (s.module == theory->queue_module) {
-                if (s.name == want_drop) drop = s.value;
-                if (s.name == want_in) in = s.value;
-            }
-        simulated = drop / in;
+            if (s.derived && s.module == analysis::derived_module && declared.blocking.count(s.name))
+                rows.push_back({"this run: " + s.name, number_text(s.value)});
         const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(theory->test), {},
                                                                         options.plugin_dir);
         const double predicted = theory_blocking(*theory, theory::region_limits(admit));
+        rows.push_back({"theory", number_text(predicted)});
         page.heading("Theory", 3);
-        page.add_html(html_table(
-            {"new-call blocking probability", "value"},
-            {{"this run: newcall_drop / calls received", number_text(simulated)}, {"theory", number_text(predicted)}},
-            1));
+        page.add_html(html_table({"new-call blocking probability", "value"}, rows, 1));
+        if (rows.size() == 1)
+            page.paragraph(
+                "The run has no declared metric that is the new-call blocking probability: declare one in "
+                "[metrics], e.g. \"blocking probability\" = { events = \"{" +
+                theory->queue_module + ":newcall_drop (window)}\", trials = \"{" + theory->queue_module +
+                ":Input Stream 0.Packets Received (packets) (window)}\" }.");
         page.paragraph(fmt::format("Theory: {} at {:.6g} other-class and {:.6g} class-0 Erlangs per cell.",
                                    theory->method(), theory->loads.other, theory->loads.class0));
     } else if (!why.empty()) {
@@ -193,7 +210,12 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const Grid g = grid_of(scalars, theory);
     if (g.size > 0) {
         page.heading("The grid");
-        page.paragraph("From the kernel's figures of each cell's subqueue in " + g.module +
+        const std::string span = !g.window ? " over the whole run"
+                                 : std::isnan(window.warmup) || window.warmup == 0
+                                     ? " over the whole run (the window, without a warm-up)"
+                                     : fmt::format(" over the window, from the warm-up at {} s on",
+                                                   number_text(window.warmup));
+        page.paragraph("From the kernel's figures of each cell's subqueue in " + g.module + span +
                        ": the time-averaged number of calls in the cell and the most it held." +
                        (g.counts ? " Admitted and refused calls count new calls and handovers into the cell." : ""));
         page.add_html("<div class=\"pair\">" +

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include <fmt/core.h>
+
+#include "campaign/campaign_table.h"
 
 namespace cellsim::report {
 
@@ -154,6 +157,62 @@ double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& lim
     const double h_other = fp.cell_loads.other * leave - t.loads.other * mu;
     const double h_class0 = fp.cell_loads.class0 * leave - t.loads.class0 * mu;
     return (h_other * fp.blocking.other + h_class0 * fp.blocking.class0) / (h_other + h_class0);
+}
+
+namespace {
+
+// Spaces do not matter in a metric's expression.
+std::string squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+}  // namespace
+
+TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th) {
+    TheoryMetrics out;
+    const std::string& q = th.queue_module;
+    // Plain ratios, over the whole run or over the window.
+    std::set<std::string> ratios;
+    for (const char* span : {"", " (window)"})
+        ratios.insert(squeezed(
+            fmt::format("{{{0}:newcall_drop{1}}}/{{{0}:Input Stream 0.Packets Received (packets){1}}}", q, span)));
+    // Probabilities { events, trials } of the same counts.
+    struct Parts {
+        std::string events, trials;
+    };
+    std::vector<Parts> blocking, handover;
+    for (const char* span : {"", " (window)"}) {
+        blocking.push_back({squeezed(fmt::format("{{{0}:newcall_drop{1}}}", q, span)),
+                            squeezed(fmt::format("{{{0}:Input Stream 0.Packets Received (packets){1}}}", q, span))});
+        // "handover_total" counts an attempt once and an admitted one again.
+        handover.push_back(
+            {squeezed(fmt::format("{{{0}:handover_drop{1}}}", q, span)),
+             squeezed(fmt::format("({{{0}:handover_total{1}}} + {{{0}:handover_drop{1}}}) / 2", q, span))});
+    }
+    // Per probability and span: bit 1 events, bit 2 trials.
+    std::map<std::pair<std::string, size_t>, int> blocking_parts, handover_parts;
+    for (const DerivedMetric& m : sc.metrics) {
+        const std::string e = squeezed(m.expression);
+        if (ratios.count(e)) out.blocking.insert(m.name);
+        const std::string of = campaign::probability_of(m.name);
+        if (of.empty()) continue;
+        const bool is_events = m.name.ends_with(" (events)");
+        for (size_t span = 0; span < 2; ++span) {
+            if (e == (is_events ? blocking[span].events : blocking[span].trials))
+                blocking_parts[{of, span}] |= is_events ? 1 : 2;
+            if (e == (is_events ? handover[span].events : handover[span].trials))
+                handover_parts[{of, span}] |= is_events ? 1 : 2;
+        }
+    }
+    for (const auto& [key, parts] : blocking_parts)
+        if (parts == 3) out.blocking.insert(key.first);
+    if (th.handovers)
+        for (const auto& [key, parts] : handover_parts)
+            if (parts == 3) out.handover.insert(key.first);
+    return out;
 }
 
 }  // namespace cellsim::report

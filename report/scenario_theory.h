@@ -4,6 +4,7 @@
 #ifndef CELLSIM_REPORT_SCENARIO_THEORY_H
 #define CELLSIM_REPORT_SCENARIO_THEORY_H
 
+#include <set>
 #include <string>
 
 #include "cellsim/scenario.h"
@@ -33,6 +34,18 @@ double theory_blocking(const ScenarioTheory& t, const std::vector<int>& limits);
 // With handovers: the fixed point's probability that a handover attempt is
 // refused, over both classes' handover flows.
 double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& limits);
+
+// The scenario's declared metrics that are the quantities the theory gives,
+// by their expressions: the new-call blocking probability (newcall_drop
+// over the calls received, both over the whole run or both over the
+// window, plain or as a probability { events, trials }) and the handover
+// drop probability (refused handovers over attempts). The report sets the
+// theory beside these, never beside raw scalars of its own choosing.
+struct TheoryMetrics {
+    std::set<std::string> blocking;
+    std::set<std::string> handover;
+};
+TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th);
 
 }  // namespace cellsim::report
 

@@ -211,6 +211,7 @@ private:
     void take_sample(double time);
     void open_window(double time);
     void window_scalars(RunResults& r) const;
+    void window_statistics(RunResults& r) const;
     double counter_value(const StateCounter& c) const;
     std::vector<StateCounter> counters_;
     std::shared_ptr<SampledSeries> series_;

@@ -1,5 +1,7 @@
 // The results of a run: model scalars in write order, then the kernel's
-// own scalars, statistics, vectors, messages and the packet accounting.
+// own scalars over the whole run and their window copies, statistics (the
+// whole run's, then the window's), vectors, messages and the packet
+// accounting.
 #include <map>
 #include <tuple>
 
@@ -47,12 +49,11 @@ RunResults Run::collect() {
         for (size_t i = 0; i < p.inputs.size(); ++i)
             if (p.inputs[i].connected)
                 r.scalars.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i),
-                                     static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window),
-                                     true});
+                                     static_cast<double>(p.inputs[i].received), true});
         for (size_t o = 0; o < p.outputs.size(); ++o)
             if (p.outputs[o].dest >= 0)
                 r.scalars.push_back({p.path, fmt::format("Output Stream {}.Packets Sent (packets)", o),
-                                     static_cast<double>(p.outputs[o].sent - p.outputs[o].sent_before_window), true});
+                                     static_cast<double>(p.outputs[o].sent), true});
     }
 
     window_scalars(r);
@@ -62,6 +63,7 @@ RunResults Run::collect() {
         r.statistics.push_back(s.summary(now_));
         if (opt_.record_vectors) r.vectors.push_back(s.vector());
     }
+    window_statistics(r);
     r.messages = messages_;
     r.error_lines = error_lines_;
 

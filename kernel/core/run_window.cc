@@ -1,7 +1,11 @@
 // The statistics window and the sampled series: the models' counters read
-// by name through each process model's svar entry point, the warm-up at
-// which the kernel's scalars and statistics restart, and the samples taken
-// every series interval.
+// by name through each process model's svar entry point, the warm-up from
+// which the window's copies of the kernel's scalars and statistics count,
+// and the samples taken every series interval.
+//
+// Names: a plain name covers the whole run, the kernel's as the models';
+// every value over the window is recorded as "<name> (window)". Every run
+// has a window: from the warm-up, or the whole run without one.
 //
 // Timing: a mark at time t (the warm-up, a sample) sees the state after
 // every event before t and before any event at t, so the window holds the
@@ -32,8 +36,6 @@ void Run::freeze_counters() {
 
 void Run::setup_window() {
     const Settings& sim = sc_.sim;
-    // Declared counters are checked even when nothing reads them.
-    if (!sc_.counters_declared && !sim.windowed() && !(sim.series_interval > 0)) return;
     if (sim.warmup_auto && !(sim.series_interval > 0))
         throw ScenarioError(
             fmt::format("{}warmup = \"auto\" finds the warm-up in the sampled series: give "
@@ -73,7 +75,7 @@ void Run::setup_window() {
     // refuses such a warm-up).
     if (sim.warmup > 0 && sim.warmup < sim.duration) warmup_at_ = sim.warmup;
     // No warm-up: the window is the whole run (the counters start at 0 and
-    // nothing restarts), so windowed metrics work with warmup = 0 too.
+    // nothing opens later), so windowed metrics work with warmup = 0 too.
     if (!sim.warmup_auto && sim.warmup == 0) window_open_ = true;
     if (sim.series_interval > 0) {
         std::vector<SampledSeries::Column> cols;
@@ -114,9 +116,9 @@ void Run::take_sample(double time) {
 void Run::open_window(double time) {
     window_open_ = true;
     for (StateCounter& c : counters_) c.at_warmup = counter_value(c);
-    stats_.restart(time);
+    stats_.open_window(time);
     for (Process& p : procs_) {
-        for (Subqueue& q : p.subqueues) q.restart(time);
+        for (Subqueue& q : p.subqueues) q.open_window(time);
         for (InputPort& in : p.inputs) in.received_before_window = in.received;
         for (OutputPort& out : p.outputs) out.sent_before_window = out.sent;
     }
@@ -145,20 +147,45 @@ void Run::pass_marks(double time) {
     }
 }
 
-// The windowed values of the counters and of the calls delivered, as
-// scalars "<name> (window)" beside the whole-run ones.
+// The windowed values of the counters and of the kernel's own scalars, as
+// "<name> (window)" beside the whole-run ones; the kernel's for the same
+// subqueues and streams as the whole-run scalars (run_results.cc).
 void Run::window_scalars(RunResults& r) const {
     r.window_start = window_open_ ? sc_.sim.warmup : std::numeric_limits<double>::quiet_NaN();
     if (!window_open_) return;
     r.scalars.push_back({"simulation", "warm-up (s)", sc_.sim.warmup, true});
     for (const StateCounter& c : counters_)
         r.scalars.push_back({procs_[c.process].path, c.name + " (window)", counter_value(c) - c.at_warmup, true});
-    for (const Process& p : procs_)
+    for (const Process& p : procs_) {
+        for (size_t q = 0; q < p.subqueues.size(); ++q) {
+            const Subqueue& s = p.subqueues[q];
+            if (s.peak() == 0) continue;
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Mean Occupancy (packets) (window)", q),
+                                 s.window_time_average(now_), true});
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Peak Occupancy (packets) (window)", q),
+                                 static_cast<double>(s.window_peak()), true});
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Inserted (packets) (window)", q),
+                                 static_cast<double>(s.window_inserted()), true});
+            r.scalars.push_back({p.path, fmt::format("Subqueue {}.Packets Removed At Once (packets) (window)", q),
+                                 static_cast<double>(s.window_removed_at_once()), true});
+        }
         for (size_t i = 0; i < p.inputs.size(); ++i)
             if (p.inputs[i].connected)
                 r.scalars.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets) (window)", i),
                                      static_cast<double>(p.inputs[i].received - p.inputs[i].received_before_window),
                                      true});
+        for (size_t o = 0; o < p.outputs.size(); ++o)
+            if (p.outputs[o].dest >= 0)
+                r.scalars.push_back({p.path, fmt::format("Output Stream {}.Packets Sent (packets) (window)", o),
+                                     static_cast<double>(p.outputs[o].sent - p.outputs[o].sent_before_window), true});
+    }
+}
+
+// Every statistic's summary over the window, "<name> (window)", after the
+// whole-run summaries.
+void Run::window_statistics(RunResults& r) const {
+    if (!window_open_) return;
+    for (const Statistic& s : stats_.all()) r.statistics.push_back(s.window_summary(now_));
 }
 
 }  // namespace cellsim::core

@@ -5,28 +5,28 @@
 
 namespace cellsim::core {
 
-StatisticRecord Statistic::summary(double end_time) const {
+StatisticRecord Statistic::record(const Summary& s, const std::string& name, double end_time) const {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     StatisticRecord r;
     r.module = module_;
-    r.name = name_;
-    r.count = count_;
-    r.sum = sum_;
-    if (count_ == 0) {
+    r.name = name;
+    r.count = s.count;
+    r.sum = s.sum;
+    if (s.count == 0) {
         r.mean = r.stddev = r.min = r.max = r.time_weighted_mean = nan;
-        if (held_) r.time_weighted_mean = last_value_;  // held through the whole window
+        if (s.held) r.time_weighted_mean = s.last_value;  // held through the whole window
         return r;
     }
-    r.mean = mean_;
-    r.stddev = count_ > 1 ? std::sqrt(m2_ / static_cast<double>(count_ - 1)) : 0.0;
-    r.min = min_;
-    r.max = max_;
-    const double span = end_time - first_time_;
+    r.mean = s.mean;
+    r.stddev = s.count > 1 ? std::sqrt(s.m2 / static_cast<double>(s.count - 1)) : 0.0;
+    r.min = s.min;
+    r.max = s.max;
+    const double span = end_time - s.first_time;
     if (span > 0) {
-        const double area = tw_area_ + last_value_ * (end_time - last_time_);
+        const double area = s.tw_area + s.last_value * (end_time - s.last_time);
         r.time_weighted_mean = area / span;
     } else {
-        r.time_weighted_mean = last_value_;  // every write at the last instant
+        r.time_weighted_mean = s.last_value;  // every write at the last instant
     }
     return r;
 }

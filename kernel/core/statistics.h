@@ -6,7 +6,8 @@
 // Summary: count, mean and sample standard deviation (Welford's update,
 // stable for long runs), min, max, sum, and the time-weighted mean: the
 // statistic holds each value from its write until the next one, and the
-// mean is taken from the first write to the end of the run. A statistic
+// mean is taken from the first write to the end of the run. A second
+// summary covers the statistics window (from the warm-up). A statistic
 // never written has NaN for every quantity but count and sum; the standard
 // deviation of a single value is 0.
 #ifndef CELLSIM_CORE_STATISTICS_H
@@ -26,23 +27,8 @@ public:
         : module_(std::move(module)), name_(std::move(name)), process_(process), keep_vector_(keep_vector) {}
 
     void write(double now, double value) {
-        if (count_ == 0) {
-            // After a restart the value held from the warm-up counts.
-            if (held_) tw_area_ += last_value_ * (now - last_time_);
-            else first_time_ = now;
-            min_ = max_ = value;
-        } else {
-            tw_area_ += last_value_ * (now - last_time_);
-            if (value < min_) min_ = value;
-            if (value > max_) max_ = value;
-        }
-        ++count_;
-        sum_ += value;
-        const double delta = value - mean_;
-        mean_ += delta / static_cast<double>(count_);
-        m2_ += delta * (value - mean_);
-        last_time_ = now;
-        last_value_ = value;
+        whole_.add(now, value);
+        if (window_open_) window_.add(now, value);
         if (keep_vector_) {
             times_.push_back(now);
             values_.push_back(value);
@@ -52,27 +38,58 @@ public:
     const std::string& name() const { return name_; }
     int process() const { return process_; }
 
-    // The statistics window opens at `now`: the summary restarts, and a value
-    // written before holds on from `now` in the time-weighted mean.
-    void restart(double now) {
-        held_ = held_ || count_ > 0;
-        count_ = 0;
-        mean_ = m2_ = min_ = max_ = sum_ = 0;
-        tw_area_ = 0;
-        first_time_ = last_time_ = now;
+    // The statistics window opens at `now`: its summary starts, and a value
+    // written before holds on from `now` in its time-weighted mean. The
+    // whole run's summary goes on untouched.
+    void open_window(double now) {
+        window_open_ = true;
+        window_ = Summary{};
+        window_.held = whole_.held || whole_.count > 0;
+        window_.last_value = whole_.last_value;
+        window_.first_time = window_.last_time = now;
     }
 
-    StatisticRecord summary(double end_time) const;
+    // Over the whole run, and over the window ("<name> (window)"; the whole
+    // run while no window has opened).
+    StatisticRecord summary(double end_time) const { return record(whole_, name_, end_time); }
+    StatisticRecord window_summary(double end_time) const {
+        return record(window_open_ ? window_ : whole_, name_ + " (window)", end_time);
+    }
     VectorRecord vector() const { return VectorRecord{module_, name_, times_, values_}; }
 
 private:
+    struct Summary {
+        uint64_t count = 0;
+        double mean = 0, m2 = 0, min = 0, max = 0, sum = 0;
+        double first_time = 0, last_time = 0, last_value = 0, tw_area = 0;
+        bool held = false;  // a value written before the window holds at its start
+
+        void add(double now, double value) {
+            if (count == 0) {
+                if (held) tw_area += last_value * (now - last_time);
+                else first_time = now;
+                min = max = value;
+            } else {
+                tw_area += last_value * (now - last_time);
+                if (value < min) min = value;
+                if (value > max) max = value;
+            }
+            ++count;
+            sum += value;
+            const double delta = value - mean;
+            mean += delta / static_cast<double>(count);
+            m2 += delta * (value - mean);
+            last_time = now;
+            last_value = value;
+        }
+    };
+    StatisticRecord record(const Summary& s, const std::string& name, double end_time) const;
+
     std::string module_, name_;
     int process_;
     bool keep_vector_;
-    uint64_t count_ = 0;
-    double mean_ = 0, m2_ = 0, min_ = 0, max_ = 0, sum_ = 0;
-    double first_time_ = 0, last_time_ = 0, last_value_ = 0, tw_area_ = 0;
-    bool held_ = false;  // a value written before the window holds at its start
+    bool window_open_ = false;
+    Summary whole_, window_;
     std::vector<double> times_, values_;
 };
 
@@ -92,8 +109,8 @@ public:
     }
 
     const std::vector<Statistic>& all() const { return stats_; }
-    void restart(double now) {
-        for (Statistic& s : stats_) s.restart(now);
+    void open_window(double now) {
+        for (Statistic& s : stats_) s.open_window(now);
     }
     std::vector<ScalarRecord>& scalars() { return scalars_; }
 

@@ -33,6 +33,7 @@ RunRow run_row(sqlite3* db, const std::string& path, int version, const Statemen
     rec.stderr_text = s.text("stderr");
     rec.command = s.text("command");
     rec.warnings = version >= 2 ? s.int64("warnings") : 0;
+    rec.whole_run_names = version >= 3 && s.int64("wholeRunNames") != 0;
     rec.attrs = name_values(db, path, version, run_attr_table, r.run_id);
     rec.params = name_values(db, path, version, run_param_table, r.run_id);
     return r;

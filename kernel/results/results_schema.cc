@@ -48,7 +48,7 @@
 
 namespace cellsim::results_detail {
 
-const int schema_version = 2;
+const int schema_version = 3;
 
 namespace {
 
@@ -66,6 +66,12 @@ constexpr Column run_columns[] = {
     // Messages, warnings and errors the models and the kernel reported
     // (runMessage rows other than breakpoints); 0 for runs of version 1 files.
     {"warnings", "INTEGER NOT NULL DEFAULT 0", 2},
+    // 1: plain scalar and statistic names cover the whole run, the kernel's
+    // as the models', and values over the window carry " (window)". 0: a
+    // run of an earlier release (version 2 or 1), whose kernel scalars and
+    // statistic summaries under plain names cover the window when it had a
+    // warm-up (the models' scalars the whole run).
+    {"wholeRunNames", "INTEGER NOT NULL DEFAULT 0", 3},
 };
 
 constexpr Column run_message_columns[] = {

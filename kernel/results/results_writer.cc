@@ -60,6 +60,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     bind_text_or_null(ins_run, ":stderr", run.stderr_text);
     bind_text_or_null(ins_run, ":command", run.command);
     ins_run.bind(":warnings", counted_messages(results.messages));
+    ins_run.bind(":wholeRunNames", int64_t{1});  // this release's meaning of names
     ins_run.run();
     int64_t run_id = sqlite3_last_insert_rowid(db);
 

@@ -86,3 +86,53 @@ TEST(DerivedMetrics, SyntaxErrorsNameTheMetricAndWhere) {
         }
     }
 }
+
+TEST(DerivedMetrics, MixingTheWindowWithTheWholeRunIsRefusedNamingBoth) {
+    struct Case {
+        std::vector<DerivedMetric> metrics;
+        const char* window;  // the references the error names; nullptr: accepted
+        const char* whole;
+    } cases[] = {
+        {{{"p", "{net.queue:newcall_drop (window)} / {net.queue:Input Stream 0.Packets Received (packets)}", {}}},
+         "{net.queue:newcall_drop (window)}",
+         "{net.queue:Input Stream 0.Packets Received (packets)}"},
+        {{{"p", "newcall_drop / {Input Stream 0.Packets Received (packets) (window)}", {}}},
+         "{Input Stream 0.Packets Received (packets) (window)}",
+         "{newcall_drop}"},
+        // Through metrics referenced by name, as a probability's parts are.
+        {{{"p (events)", "{net.queue:newcall_drop (window)}", {}},
+          {"p (trials)", "{net.queue:newcall_total}", {}},
+          {"p", "{metrics:p (events)} / {metrics:p (trials)}", {}}},
+         "{net.queue:newcall_drop (window)}",
+         "{net.queue:newcall_total}"},
+        {{{"a", "{newcall_drop (window)}", {}}, {"b", "{a} / newcall_total", {}}},
+         "{newcall_drop (window)}",
+         "{newcall_total}"},
+        // One span each, or values that have no span: accepted.
+        {{{"p", "{newcall_drop (window)} / {Input Stream 0.Packets Received (packets) (window)}", {}}},
+         nullptr,
+         nullptr},
+        {{{"p", "newcall_drop / {Input Stream 0.Packets Received (packets)}", {}}}, nullptr, nullptr},
+        {{{"p", "{newcall_drop (window)} / ({simulation:warm-up (s)} + {net.source:Erlangs} + {transient share})", {}}},
+         nullptr,
+         nullptr},
+        {{{"a", "{newcall_drop (window)}", {}}, {"b", "newcall_total", {}}}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metrics.back().expression);
+        const DerivedMetrics m(c.metrics);
+        if (c.window == nullptr) {
+            EXPECT_NO_THROW(m.refuse_mixed_windows());
+            continue;
+        }
+        try {
+            m.refuse_mixed_windows();
+            ADD_FAILURE() << "accepted";
+        } catch (const ScenarioError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("metric \"" + c.metrics.back().name + "\""), std::string::npos) << what;
+            EXPECT_NE(what.find(c.window), std::string::npos) << what;
+            EXPECT_NE(what.find(c.whole), std::string::npos) << what;
+        }
+    }
+}

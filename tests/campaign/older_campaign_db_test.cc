@@ -32,13 +32,15 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The export without the kernel's per-cell call counts, which runs of
-// this release record and the older file's runs do not.
+// The export without what runs of this release record and the older
+// file's runs do not: the kernel's per-cell call counts and the window's
+// copies (every run has a window, the whole run without a warm-up).
 std::vector<std::string> without_cell_counts(const std::vector<std::string>& rows) {
     std::vector<std::string> out;
     for (const std::string& r : rows)
         if (r.find(".Packets Inserted (packets)") == std::string::npos &&
-            r.find(".Packets Removed At Once (packets)") == std::string::npos)
+            r.find(".Packets Removed At Once (packets)") == std::string::npos &&
+            r.find(" (window),") == std::string::npos && r.find(",warm-up (s),") == std::string::npos)
             out.push_back(r);
     return out;
 }

@@ -54,8 +54,12 @@ TEST(CoreStats, VectorsOnlyWhenAsked) {
     b.probe("n", "a", "begin: stat x 1");
     RunResults r = run_simulation(b.sc, RunOptions{});
     EXPECT_TRUE(r.vectors.empty());
-    ASSERT_EQ(r.statistics.size(), 1u);
+    // The whole run's summary, then the window's: without a warm-up the
+    // window is the whole run.
+    ASSERT_EQ(r.statistics.size(), 2u);
     EXPECT_EQ(r.statistics[0].count, 1u);
+    EXPECT_EQ(r.statistics[1].name, "x (window)");
+    EXPECT_EQ(r.statistics[1].count, 1u);
 }
 
 TEST(CoreStats, SameNameInTwoProcessesIsTwoStatistics) {
@@ -63,7 +67,7 @@ TEST(CoreStats, SameNameInTwoProcessesIsTwoStatistics) {
     b.probe("n", "a", "begin: stat x 1, stat x 3");
     b.probe("n", "b", "begin: stat x 5");
     RunResults r = run_simulation(b.sc, RunOptions{});
-    ASSERT_EQ(r.statistics.size(), 2u);
+    ASSERT_EQ(r.statistics.size(), 4u);  // and their window copies
     EXPECT_EQ(find_stat(r, "n.a", "x")->count, 2u);
     EXPECT_EQ(find_stat(r, "n.b", "x")->mean, 5.0);
 }

@@ -1,6 +1,8 @@
 // The statistics window (warm-up) and the sampled series: counters read by
 // name from a probe whose counters follow a known path, and the kernel's
-// own scalars and statistics restarting at the warm-up.
+// own scalars and statistics: under plain names over the whole run, as a
+// run without a warm-up gives them, and under "<name> (window)" from the
+// warm-up on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,9 +58,10 @@ TEST(CoreWindow, WindowedCountsFollowTheKnownPath) {
         EXPECT_EQ(scalar(r, "n.a", "count (window)"), c.count);
         EXPECT_EQ(scalar(r, "n.a", "level (window)"), c.level);
         EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets) (window)"), c.received);
-        // The kernel's own counts restart at the warm-up too.
-        EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets)"), c.received);
-        EXPECT_EQ(scalar(r, "n.b", "Output Stream 0.Packets Sent (packets)"), c.received);
+        EXPECT_EQ(scalar(r, "n.b", "Output Stream 0.Packets Sent (packets) (window)"), c.received);
+        // The kernel's own counts under plain names cover the whole run.
+        EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets)"), 50);
+        EXPECT_EQ(scalar(r, "n.b", "Output Stream 0.Packets Sent (packets)"), 50);
         EXPECT_EQ(scalar(r, "simulation", "warm-up (s)"), c.warmup);
         EXPECT_EQ(r.series, nullptr);
     }
@@ -107,7 +110,7 @@ TEST(CoreWindow, SeriesSpillsToItsFileAndReadsBackInOrder) {
     EXPECT_EQ(s.columns()[1].max, 0);
 }
 
-TEST(CoreWindow, KernelStatisticsRestartAtTheWarmUp) {
+TEST(CoreWindow, KernelStatisticsCoverTheWholeRunAndTheirWindowCopiesTheWindow) {
     // Load: 2 from t=0, 6 from t=4, 1 from t=5 to the end at 10. The queue
     // holds one packet from 0, two from 2, one again from 6.
     auto build = [] {
@@ -124,12 +127,34 @@ TEST(CoreWindow, KernelStatisticsRestartAtTheWarmUp) {
     ASSERT_EQ(whole.status, RunStatus::Completed);
     EXPECT_DOUBLE_EQ(scalar(whole, "n.q", "Subqueue 0.Mean Occupancy (packets)"), (1 * 2 + 2 * 4 + 1 * 4) / 10.0);
     EXPECT_EQ(find_stat(whole, "n.q", "Load")->count, 3u);
+    // Without a warm-up the window is the whole run.
+    EXPECT_EQ(scalar(whole, "n.q", "Subqueue 0.Mean Occupancy (packets) (window)"),
+              scalar(whole, "n.q", "Subqueue 0.Mean Occupancy (packets)"));
+    EXPECT_EQ(find_stat(whole, "n.q", "Load (window)")->time_weighted_mean,
+              find_stat(whole, "n.q", "Load")->time_weighted_mean);
 
     ScenarioBuilder b = build();
     b.sc.sim.warmup = 4.5;
     RunResults r = run_simulation(b.sc, RunOptions{});
     ASSERT_EQ(r.status, RunStatus::Completed);
-    const StatisticRecord* load = find_stat(r, "n.q", "Load");
+    // The plain names: every bit as without the warm-up.
+    for (const ScalarRecord& s : whole.scalars)
+        if (!s.name.ends_with(" (window)") && s.module != "simulation") {
+            SCOPED_TRACE(s.name);
+            EXPECT_EQ(scalar(r, s.module, s.name), s.value);
+        }
+    for (const StatisticRecord& s : whole.statistics) {
+        if (s.name.ends_with(" (window)")) continue;
+        SCOPED_TRACE(s.name);
+        const StatisticRecord* w = find_stat(r, s.module, s.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->count, s.count);
+        EXPECT_EQ(w->sum, s.sum);
+        EXPECT_TRUE(std::isnan(s.mean) ? std::isnan(w->mean) : w->mean == s.mean);
+        EXPECT_TRUE(std::isnan(s.time_weighted_mean) ? std::isnan(w->time_weighted_mean)
+                                                     : w->time_weighted_mean == s.time_weighted_mean);
+    }
+    const StatisticRecord* load = find_stat(r, "n.q", "Load (window)");
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->count, 1u);
     EXPECT_EQ(load->mean, 1.0);
@@ -138,16 +163,37 @@ TEST(CoreWindow, KernelStatisticsRestartAtTheWarmUp) {
     // 6 holds from the warm-up to t=5, then 1.
     EXPECT_DOUBLE_EQ(load->time_weighted_mean, (0.5 * 6 + 5 * 1) / 5.5);
     // Two packets from 4.5 to 6, one from 6 to 10; the peak is the window's.
-    EXPECT_DOUBLE_EQ(scalar(r, "n.q", "Subqueue 0.Mean Occupancy (packets)"), (2 * 1.5 + 1 * 4) / 5.5);
-    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Peak Occupancy (packets)"), 2);
-    EXPECT_TRUE(std::isnan(find_stat(r, "n.q", "never")->mean));
+    EXPECT_DOUBLE_EQ(scalar(r, "n.q", "Subqueue 0.Mean Occupancy (packets) (window)"), (2 * 1.5 + 1 * 4) / 5.5);
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Peak Occupancy (packets) (window)"), 2);
+    // Two packets inserted, both before the warm-up; none taken out at once.
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Packets Inserted (packets)"), 2);
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Packets Inserted (packets) (window)"), 0);
+    EXPECT_TRUE(std::isnan(find_stat(r, "n.q", "never (window)")->mean));
 
     // A warm-up after the last write: the value held through the window.
     b.sc.sim.warmup = 8;
     r = run_simulation(b.sc, RunOptions{});
-    load = find_stat(r, "n.q", "Load");
+    load = find_stat(r, "n.q", "Load (window)");
     EXPECT_EQ(load->count, 0u);
     EXPECT_EQ(load->time_weighted_mean, 1.0);
+    EXPECT_EQ(find_stat(r, "n.q", "Load")->count, 3u);
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Mean Occupancy (packets) (window)"), 1.0);
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Peak Occupancy (packets) (window)"), 1);
+    EXPECT_EQ(scalar(r, "n.q", "Subqueue 0.Peak Occupancy (packets)"), 2);
+}
+
+TEST(CoreWindow, AWarmUpOfZeroRecordsTheWholeRunAsTheWindow) {
+    // Nothing but the warm-up: no series, no [counters].
+    ScenarioBuilder b(100.0);
+    b.probe("n", "a", "strm 0: get 0, destroy");
+    b.probe("n", "b", "begin: self 2 1; self 1: create, send 0, self 2 1");
+    b.stream("n", "b", 0, "n", "a", 0);
+    RunResults r = run_simulation(b.sc, RunOptions{});
+    ASSERT_EQ(r.status, RunStatus::Completed);
+    EXPECT_EQ(r.window_start, 0);
+    EXPECT_EQ(scalar(r, "simulation", "warm-up (s)"), 0);
+    EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets) (window)"), 50);
+    EXPECT_EQ(scalar(r, "n.b", "Output Stream 0.Packets Sent (packets) (window)"), 50);
 }
 
 TEST(CoreWindow, UnknownStateVariableIsAScenarioErrorAndALongWarmUpNoWindow) {
@@ -169,5 +215,6 @@ TEST(CoreWindow, UnknownStateVariableIsAScenarioErrorAndALongWarmUpNoWindow) {
     EXPECT_EQ(r.status, RunStatus::Completed);
     EXPECT_TRUE(std::isnan(r.window_start));
     EXPECT_TRUE(std::isnan(scalar(r, "n.a", "count (window)")));
+    EXPECT_TRUE(std::isnan(scalar(r, "n.a", "Input Stream 0.Packets Received (packets) (window)")));
     EXPECT_EQ(scalar(r, "n.a", "Input Stream 0.Packets Received (packets)"), 50);
 }

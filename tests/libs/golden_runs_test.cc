@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -217,6 +218,61 @@ TEST_P(GoldenRun, NoConsoleGivesTheSameResultsAndPrintsNothing) {
     ASSERT_FALSE(want.empty());
     EXPECT_NE(got.find("\nconsole 0 bytes,"), std::string::npos) << c.name;
     EXPECT_EQ(without_console(got), without_console(want)) << c.name;
+}
+
+// The description without the lines of the window (its copies and its
+// start): what a plain name holds.
+std::string plain_lines(const std::string& d) {
+    std::istringstream in(d);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find(" (window) | ") == std::string::npos && line.rfind("scalar simulation | warm-up (s) |", 0) != 0)
+            out += line + "\n";
+    return out;
+}
+
+const cellsim::StatisticRecord* statistic(const cellsim::RunResults& r, const std::string& name) {
+    for (const cellsim::StatisticRecord& s : r.statistics)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+double kernel_scalar(const cellsim::RunResults& r, const std::string& name) {
+    for (const cellsim::ScalarRecord& s : r.scalars)
+        if (s.kernel && s.name == name) return s.value;
+    return -1;
+}
+
+// A warm-up changes no plain name: every scalar, statistic, message and the
+// console under plain names are the recorded ones of the run without it,
+// bit for bit; the calls the source generated are all under the plain
+// name, those from the warm-up on under " (window)".
+TEST_P(GoldenRun, AWarmUpChangesNothingUnderPlainNames) {
+    const GoldenCase& c = GetParam();
+    cellsim::Scenario sc = golden_scenario(c);
+    sc.sim.warmup = std::floor(sc.sim.duration / 3);
+    testing::internal::CaptureStdout();
+    const cellsim::RunResults r = cellsim::run_simulation(sc, {});
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string want = expected_for(c);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(plain_lines(describe(r, console)), plain_lines(want)) << c.name;
+    EXPECT_EQ(r.window_start, sc.sim.warmup);
+
+    const cellsim::StatisticRecord* generated = statistic(r, "Generator.Packet Size (bits)");
+    const cellsim::StatisticRecord* generated_window = statistic(r, "Generator.Packet Size (bits) (window)");
+    ASSERT_TRUE(generated && generated_window);
+    EXPECT_EQ(kernel_scalar(r, "Output Stream 0.Packets Sent (packets)"), generated->count);
+    EXPECT_EQ(kernel_scalar(r, "Output Stream 0.Packets Sent (packets) (window)"), generated_window->count);
+    EXPECT_LT(generated_window->count, generated->count);
+    EXPECT_GT(generated_window->count, generated->count / 2);
+    // Delivered at once, or after the link's delay: a few still on the way.
+    const double received = kernel_scalar(r, "Input Stream 0.Packets Received (packets)");
+    EXPECT_LE(received, generated->count);
+    EXPECT_GE(received, generated->count - 5);
+    const double received_window = kernel_scalar(r, "Input Stream 0.Packets Received (packets) (window)");
+    EXPECT_LE(received_window, generated_window->count);
+    EXPECT_GE(received_window, generated_window->count - 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedScenarios, GoldenRun, testing::ValuesIn(cases),

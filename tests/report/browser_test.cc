@@ -246,6 +246,57 @@ TEST(ReportPage, SingleRunMapsEveryCellAndItsWrappedNeighbours) {
     }
 }
 
+TEST(ReportPage, ARunsTheoryTableShowsItsDeclaredMetric) {
+    // The default scenario (warm-up 5000 s): the page's "this run" figure is
+    // the declared "blocking probability" stored with the run, over the
+    // window, not a ratio of raw scalars; the grid is the window's.
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_declared_metric");
+    const std::string db = dir + "/default.db";
+    const auto run = run_cellsim(
+        {"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--out", db, "--console", "none", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto e = run_cellsim({"export", db, "--format", "csv", "--metric", "metrics:blocking probability"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    const size_t at = e.out.find(",metrics,blocking probability,");
+    ASSERT_NE(at, std::string::npos) << e.out;
+    const std::string line = e.out.substr(at, e.out.find('\n', at) - at);
+    const double declared = std::stod(line.substr(line.rfind(',') + 1));
+    const auto report = run_cellsim({"report", db});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/default.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+    const std::regex row("<td>this run: blocking probability</td><td class=\"num\">([^<]*)</td>");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page.dom, m, row)) << "no row of the declared metric";
+    EXPECT_NEAR(std::stod(m[1].str()), declared, 5e-6 * declared);  // shown to 6 digits
+    EXPECT_EQ(page.dom.find("newcall_drop / calls received"), std::string::npos);
+    EXPECT_NE(page.dom.find("over the window, from the warm-up at 5000 s on"), std::string::npos);
+    c.screenshot(html_path, artefact("run-report-declared-metric.png"), 1280, 1400);
+}
+
+TEST(ReportPage, ARunOfAnEarlierReleaseSaysItsPlainKernelNamesCoverTheWindow) {
+    // tests/fixtures/results_v2: written with a warm-up by the release whose
+    // kernel values under plain names covered the window.
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_earlier_release");
+    fs::copy_file(std::string(CELLSIM_TEST_FIXTURES) + "/results_v2/warmup.db", dir + "/warmup.db");
+    const auto report = run_cellsim({"report", dir + "/warmup.db", "--no-theory"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/warmup.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+    EXPECT_NE(page.dom.find("<p class=\"warn\">note: run id 1 was written by an earlier cellsim (results version 2 "
+                            "or older) with a warm-up of 1500 s"),
+              std::string::npos);
+    // Its plain subqueue figures are read as the window's.
+    EXPECT_NE(page.dom.find("over the window, from the warm-up at 1500 s on:"), std::string::npos);
+    c.screenshot(html_path, artefact("run-report-earlier-release.png"), 1280, 900);
+}
+
 TEST(ReportPage, AdmissionRegionPagesDrawEveryRegion) {
     Chromium& c = browser();
     if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();

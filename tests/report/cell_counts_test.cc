@@ -2,8 +2,8 @@
 // and refused calls: a packet taken out of a subqueue in the event that
 // put it there is a call the cell's admission test refused, so over the
 // cells they add up to the controller's own drops (new calls and
-// handovers), for every library and test, and from the warm-up on to the
-// windowed drops.
+// handovers), for every library and test, over the whole run under the
+// plain names and from the warm-up on under the " (window)" ones.
 #include <map>
 #include <string>
 
@@ -40,20 +40,31 @@ TEST(CellCounts, RefusedCallsOverTheCellsAreTheControllersDrops) {
         const auto run = cellsim_test::run_cellsim(args);
         ASSERT_EQ(run.status, 0) << run.err;
         cellsim::ResultsDb results(db);
-        double refused = 0, inserted = 0, cells = 0;
+        double refused = 0, inserted = 0, cells = 0, refused_window = 0, inserted_window = 0;
         std::map<std::string, double> scalar;
+        auto ends_with = [](const std::string& s, const std::string& end) { return s.ends_with(end); };
         for (const auto& s : results.read_scalars(results.list_runs().front().run_id)) {
             scalar[s.name] = s.value;
             if (!s.kernel) continue;
-            if (s.name.find(".Packets Removed At Once (packets)") != std::string::npos) refused += s.value, cells++;
-            if (s.name.find(".Packets Inserted (packets)") != std::string::npos) inserted += s.value;
+            if (ends_with(s.name, ".Packets Removed At Once (packets)")) refused += s.value, cells++;
+            if (ends_with(s.name, ".Packets Inserted (packets)")) inserted += s.value;
+            if (ends_with(s.name, ".Packets Removed At Once (packets) (window)")) refused_window += s.value;
+            if (ends_with(s.name, ".Packets Inserted (packets) (window)")) inserted_window += s.value;
         }
         EXPECT_GT(cells, 0);
-        const double expected = c.warmup ? scalar["newcall_drop (window)"] + scalar["handover_drop (window)"]
-                                         : scalar[std::string("total_drop") + c.suffix];
-        EXPECT_GT(expected, 0);  // the runs are loaded enough to refuse calls
-        EXPECT_EQ(refused, expected);
+        const double whole = scalar[std::string("total_drop") + c.suffix];
+        EXPECT_GT(whole, 0);  // the runs are loaded enough to refuse calls
+        EXPECT_EQ(refused, whole);
         EXPECT_GT(inserted, refused);
+        if (c.warmup) {
+            const double window = scalar["newcall_drop (window)"] + scalar["handover_drop (window)"];
+            EXPECT_GT(window, 0);
+            EXPECT_EQ(refused_window, window);
+            EXPECT_LT(inserted_window, inserted);
+        } else {  // the window is the whole run
+            EXPECT_EQ(refused_window, refused);
+            EXPECT_EQ(inserted_window, inserted);
+        }
     }
 }
 

@@ -9,7 +9,10 @@
 //   vector     (vectorId, runId, moduleName, vectorName, count, min, max, sum)
 //   vectorData (vectorId, simTime, value)
 //   runMessage (runId, kind, moduleName, simTime, text)  every message, warning and error of the run
-// run also has `warnings`: how many runMessage rows are not breakpoints.
+// run also has `warnings`: how many runMessage rows are not breakpoints, and
+// `wholeRunNames` (schema version 3): 1 where plain names cover the whole
+// run, 0 for runs of earlier releases, whose kernel values under plain
+// names cover the window of a warm-up.
 // NaN is stored as NULL and read back as NaN; infinities are stored as such.
 // Each run is written in one transaction, so a run is either absent or
 // complete as recorded; complete = 1 only for status "completed" (an
@@ -48,9 +51,14 @@ struct RunRecord {
     std::string end_time;
     std::string status;  // run_status_name(), or "crashed", "timeout", "signal"
     bool complete = false;
-    std::string stderr_text;                                  // kept for failed runs
-    std::string command;                                      // a command line that reproduces the run
-    int64_t warnings = 0;                                     // read back: the run's messages other than breakpoints
+    std::string stderr_text;  // kept for failed runs
+    std::string command;      // a command line that reproduces the run
+    int64_t warnings = 0;     // read back: the run's messages other than breakpoints
+    // Read back: false for a run of an earlier release (results schema
+    // version 2 or older), whose kernel scalars and statistic summaries
+    // under plain names cover the window when it had a warm-up; every run
+    // this release writes has plain names over the whole run.
+    bool whole_run_names = true;
     std::vector<std::pair<std::string, std::string>> attrs;   // runAttr
     std::vector<std::pair<std::string, std::string>> params;  // runParam
 };

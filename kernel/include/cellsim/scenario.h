@@ -103,9 +103,10 @@ struct Settings {
     uint64_t seed = 1;
     std::vector<std::string> model_dirs;  // resolved to absolute paths
     bool clock_seeding = false;           // model generators seeded from the processor clock
-    // Statistics window: the kernel's scalars and statistics restart at
-    // `warmup` and the counters' windowed values are taken from it to the
-    // end. 0: no window (the whole run, as without the setting).
+    // Statistics window: from `warmup` to the end, recorded as "<name>
+    // (window)" copies of the counters and of the kernel's scalars and
+    // statistics (plain names cover the whole run). 0: the window is the
+    // whole run.
     double warmup = 0.0;
     bool warmup_auto = false;      // "auto": the detected transient, found after the run
     double series_interval = 0.0;  // > 0: sample the counters every this many seconds
