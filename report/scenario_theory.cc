@@ -92,6 +92,18 @@ std::string ScenarioTheory::method() const {
         calls, times.handovers_per_call, theory::drawn_time_text(stay));
 }
 
+std::string ScenarioTheory::kind() const {
+    if (!handovers)
+        return "product-form loss formula over the admission region at the model's load (arrivals x the mean call "
+               "duration cut to whole seconds, as the controller holds calls; exact in steady state for Poisson "
+               "calls without handovers, whatever the call-duration distribution: " +
+               no_handovers + ")";
+    return "handover fixed-point approximation over the admission region at the model's load and handovers "
+           "(call durations and stays cut to whole seconds, as the controller draws them; handovers offered by the "
+           "neighbouring cells as an independent Poisson stream; approximate: it ignores the correlation between "
+           "neighbouring cells)";
+}
+
 ScenarioTheory scenario_theory(const Scenario& sc) {
     ScenarioTheory t;
     const Module* source = nullptr;

@@ -26,6 +26,7 @@ struct ScenarioTheory {
     std::string no_handovers;     // without handovers: why there are none, for people
     theory::HandoverTimes times;  // whole-second mean call duration and handovers per call
     std::string method() const;   // how the blocking is computed, exact or approximate, for people
+    std::string kind() const;     // the same without this scenario's numbers (for a campaign's points)
 };
 
 // Reads the resolved scenario (overrides and named parameters applied).
