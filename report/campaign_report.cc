@@ -328,6 +328,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
     for (const std::string& w : campaign::campaign_window_warnings(t))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
+    for (const std::string& n : campaign::campaign_window_notes(t)) page.paragraph("Note: " + n + ".");
     // The messages and warnings the runs reported (stored with each run).
     for (const std::string& line : campaign::warning_summary(t.warnings))
         page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
