@@ -34,19 +34,30 @@ std::map<int64_t, Window> windows_of(const CampaignTable& t) {
     return runs;
 }
 
+// A run whose MSER-5 curve still falls at half the run is rare by chance
+// (6 of 10000 runs of the shipped load campaign, 40000 s against calls of
+// at most 1500 s) and the rule for runs too short: the campaign warns when
+// a tenth of its runs (and at least two) show it, and notes fewer.
+int short_runs(const std::map<int64_t, Window>& runs) {
+    int n = 0;
+    for (const auto& [id, w] : runs)
+        if (!std::isnan(w.transient) && w.share >= 0.5) ++n;
+    return n;
+}
+
+bool short_runs_warn(int n, size_t runs) { return n >= 2 && 10 * (size_t)n >= runs; }
+
 }  // namespace
 
 std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     const std::map<int64_t, Window> runs = windows_of(t);
-    int short_run = 0;
-    for (const auto& [id, w] : runs)
-        if (!std::isnan(w.transient) && w.share >= 0.5) ++short_run;
+    const int n = short_runs(runs);
     std::vector<std::string> out;
-    if (short_run > 0)
+    if (short_runs_warn(n, runs.size()))
         out.push_back(
             fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
                         "longer",
-                        short_run, runs.size()));
+                        n, runs.size()));
     return out;
 }
 
@@ -63,6 +74,12 @@ std::vector<std::string> campaign_window_notes(const CampaignTable& t) {
         }
     }
     std::vector<std::string> out;
+    const int n = short_runs(runs);
+    if (n > 0 && !short_runs_warn(n, runs.size()))
+        out.push_back(
+            fmt::format("in {} of {} runs MSER-5 finds the occupancy still changing at half the run; in "
+                        "so few runs of a campaign that happens by chance too",
+                        n, runs.size()));
     if (after_warmup > 0)
         out.push_back(fmt::format(
             "in {} of {} runs MSER-5 places the end of the start-up transient after the warm-up (the latest at {:g} "

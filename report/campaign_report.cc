@@ -223,7 +223,7 @@ std::vector<std::string> transient_warnings(const CampaignTable& t, const PointT
         out.push_back(fmt::format(
             "The runs start with empty cells, which fill over a few mean call durations ({:g} s at {}): {} {}, the "
             "cells carry {:.2g} % less than the offered load on average, which puts the expected value about "
-            "{:.2g} % below the steady-state theory. {}",
+            "{:.3g} % below the steady-state theory. {}",
             w.call, point_label(t.points[w.point], 0), names, span, 100 * w.deficit, 100 * w.shortfall, remedy));
     };
     say(windowed, windowed_names, fmt::format("counted from the {:g} s warm-up to {:g} s", windowed.from, windowed.to),
