@@ -41,18 +41,30 @@ TEST(ScenarioTheory, ProductFormWheneverHandoversAreOffAndExactOnlyThere) {
     };
     const Case cases[] = {
         {"one cell", {}, false, "exact in steady state"},
-        {"one cell, exponential stays", {"net.queue.Handover Time=exponential (2)"}, false, "hands its calls over to itself"},
-        {"16 cells, constant (1e10)", {grid4, cells16}, false, "\"Handover Time\" \"constant (1e10)\" is longer than the run"},
+        {"one cell, exponential stays",
+         {"net.queue.Handover Time=exponential (2)"},
+         false,
+         "hands its calls over to itself"},
+        {"16 cells, constant (1e10)",
+         {grid4, cells16},
+         false,
+         "\"Handover Time\" \"constant (1e10)\" is longer than the run"},
         {"16 cells, a stay longer than the run",
-         {grid4, cells16, "net.queue.Handover Time=constant (20001)"}, false, "longer than the run"},
+         {grid4, cells16, "net.queue.Handover Time=constant (20001)"},
+         false,
+         "longer than the run"},
         {"16 cells, constant calls end before a constant stay",
          {grid4, cells16, "net.source.Call Duration=constant (70.5)", "net.queue.Handover Time=constant (71)"},
-         false, "every call ends before its \"Handover Time\""},
-        {"16 cells, exponential stays", {grid4, cells16, "net.queue.Handover Time=exponential (2)"}, true,
+         false,
+         "every call ends before its \"Handover Time\""},
+        {"16 cells, exponential stays",
+         {grid4, cells16, "net.queue.Handover Time=exponential (2)"},
+         true,
          "approximate"},
         {"16 cells, constant stays", {grid4, cells16, "net.queue.Handover Time=constant (3)"}, true, "approximate"},
         {"16 cells, a constant stay the calls reach",
-         {grid4, cells16, "net.source.Call Duration=constant (70.5)", "net.queue.Handover Time=constant (70)"}, true,
+         {grid4, cells16, "net.source.Call Duration=constant (70.5)", "net.queue.Handover Time=constant (70)"},
+         true,
          "1 handovers per call"},
     };
     for (const Case& c : cases) {
@@ -71,8 +83,8 @@ TEST(ScenarioTheory, LoadsAreArrivalsTimesTheWholeSecondMean) {
     EXPECT_NEAR(exp5.times.call_mean, 1 / std::expm1(0.2), 1e-12);
     EXPECT_NEAR(exp5.loads.other + exp5.loads.class0, 14 * 4.516655, 1e-4);
     EXPECT_NEAR(exp5.loads.other / (exp5.loads.other + exp5.loads.class0), 0.6, 1e-12);
-    const report::ScenarioTheory constant =
-        report::scenario_theory(short_calls({grid4, cells16, "net.source.Call Duration=constant (70.5)"}));
+    const report::ScenarioTheory constant = report::scenario_theory(
+        short_calls({grid4, cells16, "net.source.Call Duration=constant (70.5)"}));
     EXPECT_EQ(constant.times.call_mean, 70.0);
     EXPECT_NEAR(constant.loads.other + constant.loads.class0, 14 * 70.0 / 16, 1e-9);
 }

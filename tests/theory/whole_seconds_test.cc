@@ -22,8 +22,7 @@ double cut_exponential_pmf(double x, int k) { return std::exp(-k / x) - std::exp
 
 TEST(WholeSeconds, CutIsTheModelsCut) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (double draw : {-5.0, -0.5, 0.0, 0.3, 0.999, 1.0, 69.99, 70.5, 1e9, 2147483646.5, 2147483647.0, 1e10, inf,
-                        nan})
+    for (double draw : {-5.0, -0.5, 0.0, 0.3, 0.999, 1.0, 69.99, 70.5, 1e9, 2147483646.5, 2147483647.0, 1e10, inf, nan})
         EXPECT_EQ(cellsim::theory::whole_seconds(draw), (double)::whole_seconds(draw)) << draw;
 }
 
@@ -74,7 +73,7 @@ TEST(WholeSeconds, HandoversPerCallFollowTheControllersRule) {
         {{Kind::exponential, 70.0}, {Kind::exponential, 20.0}},
         {{Kind::exponential, 30.0}, {Kind::exponential, 0.7}},  // most stays cut to 0
         {{Kind::constant, 70.5}, {Kind::exponential, 9.0}},
-        {{Kind::constant, 70.5}, {Kind::constant, 7.9}},  // stays of 7 s: 10 handovers
+        {{Kind::constant, 70.5}, {Kind::constant, 7.9}},   // stays of 7 s: 10 handovers
         {{Kind::constant, 70.5}, {Kind::constant, 70.2}},  // 70 >= 70: one handover
         {{Kind::constant, 70.5}, {Kind::constant, 71.0}},  // none
         {{Kind::exponential, 40.0}, {Kind::constant, 13.0}},
