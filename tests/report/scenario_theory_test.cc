@@ -10,6 +10,7 @@
 
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
+#include "common/splitmix64.h"
 #include "report/scenario_theory.h"
 #include "theory/admission_region.h"
 
@@ -124,8 +125,9 @@ TEST(ScenarioTheory, ShortCallsMatchTheWholeSecondTheory) {
     const double exact = report::theory_blocking(t, tarq_region());
     const double nominal = theory::product_form_blocking(tarq_region(), {42.0, 28.0}).overall;
     std::vector<double> blocking;
-    for (uint64_t seed = 1; seed <= 6; ++seed) {
-        sc.sim.seed = seed;
+    uint64_t seeds = 1;  // mixed, as a campaign derives its replications' seeds
+    for (int k = 0; k < 6; ++k) {
+        sc.sim.seed = splitmix64_next(seeds) >> 1;
         RunOptions opt;
         opt.console_off = true;
         const RunResults r = run_simulation(sc, opt);
