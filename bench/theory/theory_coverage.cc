@@ -34,8 +34,8 @@ double scalar(const RunResults& r, const std::string& name) {
 
 // The Student-t quantile t(0.975, dof) for small dof; the normal beyond.
 double t975(int dof) {
-    static const double q[] = {0, 12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
-                               2.201, 2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086};
+    static const double q[] = {0,     12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                               2.201, 2.179,  2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086};
     return dof <= 20 ? q[dof] : 1.96;
 }
 

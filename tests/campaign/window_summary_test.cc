@@ -38,7 +38,7 @@ TEST(CampaignWindow, WarnsOnlyWhereTheRunsCallForItAndNotesTheRest) {
         {4, 0, 0, {"in 4 of 50 runs MSER-5 places the end of the start-up transient after the warm-up"}},
         {0, 1, 0, {"in 1 of 50 runs MSER-5 finds the occupancy still changing at half the run"}},
         {3, 4, 0, {"in 4 of 50 runs MSER-5 finds", "in 3 of 50 runs MSER-5 places"}},
-        {0, 5, 1, {}},   // a tenth of the runs: the runs are too short
+        {0, 5, 1, {}},  // a tenth of the runs: the runs are too short
         {0, 50, 1, {}},
     };
     for (const Case& c : cases) {
