@@ -1,8 +1,10 @@
 // Warnings about a run's statistics window, from the scalars the run
 // stored ("warm-up (s)", "transient (s)" and "transient share" of module
-// "simulation"): the warm-up shorter than the start-up transient MSER-5
-// found, or the transient taking half the run or more. The run's table
-// says them per run; campaign/window_summary.h counts the runs of a campaign.
+// "simulation"): the transient taking half the run or more (a warning), and
+// MSER-5's point after the warm-up (a note: the point MSER-5 picks scatters
+// over steady-state stretches too, past an ample warm-up in one run of ten
+// or so, so it shows no bias by itself). The run's table says them per run;
+// campaign/window_summary.h counts the runs of a campaign.
 #ifndef CELLSIM_ANALYSIS_WINDOW_CHECK_H
 #define CELLSIM_ANALYSIS_WINDOW_CHECK_H
 
@@ -20,6 +22,7 @@ inline constexpr const char* transient_share_name = "transient share";
 // and its share of the run (0.5 stands for "half or more": MSER-5 searches
 // the first half of the series).
 std::vector<std::string> window_warnings(double warmup, double transient, double share);
+std::vector<std::string> window_notes(double warmup, double transient, double share);
 
 }  // namespace cellsim::analysis
 

@@ -167,9 +167,11 @@ public:
                 pending_.size(), job_list(queued_),
                 opt_.slurm.wait ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
                                 : fmt::format("`cellsim collect {}` merges them", db_path_));
-        if (opt_.progress && !result_.submitted_only)
-            for (const std::string& w : campaign_window_warnings(load_campaign_table(db_path_)))
-                fmt::print(stderr, "sweep: warning: {}\n", w);
+        if (opt_.progress && !result_.submitted_only) {
+            const CampaignTable table = load_campaign_table(db_path_);
+            for (const std::string& w : campaign_window_warnings(table)) fmt::print(stderr, "sweep: warning: {}\n", w);
+            for (const std::string& n : campaign_window_notes(table)) fmt::print(stderr, "sweep: note: {}\n", n);
+        }
         if (result_.interrupted) result_.exit_status = 130;
         else if (result_.failed > 0 || (result_.still_queued > 0 && !result_.submitted_only && opt_.slurm.wait))
             result_.exit_status = 1;

@@ -15,11 +15,14 @@ using analysis::transient_share_name;
 using analysis::warmup_name;
 using analysis::window_module;
 
-std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Window {
-        double warmup = 0, transient = nan, share = nan;
-    };
+namespace {
+
+struct Window {
+    double warmup = 0, transient = std::numeric_limits<double>::quiet_NaN(),
+           share = std::numeric_limits<double>::quiet_NaN();
+};
+
+std::map<int64_t, Window> windows_of(const CampaignTable& t) {
     std::map<int64_t, Window> runs;
     for (const StoredScalar& s : t.scalars) {
         if (s.module != window_module) continue;
@@ -28,25 +31,61 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
         if (s.name == transient_name) w.transient = s.value;
         if (s.name == transient_share_name) w.share = s.value;
     }
-    int short_warmup = 0, short_run = 0;
-    double longest = 0;
-    for (const auto& [id, w] : runs) {
-        if (std::isnan(w.transient)) continue;
-        if (w.share >= 0.5) ++short_run;
-        else if (w.warmup < w.transient) ++short_warmup;
-        longest = std::max(longest, w.transient);
-    }
+    return runs;
+}
+
+// A run whose MSER-5 curve still falls at half the run is rare by chance
+// (6 of 10000 runs of the shipped load campaign, 40000 s against calls of
+// at most 1500 s) and the rule for runs too short: the campaign warns when
+// a tenth of its runs (and at least two) show it, and notes fewer.
+int short_runs(const std::map<int64_t, Window>& runs) {
+    int n = 0;
+    for (const auto& [id, w] : runs)
+        if (!std::isnan(w.transient) && w.share >= 0.5) ++n;
+    return n;
+}
+
+bool short_runs_warn(int n, size_t runs) { return n >= 2 && 10 * (size_t)n >= runs; }
+
+}  // namespace
+
+std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
+    const std::map<int64_t, Window> runs = windows_of(t);
+    const int n = short_runs(runs);
     std::vector<std::string> out;
-    if (short_warmup > 0)
-        out.push_back(
-            fmt::format("{} of {} runs have a warm-up shorter than their detected start-up transient (MSER-5; "
-                        "the longest {:g} s): raise simulation.warmup, or use warmup = \"auto\"",
-                        short_warmup, runs.size(), longest));
-    if (short_run > 0)
+    if (short_runs_warn(n, runs.size()))
         out.push_back(
             fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
                         "longer",
-                        short_run, runs.size()));
+                        n, runs.size()));
+    return out;
+}
+
+std::vector<std::string> campaign_window_notes(const CampaignTable& t) {
+    const std::map<int64_t, Window> runs = windows_of(t);
+    int after_warmup = 0;
+    double latest = 0, warmup = 0;
+    for (const auto& [id, w] : runs) {
+        if (std::isnan(w.transient) || w.share >= 0.5 || !(w.warmup < w.transient)) continue;
+        ++after_warmup;
+        if (w.transient > latest) {
+            latest = w.transient;
+            warmup = w.warmup;
+        }
+    }
+    std::vector<std::string> out;
+    const int n = short_runs(runs);
+    if (n > 0 && !short_runs_warn(n, runs.size()))
+        out.push_back(
+            fmt::format("in {} of {} runs MSER-5 finds the occupancy still changing at half the run; in "
+                        "so few runs of a campaign that happens by chance too",
+                        n, runs.size()));
+    if (after_warmup > 0)
+        out.push_back(fmt::format(
+            "in {} of {} runs MSER-5 places the end of the start-up transient after the warm-up (the latest at {:g} "
+            "s, warm-up {:g} s); the point it picks scatters over steady-state stretches too, so this alone shows "
+            "no bias: a sweep with a longer warm-up (or warmup = \"auto\") shows whether the windowed values move",
+            after_warmup, runs.size(), latest, warmup));
     return out;
 }
 

@@ -12,6 +12,8 @@
 namespace cellsim::campaign {
 
 std::vector<std::string> campaign_window_warnings(const CampaignTable& t);
+// Information, printed as notes: the runs whose MSER-5 point lies after the warm-up.
+std::vector<std::string> campaign_window_notes(const CampaignTable& t);
 
 }  // namespace cellsim::campaign
 

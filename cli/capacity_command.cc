@@ -4,10 +4,12 @@
 //                                          calls, the largest number of
 //                                          class-0 calls the test accepts
 //   cellsim capacity --test T --calls N1,N0 the decision and the powers
-//   cellsim capacity --test T --offered A1,A0 [--call-mean S --stay-mean S]
+//   cellsim capacity --test T --offered A1,A0 [--call-mean X [--stay-mean S]]
 //                                          the blocking of each class for
 //                                          A1 other-class and A0 class-0
-//                                          Erlangs per cell (theory/)
+//                                          Erlangs per cell (theory/), at
+//                                          the models' whole-second calls
+//                                          of "exponential (X)"
 //
 // Tests: tarq (TARQ_subnet-scenario1), umts and tarq-dual (the two tests of
 // UMTSandTARQ_subnet-scenario1, which also take --alpha A, the
@@ -35,6 +37,7 @@
 #include "subcommand.h"
 #include "theory/admission_region.h"
 #include "theory/loss_formula.h"
+#include "theory/whole_seconds.h"
 
 namespace {
 
@@ -144,48 +147,74 @@ int show_region(const AdmitFunction& admit) {
 }
 
 // --offered A1,A0: the blocking of each class from the loss formula over
-// the whole region; with --call-mean and --stay-mean, by the handover
-// fixed point.
+// the whole region at those Erlangs; with --call-mean X the Erlangs are
+// arrivals x X, the calls "exponential (X)" cut to whole seconds as the
+// models cut them; with --stay-mean S too, by the handover fixed point with
+// "Handover Time" "exponential (S)", cut likewise.
 int show_blocking(const AdmitFunction& admit) {
-    const cellsim::theory::ClassLoads loads{opt.offered[0], opt.offered[1]};
+    using cellsim::theory::DrawnTime;
     for (double a : opt.offered)
         if (!std::isfinite(a) || a < 0)
             throw cellsim::cli::UsageError(fmt::format("--offered: {} is not an offered load in Erlangs", a));
-    const bool handovers = opt.call_mean_option->count() > 0 || opt.stay_mean_option->count() > 0;
-    if (handovers && (opt.call_mean_option->count() == 0 || opt.stay_mean_option->count() == 0))
-        throw cellsim::cli::UsageError("--call-mean and --stay-mean go together (the handover fixed point needs both)");
-    if (handovers && (!(opt.call_mean > 0) || !std::isfinite(opt.call_mean) || !(opt.stay_mean > 0)))
-        throw cellsim::cli::UsageError("--call-mean and --stay-mean: mean durations in seconds, positive");
+    const bool whole_seconds = opt.call_mean_option->count() > 0;
+    const bool handovers = opt.stay_mean_option->count() > 0;
+    if (handovers && !whole_seconds)
+        throw cellsim::cli::UsageError("--stay-mean needs --call-mean (the handover fixed point needs both)");
+    if (whole_seconds && (!(opt.call_mean > 0) || !std::isfinite(opt.call_mean)))
+        throw cellsim::cli::UsageError(
+            fmt::format("--call-mean: {} is not a mean call duration (seconds, positive and finite)", opt.call_mean));
+    if (handovers && !(opt.stay_mean > 0))
+        throw cellsim::cli::UsageError(
+            fmt::format("--stay-mean: {} is not a mean stay in a cell (seconds, positive)", opt.stay_mean));
+    const DrawnTime call{DrawnTime::Kind::exponential, opt.call_mean};
+    const DrawnTime stay{DrawnTime::Kind::exponential, opt.stay_mean};
+    // The models hold a call for its duration cut to whole seconds.
+    const double held = whole_seconds ? cellsim::theory::whole_second_mean(call) : 0;
+    const double scale = whole_seconds ? held / opt.call_mean : 1.0;
+    const cellsim::theory::ClassLoads loads{opt.offered[0] * scale, opt.offered[1] * scale};
     const std::vector<int> limits = cellsim::theory::region_limits(admit);
     cellsim::theory::Blocking b;
     std::string method, method_text;
-    double handover_rate = 0;
+    double handover_rate = 0, per_call = 0;
+    const std::string load_text =
+        whole_seconds ? fmt::format(
+                            "calls of \"exponential ({:g})\" held {:.6g} s on average once cut to whole "
+                            "seconds, as the models hold them: {:.6g} + {:.6g} Erlangs",
+                            opt.call_mean, held, loads.other, loads.class0)
+                      : "at the Erlangs given, arrivals x the mean time a call holds its cell";
     if (handovers) {
-        const cellsim::theory::FixedPoint fp = cellsim::theory::handover_fixed_point(limits, loads,
-                                                                                     {opt.call_mean, opt.stay_mean});
+        per_call = cellsim::theory::handovers_per_call(call, stay);
+        const cellsim::theory::FixedPoint fp = cellsim::theory::handover_fixed_point(limits, loads, {held, per_call});
         b = fp.blocking;
         handover_rate = fp.handover_rate;
         method = "handover fixed point";
         method_text = fmt::format(
-            "handover fixed-point approximation (mean call {:g} s, mean stay {:g} s; handovers offered by the "
-            "neighbours, {:.6g} per second per cell)",
-            opt.call_mean, opt.stay_mean, handover_rate);
+            "handover fixed-point approximation ({}; {:.6g} handovers per call with stays \"exponential ({:g})\" "
+            "cut to whole seconds; handovers offered by the neighbours, {:.6g} per second per cell; approximate: it "
+            "ignores the correlation between neighbouring cells)",
+            load_text, per_call, opt.stay_mean, handover_rate);
     } else {
         b = cellsim::theory::product_form_blocking(limits, loads);
         method = "product form";
-        method_text =
-            "product-form loss formula over the admission region (exact without handovers, for any "
-            "holding-time distribution)";
+        method_text = fmt::format(
+            "product-form loss formula over the admission region ({}; exact for Poisson calls without handovers, "
+            "whatever the holding-time distribution)",
+            load_text);
     }
     if (opt.json) {
         fmt::print("{{\"test\": \"{}\", {}, \"offered\": {{\"other\": {}, \"class0\": {}}}, \"method\": \"{}\", ",
-                   opt.test, json_setting(), json_number(loads.other), json_number(loads.class0), method);
-        if (handovers) fmt::print("\"handover_rate\": {}, ", json_number(handover_rate));
+                   opt.test, json_setting(), json_number(opt.offered[0]), json_number(opt.offered[1]), method);
+        if (whole_seconds)
+            fmt::print("\"whole_second_call_mean\": {}, \"offered_whole_seconds\": {{\"other\": {}, \"class0\": {}}}, ",
+                       json_number(held), json_number(loads.other), json_number(loads.class0));
+        if (handovers)
+            fmt::print("\"handovers_per_call\": {}, \"handover_rate\": {}, ", json_number(per_call),
+                       json_number(handover_rate));
         fmt::print("\"blocking\": {{\"other\": {}, \"class0\": {}, \"overall\": {}}}}}\n", json_number(b.other),
                    json_number(b.class0), json_number(b.overall));
     } else {
         fmt::print("test {}: {:g} other-class + {:g} class-0 Erlangs offered per cell, all calls {}\n", opt.test,
-                   loads.other, loads.class0, text_setting());
+                   opt.offered[0], opt.offered[1], text_setting());
         fmt::print("{}\n", method_text);
         fmt::print("  blocking  other-class {:.6g}  class-0 {:.6g}  overall {:.6g}\n", b.other, b.class0, b.overall);
     }
@@ -210,10 +239,13 @@ void setup(CLI::App& app) {
         ->delimiter(',')
         ->expected(2)
         ->excludes(calls);
-    opt.call_mean_option = app.add_option("--call-mean", opt.call_mean,
-                                          "with --offered: mean call duration in seconds (handovers)");
-    opt.stay_mean_option = app.add_option("--stay-mean", opt.stay_mean,
-                                          "with --offered: mean stay in a cell before a handover, in seconds");
+    opt.call_mean_option = app.add_option(
+        "--call-mean", opt.call_mean,
+        "with --offered: X of the calls' \"exponential (X)\" (the Erlangs are arrivals x X), "
+        "cut to whole seconds as the models cut them");
+    opt.stay_mean_option = app.add_option(
+        "--stay-mean", opt.stay_mean,
+        "with --offered and --call-mean: S of \"Handover Time\" \"exponential (S)\" (handovers)");
     app.add_option("--max", opt.max_other, "largest number of other-class calls in the region table")
         ->check(cellsim::cli::at_least(0, "other-class calls"))
         ->capture_default_str();

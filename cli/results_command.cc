@@ -159,6 +159,7 @@ int run() {
     if (t.param_names.empty()) numeric_from = 2;
     print_table(header, rows, numeric_from, header.size() - (plain ? 0 : 1));
     for (const std::string& w : campaign::campaign_window_warnings(t)) fmt::print("\nwarning: {}\n", w);
+    for (const std::string& n : campaign::campaign_window_notes(t)) fmt::print("\nnote: {}\n", n);
 
     if (opt.provenance) print_provenance(t);
 

@@ -234,9 +234,9 @@ int run() {
 
     std::vector<DerivedScalar> derived;
     std::vector<std::string> metric_problems;
-    std::vector<std::string> window_warnings;
+    std::vector<std::string> window_warnings, window_notes;
     if (res.status == RunStatus::Completed) {
-        window_warnings = steady::analyse_run(sc, res);
+        window_warnings = steady::analyse_run(sc, res, &window_notes);
         derived = metrics.evaluate(res.scalars, &metric_problems);
         steady::add_batch_means(res, metrics);
     }
@@ -260,6 +260,7 @@ int run() {
         print_run_report(stderr, res, opt.all, derived);
         print_batch_means(stderr, res);
         for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
+        for (const auto& n : window_notes) fmt::print(stderr, "note: {}\n", n);
         // A scenario chooses the code it runs (model_dirs): say which.
         for (const auto& [deliverable, path] : res.library_versions)
             for (const auto& [name, value] : record.attrs)

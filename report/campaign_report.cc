@@ -44,12 +44,17 @@ bool is_number(const std::string& s, double& v) {
 // once per test.
 struct PointTheory {
     std::vector<std::optional<ScenarioTheory>> of_point;
-    std::vector<double> blocking;            // new-call blocking per point, NaN where not determined
-    std::string method;                      // of the first determined point
-    std::string why_not;                     // of the first point that is not
-    std::set<std::string> blocking_metrics;  // derived metrics that are the new-call blocking probability
-    std::vector<double> handover_drop;       // refused handovers over attempts, per point (fixed point only)
-    std::set<std::string> handover_metrics;  // derived metrics that are that probability
+    std::vector<double> blocking;                     // new-call blocking per point, NaN where not determined
+    std::string method;                               // how the points' theory is computed (each kind once)
+    bool approximate = false;                         // some point's theory is the fixed point
+    bool exact = false;                               // some point's is the product form
+    std::vector<double> warmup, duration;             // per point, of its scenario (warm-up NaN: "auto")
+    std::set<std::string> windowed_blocking;          // of blocking_metrics, those over the window
+    std::map<std::string, std::vector<int>> regions;  // per admission test
+    std::string why_not;                              // of the first point that is not
+    std::set<std::string> blocking_metrics;           // derived metrics that are the new-call blocking probability
+    std::vector<double> handover_drop;                // refused handovers over attempts, per point (fixed point only)
+    std::set<std::string> handover_metrics;           // derived metrics that are that probability
 };
 
 PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows, const ReportOptions& options) {
@@ -57,9 +62,11 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
     pt.of_point.resize(t.points.size());
     pt.blocking.assign(t.points.size(), NAN);
     pt.handover_drop.assign(t.points.size(), NAN);
+    pt.warmup.assign(t.points.size(), NAN);
+    pt.duration.assign(t.points.size(), NAN);
     std::map<int64_t, const RunRow*> row_of;
     for (const RunRow& r : rows) row_of[r.run_id] = &r;
-    std::map<std::string, std::vector<int>> regions;
+    std::map<std::string, std::vector<int>>& regions = pt.regions;
     for (size_t p = 0; p < t.points.size(); ++p) {
         // The first run of the point tells its scenario.
         size_t run = 0;
@@ -89,6 +96,7 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
         const TheoryMetrics declared = theory_metrics(*sc, th);
         pt.blocking_metrics.insert(declared.blocking.begin(), declared.blocking.end());
         pt.handover_metrics.insert(declared.handover.begin(), declared.handover.end());
+        pt.windowed_blocking.insert(declared.windowed_blocking.begin(), declared.windowed_blocking.end());
         auto region = regions.find(th.test);
         if (region == regions.end()) {
             const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(th.test), {},
@@ -97,7 +105,12 @@ PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows
         }
         pt.blocking[p] = theory_blocking(th, region->second);
         if (th.handovers) pt.handover_drop[p] = theory_handover_drop(th, region->second);
-        if (pt.method.empty()) pt.method = th.method();
+        const std::string kind = th.kind();
+        if (pt.method.find(kind) == std::string::npos)
+            pt.method += (pt.method.empty() ? "" : "; elsewhere the ") + kind;
+        (th.handovers ? pt.approximate : pt.exact) = true;
+        pt.warmup[p] = sc->sim.warmup_auto ? NAN : sc->sim.warmup;
+        pt.duration[p] = sc->sim.duration;
         pt.of_point[p] = th;
     }
     return pt;
@@ -118,16 +131,77 @@ std::string file_name(const std::string& title) {
 
 namespace {
 
-std::string run_attr(const RunRow& row, const std::string& name) {
-    for (const auto& [k, v] : row.record.attrs)
-        if (k == name) return v;
-    return "";
-}
-
 std::string point_label(const campaign::ParamPoint& point, size_t from) {
     std::string s;
     for (size_t i = from; i < point.size(); ++i) s += (s.empty() ? "" : ", ") + point[i].path + "=" + point[i].value;
     return s;
+}
+
+// The share of the offered load that runs starting with empty cells have
+// not reached yet, averaged over [from, to]: the calls in progress at t are
+// the offered load times the probability that a call in steady state began
+// less than t ago (1 - e^(-t/x) for exponential durations of mean x,
+// t / d up to d for a constant d).
+double load_deficit(const ScenarioTheory& th, double from, double to) {
+    if (!(to > from)) return NAN;
+    if (th.call.kind == theory::DrawnTime::Kind::constant) {
+        const double d = th.times.call_mean;
+        if (from >= d) return 0;
+        const double hi = std::min(to, d);
+        return ((hi - from) - (hi * hi - from * from) / (2 * d)) / (to - from);
+    }
+    const double x = th.call.value;
+    return x * (std::exp(-from / x) - std::exp(-to / x)) / (to - from);
+}
+
+// Where the start-up transient left in a blocking metric's counts lowers
+// its expected value below the steady-state theory by more than this share:
+// the theory at the load the cells carry on average over the counted span
+// against the theory at the offered load.
+constexpr double transient_shortfall_limit = 0.02;
+
+std::vector<std::string> transient_warnings(const CampaignTable& t, const PointTheory& pt) {
+    struct Worst {
+        double shortfall = 0, deficit = 0, from = 0, to = 0, call = 0;
+        size_t point = 0;
+    };
+    Worst windowed, whole;
+    for (size_t p = 0; p < pt.of_point.size(); ++p) {
+        if (!pt.of_point[p] || !(pt.blocking[p] > 0)) continue;
+        const ScenarioTheory& th = *pt.of_point[p];
+        auto judge = [&](Worst& w, double from) {
+            const double deficit = load_deficit(th, from, pt.duration[p]);
+            if (!(deficit > 0)) return;
+            ScenarioTheory lighter = th;
+            lighter.loads = {th.loads.other * (1 - deficit), th.loads.class0 * (1 - deficit)};
+            const double shortfall = 1 - theory_blocking(lighter, pt.regions.at(th.test)) / pt.blocking[p];
+            if (shortfall > w.shortfall) w = {shortfall, deficit, from, pt.duration[p], th.times.call_mean, p};
+        };
+        judge(whole, 0);
+        if (!std::isnan(pt.warmup[p])) judge(windowed, pt.warmup[p]);
+    }
+    std::string plain_names, windowed_names;
+    for (const std::string& n : pt.blocking_metrics) {
+        std::string& names = pt.windowed_blocking.count(n) ? windowed_names : plain_names;
+        names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", n);
+    }
+    std::vector<std::string> out;
+    auto say = [&](const Worst& w, const std::string& names, const std::string& span, const std::string& remedy) {
+        if (names.empty() || w.shortfall <= transient_shortfall_limit) return;
+        out.push_back(fmt::format(
+            "The runs start with empty cells, which fill over a few mean call durations ({:g} s at {}): {} {}, the "
+            "cells carry {:.2g} % less than the offered load on average, which puts the expected value about "
+            "{:.3g} % below the steady-state theory. {}",
+            w.call, point_label(t.points[w.point], 0), names, span, 100 * w.deficit, 100 * w.shortfall, remedy));
+    };
+    say(windowed, windowed_names, fmt::format("counted from the {:g} s warm-up to {:g} s", windowed.from, windowed.to),
+        "A longer warm-up brings the two together.");
+    say(whole, plain_names,
+        fmt::format("counted over the whole run (0 to {:g} s; whole-run counts, which the warm-up "
+                    "does not cut)",
+                    whole.to),
+        "Longer runs, or the windowed counts (\"(window)\") from a warm-up, bring the two together.");
+    return out;
 }
 
 void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t, const std::vector<RunRow>& rows) {
@@ -228,6 +302,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     for (const std::string& w : campaign::campaign_window_warnings(t))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
+    for (const std::string& n : campaign::campaign_window_notes(t)) page.paragraph("Note: " + n + ".");
     // The messages and warnings the runs reported (stored with each run).
     for (const std::string& line : campaign::warning_summary(t.warnings))
         page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
@@ -237,20 +312,8 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         if (!theory.method.empty()) {
             page.paragraph("Theory: the dashed line is the new-call blocking probability from the " + theory.method +
                            ", for the offered load of each point.");
-            // Cells start empty and fill over a few mean call durations.
-            double longest_call = 0;
-            for (const auto& th : theory.of_point)
-                if (th) longest_call = std::max(longest_call, th->times.call_mean);
-            const double duration = rows.empty() ? 0 : std::atof(run_attr(rows.front(), "duration").c_str());
-            if (duration > 0 && duration < 20 * longest_call)
-                page.add_html("<p class=\"warn\">" +
-                              html_escape(fmt::format(
-                                  "The runs last {:g} s and start with empty cells, which fill over a few mean call "
-                                  "durations (up to {:g} s here): the simulated blocking includes that transient and "
-                                  "lies below the steady-state theory. Longer runs, or a warm-up period left out of "
-                                  "the statistics, bring the two together.",
-                                  duration, longest_call)) +
-                              "</p>");
+            for (const std::string& w : transient_warnings(t, theory))
+                page.add_html("<p class=\"warn\">" + html_escape(w) + "</p>");
         } else if (!theory.why_not.empty()) page.paragraph("No theory curve: " + theory.why_not + ".");
     }
 
@@ -320,8 +383,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
             return x_numeric && a.x < b.x;
         });
         if (with_theory)
-            chart.theory_label = theory.method.rfind("handover", 0) == 0 ? "theory (fixed point)"
-                                                                         : "theory (product form)";
+            chart.theory_label = !theory.exact         ? "theory (fixed point, approximate)"
+                                 : !theory.approximate ? "theory (product form, exact)"
+                                                       : "theory";
         std::vector<std::string> header = {x_name.empty() ? "point" : x_name};
         if (!series_title.empty()) header.push_back(series_title);
         for (const char* h : {"n", "mean", "95% CI low", "95% CI high"}) header.push_back(h);

@@ -12,6 +12,7 @@
 
 #include "analysis/derived_metrics.h"
 #include "campaign/earlier_names.h"
+#include "analysis/window_check.h"
 #include "cellsim/results_db.h"
 #include "report/campaign_report.h"
 #include "report/chart_specs.h"
@@ -174,6 +175,9 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     const Window window = window_of(scalars);
     for (const std::string& w : window_warnings_of(window))
         page.add_html("<p class=\"warn\">warning: " + html_escape(w) + "</p>");
+    for (const std::string& n :
+         cellsim::analysis::window_notes(std::isnan(window.warmup) ? 0 : window.warmup, window.transient, window.share))
+        page.paragraph("Note: " + n + ".");
 
     // Scalars of the models and derived metrics.
     std::vector<std::vector<std::string>> model, kernel;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <fmt/core.h>
@@ -66,26 +67,44 @@ double number_of(const Module& m, const char* name, double otherwise) {
     return otherwise;
 }
 
-// The mean of a distribution text the theory can use, NaN otherwise.
-double mean_of(const std::string& text, bool exponential_only) {
+// A time the theory can use (exponential, or constant when `constant_too`).
+std::optional<theory::DrawnTime> drawn_time(const std::string& text, bool constant_too) {
     const DistText d = parse_dist(text);
-    if (!(d.first > 0)) return NAN;
-    if (d.name == "exponential") return d.first;
-    if (!exponential_only && d.name == "constant") return d.first;
-    return NAN;
+    if (d.name == "exponential" && d.first >= 0)
+        return theory::DrawnTime{theory::DrawnTime::Kind::exponential, d.first};
+    if (constant_too && d.name == "constant" && !std::isnan(d.first))
+        return theory::DrawnTime{theory::DrawnTime::Kind::constant, d.first};
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::string ScenarioTheory::method() const {
+    const std::string calls = fmt::format(
+        "calls of \"{}\" last {:.6g} s on average once cut to whole seconds, as the model holds them",
+        theory::drawn_time_text(call), times.call_mean);
     if (!handovers)
-        return "product-form loss formula over the admission region (exact without handovers, whatever the call "
-               "duration distribution)";
+        return fmt::format(
+            "product-form loss formula over the admission region ({}; exact in steady state for Poisson calls "
+            "without handovers, whatever the call-duration distribution: {})",
+            calls, no_handovers);
     return fmt::format(
-        "handover fixed-point approximation over the admission region (mean call {:g} s, mean stay "
-        "in a cell {:g} s; handovers offered by the neighbouring cells as an independent Poisson "
-        "stream, holding time in a cell the shorter of the remaining call and the stay)",
-        times.call_mean, times.stay_mean);
+        "handover fixed-point approximation over the admission region ({}, {:.6g} handovers per call with "
+        "\"Handover Time\" \"{}\"; handovers offered by the neighbouring cells as an independent Poisson "
+        "stream; approximate: it ignores the correlation between neighbouring cells)",
+        calls, times.handovers_per_call, theory::drawn_time_text(stay));
+}
+
+std::string ScenarioTheory::kind() const {
+    if (!handovers)
+        return "product-form loss formula over the admission region at the model's load (arrivals x the mean call "
+               "duration cut to whole seconds, as the controller holds calls; exact in steady state for Poisson "
+               "calls without handovers, whatever the call-duration distribution: " +
+               no_handovers + ")";
+    return "handover fixed-point approximation over the admission region at the model's load and handovers "
+           "(call durations and stays cut to whole seconds, as the controller draws them; handovers offered by the "
+           "neighbouring cells as an independent Poisson stream; approximate: it ignores the correlation between "
+           "neighbouring cells)";
 }
 
 ScenarioTheory scenario_theory(const Scenario& sc) {
@@ -115,32 +134,55 @@ ScenarioTheory scenario_theory(const Scenario& sc) {
     t.queue_module = queue_path;
     const double g = number_of(*queue, "Network Grid Size", 3);
     t.grid_size = (g >= 1 && g <= 16 && g == std::floor(g)) ? (int)g : 3;  // the controller's own rule
-    const double interarrival = mean_of(text_of(*source, "Call Interarrival Time"), true);
-    if (std::isnan(interarrival)) {
+    const std::optional<theory::DrawnTime> interarrival = drawn_time(text_of(*source, "Call Interarrival Time"), false);
+    if (!interarrival || !(interarrival->value > 0)) {
         t.why_not = "the loss formulas need Poisson arrivals: \"Call Interarrival Time\" is not exponential";
         return t;
     }
-    const double call_mean = mean_of(text_of(*source, "Call Duration"), false);
-    if (std::isnan(call_mean)) {
+    const std::optional<theory::DrawnTime> call = drawn_time(text_of(*source, "Call Duration"), true);
+    if (!call) {
         t.why_not = "\"Call Duration\" has no mean the report knows (exponential or constant)";
+        return t;
+    }
+    t.call = *call;
+    t.times.call_mean = theory::whole_second_mean(t.call);
+    if (!(t.times.call_mean > 0)) {
+        t.why_not = "every call lasts 0 s once cut to whole seconds: no call holds a cell";
         return t;
     }
     if (number_of(*source, "Start Time", 0) != 0 || number_of(*source, "Stop Time", -1) >= 0) {
         t.why_not = "the source does not generate calls for the whole run (\"Start Time\" 0, \"Stop Time\" -1)";
         return t;
     }
-    const double offered = call_mean / interarrival /
-                           (t.grid_size * t.grid_size);  // the controller draws cells uniformly
+    // The controller holds a call for its whole-second duration and draws
+    // cells uniformly.
+    const double offered = t.times.call_mean / interarrival->value / (t.grid_size * t.grid_size);
     t.loads = {offered * tarq_source_other_share, offered * (1 - tarq_source_other_share)};
     const std::string stay_text = text_of(*queue, "Handover Time");
-    const double stay = mean_of(stay_text, true);
-    if (std::isnan(stay)) {
-        t.why_not = "the handover approximation needs an exponential \"Handover Time\"";
+    const std::optional<theory::DrawnTime> stay = drawn_time(stay_text, true);
+    if (stay) {
+        t.stay = *stay;
+        t.times.handovers_per_call = theory::handovers_per_call(t.call, t.stay);
+        if (std::isinf(t.times.handovers_per_call)) {
+            t.why_not = "\"Handover Time\" is cut to 0 s: every call hands over again and again at once";
+            return t;
+        }
+    }
+    if (t.grid_size == 1) {
+        // Its calls hand over to the cell they leave, which admits them
+        // again (its own calls less one), so each holds it for its duration.
+        t.no_handovers = "a single cell hands its calls over to itself";
+    } else if (stay && stay->kind == theory::DrawnTime::Kind::constant &&
+               theory::whole_seconds(stay->value) > sc.sim.duration) {
+        t.no_handovers = fmt::format("\"Handover Time\" \"{}\" is longer than the run", stay_text);
+    } else if (stay && t.times.handovers_per_call == 0) {
+        t.no_handovers = fmt::format("every call ends before its \"Handover Time\" \"{}\"", stay_text);
+    } else if (!stay) {
+        t.why_not = "the handover approximation needs an exponential or constant \"Handover Time\"";
         return t;
     }
-    // A single cell hands over to itself: its calls stay, as without handovers.
-    t.handovers = t.grid_size > 1;
-    t.times = {call_mean, stay};
+    t.handovers = t.no_handovers.empty();
+    if (!t.handovers) t.times.handovers_per_call = 0;
     t.determined = true;
     return t;
 }
@@ -152,11 +194,8 @@ double theory_blocking(const ScenarioTheory& t, const std::vector<int>& limits) 
 
 double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& limits) {
     const theory::FixedPoint fp = theory::handover_fixed_point(limits, t.loads, t.times);
-    // h_i = rho_i (mu + eta) - lambda_i, lambda_i = A_i mu.
-    const double mu = 1 / t.times.call_mean, leave = mu + 1 / t.times.stay_mean;
-    const double h_other = fp.cell_loads.other * leave - t.loads.other * mu;
-    const double h_class0 = fp.cell_loads.class0 * leave - t.loads.class0 * mu;
-    return (h_other * fp.blocking.other + h_class0 * fp.blocking.class0) / (h_other + h_class0);
+    const theory::ClassLoads& h = fp.handover_rates;
+    return (h.other * fp.blocking.other + h.class0 * fp.blocking.class0) / (h.other + h.class0);
 }
 
 namespace {
@@ -175,10 +214,10 @@ TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th) {
     TheoryMetrics out;
     const std::string& q = th.queue_module;
     // Plain ratios, over the whole run or over the window.
-    std::set<std::string> ratios;
+    std::map<std::string, bool> ratios;  // the expression, and whether it is over the window
     for (const char* span : {"", " (window)"})
-        ratios.insert(squeezed(
-            fmt::format("{{{0}:newcall_drop{1}}}/{{{0}:Input Stream 0.Packets Received (packets){1}}}", q, span)));
+        ratios[squeezed(fmt::format("{{{0}:newcall_drop{1}}}/{{{0}:Input Stream 0.Packets Received (packets){1}}}", q,
+                                    span))] = *span != '\0';
     // Probabilities { events, trials } of the same counts.
     struct Parts {
         std::string events, trials;
@@ -196,7 +235,10 @@ TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th) {
     std::map<std::pair<std::string, size_t>, int> blocking_parts, handover_parts;
     for (const DerivedMetric& m : sc.metrics) {
         const std::string e = squeezed(m.expression);
-        if (ratios.count(e)) out.blocking.insert(m.name);
+        if (auto r = ratios.find(e); r != ratios.end()) {
+            out.blocking.insert(m.name);
+            if (r->second) out.windowed_blocking.insert(m.name);
+        }
         const std::string of = campaign::probability_of(m.name);
         if (of.empty()) continue;
         const bool is_events = m.name.ends_with(" (events)");
@@ -208,7 +250,10 @@ TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th) {
         }
     }
     for (const auto& [key, parts] : blocking_parts)
-        if (parts == 3) out.blocking.insert(key.first);
+        if (parts == 3) {
+            out.blocking.insert(key.first);
+            if (key.second == 1) out.windowed_blocking.insert(key.first);
+        }
     if (th.handovers)
         for (const auto& [key, parts] : handover_parts)
             if (parts == 3) out.handover.insert(key.first);

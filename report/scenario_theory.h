@@ -1,6 +1,7 @@
 // The teletraffic theory a scenario's parameters determine: which
-// admission region, which offered loads per cell, and whether the product
-// form is exact or the handover fixed point approximates.
+// admission region, which offered loads per cell (at the models'
+// whole-second call durations), and whether the product form holds
+// exactly or the handover fixed point approximates.
 #ifndef CELLSIM_REPORT_SCENARIO_THEORY_H
 #define CELLSIM_REPORT_SCENARIO_THEORY_H
 
@@ -9,6 +10,7 @@
 
 #include "cellsim/scenario.h"
 #include "theory/loss_formula.h"
+#include "theory/whole_seconds.h"
 
 namespace cellsim::report {
 
@@ -18,10 +20,14 @@ struct ScenarioTheory {
     std::string test;          // the admission test ("tarq")
     std::string queue_module;  // "net.queue"
     int grid_size = 0;
-    theory::ClassLoads loads;     // new-call Erlangs per cell
-    bool handovers = false;       // false: product form, exact
-    theory::HandoverTimes times;  // with handovers
-    std::string method() const;   // how the blocking is computed, for people
+    theory::DrawnTime call;       // "Call Duration" before the cut
+    theory::DrawnTime stay;       // "Handover Time" before the cut (when it is one the theory reads)
+    theory::ClassLoads loads;     // new-call Erlangs per cell: arrivals x mean whole-second duration
+    bool handovers = false;       // false: the product form, exact in steady state
+    std::string no_handovers;     // without handovers: why there are none, for people
+    theory::HandoverTimes times;  // whole-second mean call duration and handovers per call
+    std::string method() const;   // how the blocking is computed, exact or approximate, for people
+    std::string kind() const;     // the same without this scenario's numbers (for a campaign's points)
 };
 
 // Reads the resolved scenario (overrides and named parameters applied).
@@ -44,6 +50,7 @@ double theory_handover_drop(const ScenarioTheory& t, const std::vector<int>& lim
 struct TheoryMetrics {
     std::set<std::string> blocking;
     std::set<std::string> handover;
+    std::set<std::string> windowed_blocking;  // of blocking, those over the window
 };
 TheoryMetrics theory_metrics(const Scenario& sc, const ScenarioTheory& th);
 

@@ -21,7 +21,7 @@ bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name;
 
 }  // namespace
 
-std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
+std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r, std::vector<std::string>* notes) {
     std::vector<std::string> warnings;
     if (sc.sim.warmup > 0 && !(sc.sim.warmup < sc.sim.duration))
         warnings.push_back(
@@ -82,6 +82,8 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r) {
     }
     const double warmup = sc.sim.warmup_auto ? r.window_start : sc.sim.warmup;
     for (std::string& w : analysis::window_warnings(warmup, transient, share)) warnings.push_back(std::move(w));
+    if (notes)
+        for (std::string& n : analysis::window_notes(warmup, transient, share)) notes->push_back(std::move(n));
     return warnings;
 }
 

@@ -9,8 +9,8 @@
 // - batch means: the metrics that use windowed values, computed over each
 //   of `batches` batches of the window, kept as vectors of module
 //   "metrics" named "<metric> (batch means)" for the interval of one run;
-// - warnings: a warm-up shorter than the transient, a transient in the
-//   second half of the run, a series too short to tell.
+// - warnings: a transient in the second half of the run, a series too
+//   short to tell; notes: the transient MSER-5 places after the warm-up.
 #ifndef CELLSIM_STEADY_RUN_ANALYSIS_H
 #define CELLSIM_STEADY_RUN_ANALYSIS_H
 
@@ -32,8 +32,9 @@ using analysis::window_module;
 inline constexpr const char* batch_suffix = " (batch means)";
 
 // Detection and the auto window; returns the warnings (also for the run's
-// table). Nothing happens without a series.
-std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r);
+// table) and adds the notes to `notes` when given. Nothing happens without
+// a series.
+std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r, std::vector<std::string>* notes = nullptr);
 
 // The batch values of the windowed metrics, appended to r.vectors.
 void add_batch_means(RunResults& r, const analysis::DerivedMetrics& metrics,

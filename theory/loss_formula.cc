@@ -67,19 +67,21 @@ Blocking product_form_blocking(const std::vector<int>& limits, ClassLoads loads)
 
 FixedPoint handover_fixed_point(const std::vector<int>& limits, ClassLoads new_loads, HandoverTimes times) {
     check(limits, new_loads);
-    if (!(times.call_mean > 0) || !(times.stay_mean > 0) || !std::isfinite(times.call_mean))
-        throw std::invalid_argument("mean call duration and mean stay must be positive");
-    const double mu = 1.0 / times.call_mean;
-    const double eta = std::isfinite(times.stay_mean) ? 1.0 / times.stay_mean : 0.0;
-    const double leave = mu + eta;
-    const double moves_on = eta / leave;  // a call that leaves a cell hands over rather than ends
-    const double new_other = new_loads.other * mu, new_class0 = new_loads.class0 * mu;  // arrivals per second
-    // Start from no blocking (h = lambda eta / mu) and iterate: the map is
+    if (!(times.call_mean > 0) || !std::isfinite(times.call_mean))
+        throw std::invalid_argument("the mean call duration must be positive and finite");
+    if (!(times.handovers_per_call >= 0) || !std::isfinite(times.handovers_per_call))
+        throw std::invalid_argument("the mean number of handovers per call must be finite and not negative");
+    const double visits = 1 + times.handovers_per_call;
+    const double holding = times.call_mean / visits;             // tau: one visit of a cell
+    const double moves_on = times.handovers_per_call / visits;   // phi: a visit ends in a handover
+    const double new_other = new_loads.other / times.call_mean;  // arrivals per second
+    const double new_class0 = new_loads.class0 / times.call_mean;
+    // Start from no blocking (h = lambda H) and iterate: the map is
     // monotone decreasing in h and each step moves towards the solution.
-    double h_other = new_other * eta / mu, h_class0 = new_class0 * eta / mu;
+    double h_other = new_other * times.handovers_per_call, h_class0 = new_class0 * times.handovers_per_call;
     FixedPoint fp;
     for (fp.iterations = 1; fp.iterations <= 10000; fp.iterations++) {
-        fp.cell_loads = {(new_other + h_other) / leave, (new_class0 + h_class0) / leave};
+        fp.cell_loads = {(new_other + h_other) * holding, (new_class0 + h_class0) * holding};
         fp.blocking = product_form_blocking(limits, fp.cell_loads);
         // Damped half steps: the plain iteration can oscillate at high load.
         const double next_other = (new_other + h_other) * (1 - fp.blocking.other) * moves_on;
@@ -89,10 +91,11 @@ FixedPoint handover_fixed_point(const std::vector<int>& limits, ClassLoads new_l
         h_class0 = 0.5 * (h_class0 + next_class0);
         if (change <= 1e-13 * (1 + new_other + new_class0)) break;
     }
-    fp.cell_loads = {(new_other + h_other) / leave, (new_class0 + h_class0) / leave};
+    fp.cell_loads = {(new_other + h_other) * holding, (new_class0 + h_class0) * holding};
     fp.blocking = product_form_blocking(limits, fp.cell_loads);
     // New calls are refused with the cell's blocking; weigh by new arrivals.
     fp.blocking.overall = overall_blocking(new_loads.other, fp.blocking.other, new_loads.class0, fp.blocking.class0);
+    fp.handover_rates = {h_other, h_class0};
     fp.handover_rate = h_other + h_class0;
     return fp;
 }

@@ -33,29 +33,40 @@ struct Blocking {
 // equally long on average (as the models draw one duration for both).
 Blocking product_form_blocking(const std::vector<int>& limits, ClassLoads loads);
 
+// How calls use the cells over their life: the mean time a call holds the
+// network and how often it hands over (theory/whole_seconds.h gives both
+// for the models' whole-second durations and handover times; for
+// continuous exponential durations of mean m and stays of mean s they are
+// m and m / s).
 struct HandoverTimes {
-    double call_mean = 0;  // mean call duration, seconds
-    double stay_mean = 0;  // mean time a call stays in a cell before handing over, seconds
+    double call_mean = 0;           // mean call duration, seconds
+    double handovers_per_call = 0;  // mean handovers of a call that no cell refuses
 };
 
 struct FixedPoint {
-    Blocking blocking;         // refusal probability of a new call, per class; handovers are refused alike
-    ClassLoads cell_loads;     // new + handover load per cell, in units of the holding time in a cell
-    double handover_rate = 0;  // handover arrivals per second per cell, both classes
+    Blocking blocking;          // refusal probability of a new call, per class; handovers are refused alike
+    ClassLoads cell_loads;      // new + handover load per cell, in Erlangs of the time a call holds one cell
+    ClassLoads handover_rates;  // handover arrivals per second per cell, per class
+    double handover_rate = 0;   // both classes
     int iterations = 0;
 };
 
 // The standard fixed-point approximation for a homogeneous network with
 // handovers: every cell is offered its new calls plus the handovers of its
-// neighbours, taken as Poisson and independent of the cell's state. A call
-// occupies a cell for the minimum of its remaining duration and its stay
-// (exponential with rate 1/call_mean + 1/stay_mean when both are), then
-// hands over with probability call_mean / (call_mean + stay_mean) and is
-// admitted or refused by the same region. Per class i, the handover rate
-// h_i solves h_i = (lambda_i + h_i) (1 - B_i) eta / (mu + eta), with B_i
-// the product-form blocking at cell loads (lambda_i + h_i) / (mu + eta).
-// `new_loads` are the new-call loads in Erlangs of call duration. An
-// approximation: it ignores the correlation between neighbouring cells.
+// neighbours, taken as Poisson and independent of the cell's state. Each
+// visit of a cell holds it for tau = call_mean / (1 + H) on average, H the
+// handovers per call, and ends in a handover with probability
+// phi = H / (1 + H), the same for every visit (exact when durations and
+// stays are memoryless, exponential or their whole-second cuts); a
+// handover is admitted or refused by the same region. Per class i, the
+// handover rate h_i solves h_i = (lambda_i + h_i) (1 - B_i) phi, with B_i
+// the product-form blocking at cell loads (lambda_i + h_i) tau. For
+// exponential durations and stays (mu = 1 / m, eta = 1 / s) that is
+// h_i = (lambda_i + h_i)(1 - B_i) eta / (mu + eta) at loads
+// (lambda_i + h_i) / (mu + eta). `new_loads` are the new-call loads in
+// Erlangs of call duration (lambda_i call_mean). An approximation: it
+// ignores the correlation between neighbouring cells. Without handovers
+// (H = 0) it is the product form.
 FixedPoint handover_fixed_point(const std::vector<int>& limits, ClassLoads new_loads, HandoverTimes times);
 
 }  // namespace cellsim::theory

@@ -76,16 +76,18 @@ TEST(RunAnalysis, AutoWarmUpWindowsTheCountsFromTheDetectedPoint) {
     for (double v : r.vectors[0].values) EXPECT_NEAR(v, 1.0 / 8, 0.02);
 }
 
-TEST(RunAnalysis, WarningsForAShortWarmUpAndAShortRun) {
+TEST(RunAnalysis, AShortRunWarnsAndATransientAfterTheWarmUpIsANote) {
     Scenario sc;
     sc.sim.duration = 3990;
     sc.sim.warmup = 500;
     sc.sim.series_interval = 10;
     RunResults r = ramp_run();
-    std::vector<std::string> w = analyse_run(sc, r);
-    ASSERT_EQ(w.size(), 1u);
-    EXPECT_NE(w[0].find("the warm-up (500 s) is shorter than the detected start-up transient"), std::string::npos)
-        << w[0];
+    std::vector<std::string> notes;
+    EXPECT_TRUE(analyse_run(sc, r, &notes).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("after the warm-up (500 s)"), std::string::npos) << notes[0];
+    EXPECT_EQ(analysis::window_notes(2000, 1500, 0.4).size(), 0u);
+    EXPECT_EQ(analysis::window_notes(1000, 1500, 0.5).size(), 0u);  // the warning says more
 
     EXPECT_EQ(analysis::window_warnings(2000, 1500, 0.4).size(), 0u);
     ASSERT_EQ(analysis::window_warnings(2000, 1500, 0.5).size(), 1u);

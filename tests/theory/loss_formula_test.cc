@@ -115,7 +115,7 @@ TEST(HandoverFixedPoint, OneCircuitWorkedByHand) {
 TEST(HandoverFixedPoint, RareHandoversGiveTheProductForm) {
     const std::vector<int> region = linear_region(30, 1, 2);
     const Blocking pf = product_form_blocking(region, {9.0, 5.0});
-    const FixedPoint fp = handover_fixed_point(region, {9.0, 5.0}, {1000.0, 1e12});
+    const FixedPoint fp = handover_fixed_point(region, {9.0, 5.0}, {1000.0, 1e-9});
     EXPECT_NEAR(fp.blocking.other, pf.other, 1e-8);
     EXPECT_NEAR(fp.blocking.class0, pf.class0, 1e-8);
     EXPECT_NEAR(fp.blocking.overall, pf.overall, 1e-8);
@@ -128,7 +128,7 @@ TEST(HandoverFixedPoint, RefusedHandoversLightenTheCell) {
     // the product form at the offered load, and refuses fewer new calls.
     const std::vector<int> region = linear_region(40, 1, 2);
     const Blocking pf = product_form_blocking(region, {18.0, 8.0});
-    const FixedPoint fp = handover_fixed_point(region, {18.0, 8.0}, {1000.0, 300.0});
+    const FixedPoint fp = handover_fixed_point(region, {18.0, 8.0}, {1000.0, 1000.0 / 300.0});
     const double eta_over_mu = 1000.0 / 300.0;
     EXPECT_NEAR(fp.cell_loads.other, 18.0 / (1 + fp.blocking.other * eta_over_mu), 1e-9);
     EXPECT_NEAR(fp.cell_loads.class0, 8.0 / (1 + fp.blocking.class0 * eta_over_mu), 1e-9);
