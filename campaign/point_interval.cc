@@ -5,6 +5,7 @@
 
 #include <boost/math/distributions/beta.hpp>
 #include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/chi_squared.hpp>
 #include <fmt/format.h>
 
 #include "analysis/batch_means.h"
@@ -13,6 +14,14 @@ namespace cellsim::campaign {
 
 namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Below this many effective events (events over the dispersion) a point's
+// dispersion is taken at its one-sided upper confidence bound of this
+// level, chi2 / chi2-quantile(1 - level, dof): at blocking near 1e-5 (a few
+// events per campaign) the point estimate alone leaves the interval short
+// of its level; bench/intervals measured the choice.
+constexpr double few_effective_events = 30;
+constexpr double dispersion_bound_level = 0.75;
 
 double sum(const std::vector<double>& v) {
     double s = 0;
@@ -88,6 +97,7 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
         if (d > 1)
             out.note += fmt::format(
                 "; the campaign's events come in clumps (dispersion {:.2g}): {:.0f} effective trials", d, trials / d);
+        else out.note += "; taken as independent trials (no point of the campaign saw an event to show their clumping)";
         return out;
     }
     if (s.n == 1) {
@@ -113,7 +123,15 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
         if (lo != s.ci_lo || hi != s.ci_hi) out.method += ", clipped to [0, 1]";
         if (s.n >= 2 && events > 0 && trials > 0) {
             // Where the counts, clumps accounted for, say less than the spread.
-            const double d = larger(event_dispersion(*counts).value(), campaign_dispersion);
+            const Dispersion own = event_dispersion(*counts);
+            double d = larger(own.value(), campaign_dispersion);
+            if (events / d < few_effective_events && own.dof > 0) {
+                // From few events the point's dispersion is itself uncertain
+                // (one clump of one event shows none): its upper bound.
+                using boost::math::chi_squared_distribution;
+                const double q = quantile(chi_squared_distribution<double>(own.dof), 1 - dispersion_bound_level);
+                d = std::max(d, own.chi2 / q);
+            }
             const auto [clo, chi] = binomial_interval(trials / d, events / d, level);
             if (clo < lo || chi > hi) {
                 lo = std::min(lo, clo);

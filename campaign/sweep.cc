@@ -412,9 +412,9 @@ private:
                                i > 0 ? "" : point_label(o.point));
             if (met < static_cast<int>(result_.targets.size()) && !result_.interrupted)
                 fmt::print(stderr,
-                           "sweep: the target is not met at {} points within --max-reps {} (status 1); run the "
+                           "sweep: the target is not met at {} of {} points within --max-reps {} (status 1); run the "
                            "sweep again with a larger --max-reps to add replications\n",
-                           result_.targets.size() - met, max_reps_);
+                           result_.targets.size() - met, result_.targets.size(), max_reps_);
         }
     }
 

@@ -50,10 +50,9 @@ void check_target_metric(const PrecisionTarget& target, const std::vector<std::p
         if (seen.insert(n).second) known.push_back(n);
     }
     const std::string near = nearest_names(target.metric, known);
-    throw CampaignError(fmt::format("--until \"{}\": a run writes no scalar or metric \"{}\"{}", target.str(),
-                                    target.metric,
-                                    near.empty() ? " (`cellsim export` of a run lists them all)"
-                                                 : "; did you mean " + near + "?"));
+    throw CampaignError(
+        fmt::format("--until \"{}\": a run writes no scalar or metric \"{}\"{}", target.str(), target.metric,
+                    near.empty() ? " (`cellsim export` of a run lists them all)" : "; did you mean " + near + "?"));
 }
 
 }  // namespace cellsim::campaign

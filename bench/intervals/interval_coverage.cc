@@ -12,7 +12,7 @@
 //       per point alone. --dump writes every run's counts, --from reads them.
 //   bench_interval_coverage until [--campaigns N] [--min-reps M,...]
 //       --until blocking probability:relhalfwidth<=0.05 over a pool of
-//       replications of one cell at 60 Erlangs, replayed by the sweep's own
+//       replications of one cell at 75 Erlangs, replayed by the sweep's own
 //       rule (next_replications) from disjoint stretches of the pool, for
 //       each minimum number of replications (default 2,5,10,20)
 //   bench_interval_coverage counts [--runs N]
@@ -133,15 +133,16 @@ int until(int argc, char** argv) {
     const std::vector<double> minimums = list(arg(argc, argv, "--min-reps", "2,5,10,20"));
     Setup s;
     s.base = one_cell;
-    s.erlangs = 60;
+    s.erlangs = 75;
     s.duration = 100;
-    s.run = 6000;
+    s.run = 12000;
     s.warmup = 1000;
     const Scenario sc = scenario(s);
     const double exact = exact_blocking(s, CELLSIM_PLUGIN_DIR);
-    const std::vector<cc::PrecisionTarget> targets{cc::PrecisionTarget::parse("blocking probability:relhalfwidth<=0.05")};
+    const std::vector<cc::PrecisionTarget> targets{
+        cc::PrecisionTarget::parse("blocking probability:relhalfwidth<=0.05")};
     uint64_t seed = 1;
-    std::printf("one cell, 60 Erlangs of 100 s calls, runs of %g s: exact blocking %.5g; target %s\n", s.run, exact,
+    std::printf("one cell, 75 Erlangs of 100 s calls, runs of %g s: exact blocking %.5g; target %s\n", s.run, exact,
                 targets[0].str().c_str());
     for (double m : minimums) {
         const int64_t min_reps = static_cast<int64_t>(m);
@@ -196,8 +197,8 @@ int counts(int argc, char** argv) {
         const double hw = iv.summary.halfwidth / static_cast<double>(r.event_batches.size());
         per_batch.add(r.events - hw <= expected && expected <= r.events + hw);
     }
-    std::printf("one cell, 70 Erlangs of 100 s calls, %g s windows: expected %.1f refusals per run\n",
-                s.run - s.warmup, expected);
+    std::printf("one cell, 70 Erlangs of 100 s calls, %g s windows: expected %.1f refusals per run\n", s.run - s.warmup,
+                expected);
     std::printf("  interval of the run's total:            %s\n", total.str().c_str());
     std::printf("  per-batch half-width around the total:  %s\n", per_batch.str().c_str());
     return 0;

@@ -1,9 +1,12 @@
-// The intervals of a point: Student-t, clipped for probabilities, the exact
-// upper bound when no replication saw an event, batch means for one run,
-// and none (saying why) for one run without them.
+// The intervals of a point: Student-t, clipped for probabilities and
+// widened by their clumped counts, the exact upper bound when no
+// replication saw an event, batch means for one run, and none (saying why)
+// for one run without them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <boost/math/distributions/chi_squared.hpp>
 
 #include "campaign/point_interval.h"
 
@@ -40,17 +43,18 @@ TEST(PointInterval, ZeroEventsInEveryReplicationGiveTheUpperBoundFromPooledTrial
     EXPECT_EQ(point_interval(zeros, 0.95).summary.halfwidth, 0);
 }
 
-TEST(PointInterval, ProbabilitiesAreClippedToTheUnitInterval) {
-    // Counts of 1000 trials each: the spread reaches further than the
-    // counts (33 effective events), so the interval is the t one, clipped.
+TEST(PointInterval, ProbabilitiesStayInTheUnitInterval) {
+    // A spread that takes the t interval below 0: clipped there; the
+    // counts (33 events, dispersion 3.7) reach further up.
     const std::vector<double> v{0.010, 0.012, 0.0, 0.011};
     const PointInterval plain = point_interval(v, 0.95);
     ASSERT_LT(plain.summary.ci_lo, 0);
+    EXPECT_EQ(plain.method, "t");
     const PointInterval p = point_interval(v, 0.95, EventCounts{{10, 12, 0, 11}, {1000, 1000, 1000, 1000}});
-    EXPECT_EQ(p.method, "t, clipped to [0, 1]");
+    EXPECT_EQ(p.method, "counts");
     EXPECT_EQ(p.summary.ci_lo, 0);
-    EXPECT_EQ(p.summary.ci_hi, plain.summary.ci_hi);
-    EXPECT_EQ(p.summary.halfwidth, plain.summary.halfwidth);
+    EXPECT_GT(p.summary.ci_hi, plain.summary.ci_hi);
+    EXPECT_LT(p.summary.ci_hi, 1);
     // Another level: a wider interval.
     EXPECT_GT(point_interval(v, 0.99).summary.halfwidth, plain.summary.halfwidth);
 }
@@ -84,8 +88,11 @@ TEST(PointInterval, ClumpedEventsWidenTheIntervalByTheirDispersion) {
     for (double e : clumps.events) v.push_back(e / 1000);
     const PointInterval iv = point_interval(v, 0.95, clumps);
     EXPECT_EQ(iv.method, "counts");
-    // Clopper-Pearson on 12 / 3.67 events in 10000 / 3.67 trials.
-    const auto [lo, hi] = binomial_interval(10000 / d.value(), 12 / d.value(), 0.95);
+    // 12 / 3.67 effective events are few: the dispersion at its 75 % upper
+    // bound, 33 / 5.899 (the 25 % quantile of chi-squared with 9 dof).
+    const double upper = 33 / boost::math::quantile(boost::math::chi_squared_distribution<double>(9), 0.25);
+    EXPECT_NEAR(upper, 5.594, 1e-3);
+    const auto [lo, hi] = binomial_interval(10000 / upper, 12 / upper, 0.95);
     EXPECT_EQ(iv.summary.ci_lo, 0);  // the t interval's, clipped, reaches lower
     EXPECT_GT(lo, 0);
     EXPECT_DOUBLE_EQ(iv.summary.ci_hi, hi);
