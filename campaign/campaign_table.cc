@@ -181,11 +181,11 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         for (auto& [point, vals] : values[key]) {
             std::optional<EventCounts> pooled;
             const std::vector<double>* batches = nullptr;
-            double campaign_dispersion = nan;
+            Dispersion campaign;
             if (key.first == analysis::derived_module) {
                 if (companions[{key.second, point}] == 3) {
                     pooled = event_counts(key.second, point);
-                    campaign_dispersion = dispersion[key.second].value();
+                    campaign = dispersion[key.second];
                 }
                 if (vals.size() == 1) {
                     auto run = t.batch_means.find(only_run[{key.second, point}]);
@@ -193,7 +193,7 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
                         if (auto b = run->second.find(key.second); b != run->second.end()) batches = &b->second;
                 }
             }
-            PointInterval iv = point_interval(vals, level, pooled, batches, campaign_dispersion);
+            PointInterval iv = point_interval(vals, level, pooled, batches, campaign);
             out.push_back(PointMetric{point, key.first, key.second, vals, iv.summary, iv.method, iv.note});
         }
     }

@@ -15,11 +15,10 @@ namespace cellsim::campaign {
 namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Below this many effective events (events over the dispersion) a point's
-// dispersion is taken at its one-sided upper confidence bound of this
-// level, chi2 / chi2-quantile(1 - level, dof): at blocking near 1e-5 (a few
-// events per campaign) the point estimate alone leaves the interval short
-// of its level; bench/intervals measured the choice.
+// Below this many effective events a dispersion is taken at its upper
+// confidence bound of this level: at blocking near 1e-5 (a few clumps per
+// campaign) the point estimates leave the intervals short of their level;
+// bench/intervals measured the choice.
 constexpr double few_effective_events = 30;
 constexpr double dispersion_bound_level = 0.75;
 
@@ -44,6 +43,13 @@ double EventCounts::pooled_trials() const { return sum(trials); }
 
 double Dispersion::value() const { return dof > 0 ? std::max(1.0, chi2 / dof) : nan; }
 
+double Dispersion::for_interval() const {
+    const double d = value();
+    if (!std::isfinite(d) || events / d >= few_effective_events) return d;
+    using boost::math::chi_squared_distribution;
+    return std::max(d, chi2 / quantile(chi_squared_distribution<double>(dof), 1 - dispersion_bound_level));
+}
+
 Dispersion event_dispersion(const EventCounts& c) {
     Dispersion d;
     const double e = c.pooled_events(), n = c.pooled_trials();
@@ -58,6 +64,7 @@ Dispersion event_dispersion(const EventCounts& c) {
     }
     d.dof = used > 1 ? used - 1 : 0;
     if (d.dof == 0) d.chi2 = 0;
+    else d.events = e;
     return d;
 }
 
@@ -79,7 +86,7 @@ std::pair<double, double> binomial_interval(double trials, double events, double
 }
 
 PointInterval point_interval(const std::vector<double>& values, double level, const std::optional<EventCounts>& counts,
-                             const std::vector<double>* batches, double campaign_dispersion) {
+                             const std::vector<double>* batches, const Dispersion& campaign) {
     PointInterval out;
     out.summary = analysis::summarize(values, level);
     analysis::Summary& s = out.summary;
@@ -88,7 +95,7 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
     const double events = counts ? counts->pooled_events() : nan, trials = counts ? counts->pooled_trials() : nan;
     if (counts && events == 0 && trials > 0 && s.mean == 0) {
         // Zero events in every replication: the exact bound on the effective trials.
-        const double d = larger(campaign_dispersion, nan);
+        const double d = larger(campaign.for_interval(), nan);
         s.ci_lo = 0;
         s.ci_hi = binomial_upper_bound(trials / d, 0, level);
         s.halfwidth = s.ci_hi / 2;
@@ -123,15 +130,7 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
         if (lo != s.ci_lo || hi != s.ci_hi) out.method += ", clipped to [0, 1]";
         if (s.n >= 2 && events > 0 && trials > 0) {
             // Where the counts, clumps accounted for, say less than the spread.
-            const Dispersion own = event_dispersion(*counts);
-            double d = larger(own.value(), campaign_dispersion);
-            if (events / d < few_effective_events && own.dof > 0) {
-                // From few events the point's dispersion is itself uncertain
-                // (one clump of one event shows none): its upper bound.
-                using boost::math::chi_squared_distribution;
-                const double q = quantile(chi_squared_distribution<double>(own.dof), 1 - dispersion_bound_level);
-                d = std::max(d, own.chi2 / q);
-            }
+            const double d = larger(event_dispersion(*counts).for_interval(), campaign.for_interval());
             const auto [clo, chi] = binomial_interval(trials / d, events / d, level);
             if (clo < lo || chi > hi) {
                 lo = std::min(lo, clo);

@@ -45,12 +45,18 @@ struct EventCounts {
 // replication. chi2 / dof is the dispersion: 1 for independent trials.
 struct Dispersion {
     double chi2 = 0, dof = 0;
+    double events = 0;  // over the replications it was measured on
     void add(const Dispersion& d) {
         chi2 += d.chi2;
         dof += d.dof;
+        events += d.events;
     }
     // At least 1 (trials cannot be more than independent); NaN when dof is 0.
     double value() const;
+    // The value used for an interval: from few effective events (events
+    // over the dispersion) the dispersion is itself uncertain, and is taken
+    // at its one-sided upper confidence bound, chi2 / chi2-quantile.
+    double for_interval() const;
 };
 Dispersion event_dispersion(const EventCounts& c);
 
@@ -70,12 +76,11 @@ double binomial_upper_bound(double trials, double events, double level);
 std::pair<double, double> binomial_interval(double trials, double events, double level);
 
 // `counts` only for a probability; `batches` the one run's batch values;
-// `campaign_dispersion` the clumping measured over the campaign's points
-// (NaN: none), used where it exceeds the point's own.
+// `campaign` the clumping measured over the campaign's points (the sum of
+// their event_dispersion), used where it exceeds the point's own.
 PointInterval point_interval(const std::vector<double>& values, double level,
                              const std::optional<EventCounts>& counts = std::nullopt,
-                             const std::vector<double>* batches = nullptr,
-                             double campaign_dispersion = std::numeric_limits<double>::quiet_NaN());
+                             const std::vector<double>* batches = nullptr, const Dispersion& campaign = {});
 
 }  // namespace cellsim::campaign
 

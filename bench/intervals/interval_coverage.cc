@@ -24,12 +24,14 @@
 #include <map>
 #include <sstream>
 
+#include "analysis/batch_means.h"
 #include "campaign/point_interval.h"
 #include "campaign/precision_target.h"
 #include "loss_coverage.h"
 
 using namespace loss_coverage;
 namespace cc = cellsim::campaign;
+namespace analysis = cellsim::analysis;
 
 namespace {
 
@@ -54,10 +56,10 @@ int small(int argc, char** argv) {
     const std::string dump = arg(argc, argv, "--dump", ""), from = arg(argc, argv, "--from", "");
     const int reps = 10;
     const std::vector<double> loads = list(arg(argc, argv, "--loads", "45,46.25,47.5"));
-    std::vector<Setup> setups;
+    std::vector<LossSetup> setups;
     std::vector<std::vector<Replication>> runs(loads.size());
     for (size_t l = 0; l < loads.size(); ++l) {
-        Setup s;
+        LossSetup s;
         s.base = shipped;
         s.grid = 4;
         s.erlangs = loads[l];
@@ -110,7 +112,7 @@ int small(int argc, char** argv) {
             else plain.summary.ci_lo = std::max(0.0, plain.summary.ci_lo);
             old_rule[l].add(holds(plain));
             point[l].add(holds(cc::point_interval(values[l], 0.95, counts[l])));
-            campaign[l].add(holds(cc::point_interval(values[l], 0.95, counts[l], nullptr, d.value())));
+            campaign[l].add(holds(cc::point_interval(values[l], 0.95, counts[l], nullptr, d)));
         }
     }
     for (size_t l = 0; l < loads.size(); ++l) {
@@ -131,7 +133,7 @@ int small(int argc, char** argv) {
 int until(int argc, char** argv) {
     const int campaigns = std::stoi(arg(argc, argv, "--campaigns", "300"));
     const std::vector<double> minimums = list(arg(argc, argv, "--min-reps", "2,5,10,20"));
-    Setup s;
+    LossSetup s;
     s.base = one_cell;
     s.erlangs = 75;
     s.duration = 100;
@@ -179,7 +181,7 @@ int until(int argc, char** argv) {
 
 int counts(int argc, char** argv) {
     const int n = std::stoi(arg(argc, argv, "--runs", "1000"));
-    Setup s;
+    LossSetup s;
     s.base = one_cell;
     s.erlangs = 70;
     s.duration = 100;
@@ -189,8 +191,12 @@ int counts(int argc, char** argv) {
     const Scenario sc = scenario(s);
     const double expected = exact_refusals(s, CELLSIM_PLUGIN_DIR);
     Coverage per_batch, total;
+    double sum = 0, sum2 = 0, lag1 = 0;
     for (int i = 0; i < n; ++i) {
         const Replication r = replicate(sc, 1 + static_cast<uint64_t>(i));
+        sum += r.events;
+        sum2 += r.events * r.events;
+        lag1 += analysis::lag1_correlation(r.event_batches);
         const cc::PointInterval iv = cc::point_interval({r.events}, 0.95, std::nullopt, &r.event_batches);
         total.add(iv.summary.ci_lo <= expected && expected <= iv.summary.ci_hi);
         // The batch values taken as per-batch counts around the run's total.
@@ -199,6 +205,9 @@ int counts(int argc, char** argv) {
     }
     std::printf("one cell, 70 Erlangs of 100 s calls, %g s windows: expected %.1f refusals per run\n", s.run - s.warmup,
                 expected);
+    const double mean = sum / n, se = std::sqrt((sum2 / n - mean * mean) / (n - 1));
+    std::printf("  simulated: %.1f +- %.1f (standard error) refusals per run; batches' mean lag-1 correlation %.3f\n",
+                mean, se, lag1 / n);
     std::printf("  interval of the run's total:            %s\n", total.str().c_str());
     std::printf("  per-batch half-width around the total:  %s\n", per_batch.str().c_str());
     return 0;

@@ -28,7 +28,7 @@ using namespace cellsim;
 // Cells offered `erlangs` each (of the nominal duration), calls of mean
 // `duration` s, no handovers; the cells share one source as the shipped
 // network does. `series` > 0 samples the counters for batch means.
-struct Setup {
+struct LossSetup {
     std::string base;  // a scenario file with "blocking probability" declared over the window
     int grid = 1;
     double erlangs = 70;
@@ -38,7 +38,7 @@ struct Setup {
     double series = 0;
 };
 
-inline Scenario scenario(const Setup& s) {
+inline Scenario scenario(const LossSetup& s) {
     Scenario sc = load_scenario(s.base);
     const int cells = s.grid * s.grid;
     const double interarrival = s.duration / (s.erlangs * cells);
@@ -56,7 +56,7 @@ inline Scenario scenario(const Setup& s) {
 inline double whole_second_mean(double x) { return 1 / std::expm1(1 / x); }
 
 // The exact blocking of one arrival, over every cell.
-inline double exact_blocking(const Setup& s, const std::string& plugin_dir) {
+inline double exact_blocking(const LossSetup& s, const std::string& plugin_dir) {
     static const std::vector<int> limits = theory::region_limits(
         theory::open_admission_test(*theory::find_admission_test("tarq"), {}, plugin_dir));
     const double load = s.erlangs * whole_second_mean(s.duration) / s.duration;
@@ -65,7 +65,7 @@ inline double exact_blocking(const Setup& s, const std::string& plugin_dir) {
 }
 
 // The expected number of refused calls over the window.
-inline double exact_refusals(const Setup& s, const std::string& plugin_dir) {
+inline double exact_refusals(const LossSetup& s, const std::string& plugin_dir) {
     const double rate = s.erlangs * s.grid * s.grid / s.duration;
     return rate * (s.run - s.warmup) * exact_blocking(s, plugin_dir);
 }

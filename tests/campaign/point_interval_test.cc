@@ -107,11 +107,12 @@ TEST(PointInterval, ClumpedEventsWidenTheIntervalByTheirDispersion) {
     // No event: the bound on the effective trials of the campaign's clumping.
     const EventCounts none{std::vector<double>(10, 0.0), std::vector<double>(10, 1000.0)};
     const std::vector<double> zeros(10, 0.0);
-    const PointInterval z = point_interval(zeros, 0.95, none, nullptr, 4.0);
+    const PointInterval z = point_interval(zeros, 0.95, none, nullptr, Dispersion{36, 9, 1000});
     EXPECT_EQ(z.method, "upper bound");
     EXPECT_NEAR(z.summary.ci_hi, 1 - std::pow(0.05, 4.0 / 10000), 1e-9);
     EXPECT_NE(z.note.find("2500 effective trials"), std::string::npos) << z.note;
     EXPECT_NEAR(point_interval(zeros, 0.95, none).summary.ci_hi, 1 - std::pow(0.05, 1.0 / 10000), 1e-15);
     // A dispersion below 1 is sampling noise: trials never count for more than themselves.
-    EXPECT_NEAR(point_interval(zeros, 0.95, none, nullptr, 0.5).summary.ci_hi, 1 - std::pow(0.05, 1.0 / 10000), 1e-15);
+    EXPECT_NEAR(point_interval(zeros, 0.95, none, nullptr, Dispersion{4.5, 9, 1000}).summary.ci_hi,
+                1 - std::pow(0.05, 1.0 / 10000), 1e-15);
 }
