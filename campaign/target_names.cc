@@ -24,13 +24,35 @@ std::vector<std::pair<std::string, std::string>> campaign_run_names(const Campai
     sc.sim.warmup_auto = false;
     RunOptions opt;
     opt.console_off = true;
-    RunResults r = run_simulation(sc, opt);
     std::vector<std::pair<std::string, std::string>> names;
+    RunResults r;
+    try {
+        r = run_simulation(sc, opt);
+    } catch (const ScenarioError&) {
+        throw;  // a model library that cannot be loaded: no run would start
+    } catch (const std::exception&) {
+        return names;  // the runs themselves tell
+    }
     if (r.status != RunStatus::Completed) return names;
     for (const ScalarRecord& s : r.scalars) names.emplace_back(s.module, s.name);
     for (const DerivedScalar& d : analysis::DerivedMetrics(spec.metrics).evaluate(r.scalars))
         names.emplace_back(d.module, d.name);
     return names;
+}
+
+void check_targets(const CampaignSpec& spec, const std::vector<PrecisionTarget>& targets) {
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const DerivedMetric& m : spec.metrics) declared.emplace_back(analysis::derived_module, m.name);
+    bool all_declared = true;
+    for (const PrecisionTarget& t : targets) {
+        bool found = false;
+        for (const auto& [module, name] : declared) found = found || metric_matches(t.metric, module, name);
+        all_declared = all_declared && found;
+    }
+    if (all_declared) return;
+    const std::vector<std::pair<std::string, std::string>> names = campaign_run_names(spec);
+    if (names.empty()) return;
+    for (const PrecisionTarget& t : targets) check_target_metric(t, names);
 }
 
 void check_target_metric(const PrecisionTarget& target, const std::vector<std::pair<std::string, std::string>>& names) {

@@ -142,12 +142,8 @@ int run() {
     try {
         campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
         for (const std::string& w : spec.warnings) fmt::print(stderr, "sweep: warning: {}\n", w);
-        if (!so.until.empty()) {
-            // Before any run: a misspelt target would cost a whole round.
-            const auto names = campaign::campaign_run_names(spec);
-            if (!names.empty())
-                for (const campaign::PrecisionTarget& t : so.until) campaign::check_target_metric(t, names);
-        }
+        // Before any run: a misspelt target would cost a whole round.
+        if (!so.until.empty()) campaign::check_targets(spec, so.until);
         std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
         if (opt.fresh) {
             std::string fresh = fresh_file_beside(out);
