@@ -43,9 +43,14 @@ double EventCounts::pooled_trials() const { return sum(trials); }
 
 double Dispersion::value() const { return dof > 0 ? std::max(1.0, chi2 / dof) : nan; }
 
+bool Dispersion::well_known() const {
+    const double d = value();
+    return std::isfinite(d) && events / d >= few_effective_events;
+}
+
 double Dispersion::for_interval() const {
     const double d = value();
-    if (!std::isfinite(d) || events / d >= few_effective_events) return d;
+    if (!std::isfinite(d) || well_known()) return d;
     using boost::math::chi_squared_distribution;
     return std::max(d, chi2 / quantile(chi_squared_distribution<double>(dof), 1 - dispersion_bound_level));
 }
@@ -130,7 +135,10 @@ PointInterval point_interval(const std::vector<double>& values, double level, co
         if (lo != s.ci_lo || hi != s.ci_hi) out.method += ", clipped to [0, 1]";
         if (s.n >= 2 && events > 0 && trials > 0) {
             // Where the counts, clumps accounted for, say less than the spread.
-            const double d = larger(event_dispersion(*counts).for_interval(), campaign.for_interval());
+            // The campaign's clumping only where the point's own rests on
+            // few effective events.
+            const Dispersion own = event_dispersion(*counts);
+            const double d = own.well_known() ? own.value() : larger(own.for_interval(), campaign.for_interval());
             const auto [clo, chi] = binomial_interval(trials / d, events / d, level);
             if (clo < lo || chi > hi) {
                 lo = std::min(lo, clo);

@@ -17,7 +17,9 @@
 //   level)^(1/trials) for zero events) on the effective trials, from 0;
 //   with no event the point itself cannot show the clumping, so the
 //   dispersion comes from the other points of the campaign (`results`,
-//   `export`) when they saw events;
+//   `export`) when they saw events. A dispersion measured on fewer than 30
+//   effective events is taken at its 75 % upper confidence bound, and a
+//   point's so measured at least at the campaign's;
 // - one replication: batch means over its window when the run kept them,
 //   with the lag-1 correlation check; else no interval, and why.
 #ifndef CELLSIM_CAMPAIGN_POINT_INTERVAL_H
@@ -57,6 +59,8 @@ struct Dispersion {
     // over the dispersion) the dispersion is itself uncertain, and is taken
     // at its one-sided upper confidence bound, chi2 / chi2-quantile.
     double for_interval() const;
+    // Measured on enough effective events to be taken as it is.
+    bool well_known() const;
 };
 Dispersion event_dispersion(const EventCounts& c);
 
@@ -77,7 +81,8 @@ std::pair<double, double> binomial_interval(double trials, double events, double
 
 // `counts` only for a probability; `batches` the one run's batch values;
 // `campaign` the clumping measured over the campaign's points (the sum of
-// their event_dispersion), used where it exceeds the point's own.
+// their event_dispersion), used where it exceeds the point's own and the
+// point's rests on few effective events, or the point saw none.
 PointInterval point_interval(const std::vector<double>& values, double level,
                              const std::optional<EventCounts>& counts = std::nullopt,
                              const std::vector<double>* batches = nullptr, const Dispersion& campaign = {});

@@ -190,7 +190,8 @@ int counts(int argc, char** argv) {
     s.series = 20;
     const Scenario sc = scenario(s);
     const double expected = exact_refusals(s, CELLSIM_PLUGIN_DIR);
-    Coverage per_batch, total;
+    Coverage per_batch, total, ratio;
+    const double blocking = exact_blocking(s, CELLSIM_PLUGIN_DIR);
     double sum = 0, sum2 = 0, lag1 = 0;
     for (int i = 0; i < n; ++i) {
         const Replication r = replicate(sc, 1 + static_cast<uint64_t>(i));
@@ -199,6 +200,8 @@ int counts(int argc, char** argv) {
         lag1 += analysis::lag1_correlation(r.event_batches);
         const cc::PointInterval iv = cc::point_interval({r.events}, 0.95, std::nullopt, &r.event_batches);
         total.add(iv.summary.ci_lo <= expected && expected <= iv.summary.ci_hi);
+        const cc::PointInterval p = cc::point_interval({r.value}, 0.95, std::nullopt, &r.value_batches);
+        ratio.add(p.summary.ci_lo <= blocking && blocking <= p.summary.ci_hi);
         // The batch values taken as per-batch counts around the run's total.
         const double hw = iv.summary.halfwidth / static_cast<double>(r.event_batches.size());
         per_batch.add(r.events - hw <= expected && expected <= r.events + hw);
@@ -210,6 +213,7 @@ int counts(int argc, char** argv) {
                 mean, se, lag1 / n);
     std::printf("  interval of the run's total:            %s\n", total.str().c_str());
     std::printf("  per-batch half-width around the total:  %s\n", per_batch.str().c_str());
+    std::printf("  the same runs' blocking probability:    %s\n", ratio.str().c_str());
     return 0;
 }
 

@@ -73,6 +73,7 @@ inline double exact_refusals(const LossSetup& s, const std::string& plugin_dir) 
 struct Replication {
     double events = 0, trials = 0, value = 0;  // "blocking probability" and its counts
     std::vector<double> event_batches;         // "blocking probability (events) (batch means)"
+    std::vector<double> value_batches;         // "blocking probability (batch means)"
 };
 
 // One run as `cellsim run` analyses it.
@@ -93,6 +94,7 @@ inline Replication replicate(Scenario sc, uint64_t seed) {
     steady::add_batch_means(r, metrics);
     for (const VectorRecord& v : r.vectors)
         if (v.name == std::string("blocking probability (events)") + steady::batch_suffix) out.event_batches = v.values;
+        else if (v.name == std::string("blocking probability") + steady::batch_suffix) out.value_batches = v.values;
     return out;
 }
 
