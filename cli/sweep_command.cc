@@ -33,6 +33,7 @@ struct {
     int64_t max_reps = 0;
     std::optional<int64_t> min_reps;
     double level = 0.95;
+    const CLI::Option* level_option = nullptr;
     std::string executor = "local";
     campaign::SlurmOptions slurm;
     bool no_wait = false;
@@ -84,6 +85,7 @@ void setup(CLI::App& app) {
                                campaign::default_min_reps))
         ->check(at_least(2, "replications"));
     add_level_option(app, opt.level);
+    opt.level_option = app.get_option("--level");
     app.add_option("--executor", opt.executor, "where runs execute: local worker processes or a Slurm job array")
         ->check(CLI::IsMember({"local", "slurm"}));
     app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
@@ -134,8 +136,11 @@ int run() {
                 fmt::format("--max-reps {} is below the {} replications a point gets before --until "
                             "judges it (--min-reps)",
                             opt.max_reps, so.min_reps));
-    } else if (opt.max_reps > 0 || opt.min_reps) {
-        throw UsageError(fmt::format("{} goes with --until", opt.max_reps > 0 ? "--max-reps" : "--min-reps"));
+    } else if (opt.max_reps > 0 || opt.min_reps || opt.level_option->count() > 0) {
+        // The level is that of the targets' intervals; `results --level` shows others.
+        throw UsageError(fmt::format("{} goes with --until", opt.max_reps > 0 ? "--max-reps"
+                                                             : opt.min_reps   ? "--min-reps"
+                                                                              : "--level"));
     }
     so.level = opt.level;
 

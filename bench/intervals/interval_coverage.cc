@@ -77,7 +77,7 @@ int small(int argc, char** argv) {
         } else {
             const Scenario sc = scenario(s);
             for (int i = 0; i < campaigns * reps; ++i)
-                runs[l].push_back(replicate(sc, 1 + static_cast<uint64_t>(l) * 1000000 + static_cast<uint64_t>(i)));
+                runs[l].push_back(replicate(sc, 1 + static_cast<uint64_t>(i)));  // a sweep's seeds: per replication
             if (!dump.empty()) {
                 std::ofstream out(file);
                 for (const Replication& r : runs[l]) out << r.events << " " << r.trials << "\n";

@@ -108,6 +108,7 @@ TEST(EndToEnd, UsageErrorsExitTwo) {
         {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0"}, "positive number"},
         {{"sweep", load_scenario_file, "--until", "blocking probability:halfwidth<=-0.01"}, "positive number"},
         {{"sweep", load_scenario_file, "--min-reps", "5"}, "--min-reps goes with --until"},
+        {{"sweep", load_scenario_file, "--level", "0.9"}, "--level goes with --until"},
         {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--min-reps", "1"},
          "--min-reps"},
         {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--max-reps", "4"},
