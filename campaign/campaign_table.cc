@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <map>
 #include <optional>
@@ -220,8 +221,9 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         if (inserted) metric_order.push_back(key);
         it->second[point].push_back(s.value);
     }
-    // Probabilities: the pooled counts of their companions, per point.
-    std::map<std::pair<std::string, size_t>, PooledCounts> counts;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // Probabilities: the counts of their companions, per point and run.
+    std::map<std::pair<std::string, size_t>, std::map<int64_t, std::pair<double, double>>> counts;
     std::map<std::pair<std::string, size_t>, int> companions;
     std::map<std::pair<std::string, size_t>, int64_t> only_run;
     for (const StoredScalar& s : t.scalars) {
@@ -231,30 +233,48 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         only_run[{s.name, point}] = s.run_id;
         const std::string of = probability_of(s.name);
         if (of.empty()) continue;
-        PooledCounts& c = counts[{of, point}];
         const bool events = s.name.size() > 9 && s.name.compare(s.name.size() - 9, 9, " (events)") == 0;
-        if (!std::isnan(s.value)) (events ? c.events : c.trials) += s.value;
+        auto [it, fresh] = counts[{of, point}].try_emplace(s.run_id, nan, nan);
+        (events ? it->second.first : it->second.second) = s.value;
         companions[{of, point}] |= events ? 1 : 2;
     }
+    auto event_counts = [&](const std::string& metric, size_t point) {
+        EventCounts c;
+        for (const auto& [run, en] : counts[{metric, point}]) {
+            c.events.push_back(en.first);
+            c.trials.push_back(en.second);
+        }
+        return c;
+    };
+    // Each probability's clumping over all its points, for the points that
+    // cannot show their own.
+    std::map<std::string, Dispersion> dispersion;
+    for (const auto& [key, runs] : counts)
+        if (companions[key] == 3) dispersion[key.first].add(event_dispersion(event_counts(key.first, key.second)));
     std::vector<PointMetric> out;
     for (const auto& key : metric_order) {
         for (auto& [point, vals] : values[key]) {
-            std::optional<PooledCounts> pooled;
+            std::optional<EventCounts> pooled;
             const std::vector<double>* batches = nullptr;
+            Dispersion campaign;
             if (key.first == analysis::derived_module) {
-                if (companions[{key.second, point}] == 3) pooled = counts[{key.second, point}];
-                if (pooled && pooled->events > pooled->trials)
-                    throw CampaignError(
-                        fmt::format("probability \"{}\": its events ({:g}) exceed its trials ({:g}) at {}: it is no "
-                                    "probability (check what its events and trials count in [metrics])",
-                                    key.second, pooled->events, pooled->trials, point_text(t.points[point])));
+                if (companions[{key.second, point}] == 3) {
+                    pooled = event_counts(key.second, point);
+                    campaign = dispersion[key.second];
+                    for (size_t r = 0; r < pooled->events.size(); ++r)
+                        if (pooled->events[r] > pooled->trials[r])
+                            throw CampaignError(fmt::format(
+                                "probability \"{}\": its events ({:g}) exceed its trials ({:g}) at {}: it is no "
+                                "probability (check what its events and trials count in [metrics])",
+                                key.second, pooled->events[r], pooled->trials[r], point_text(t.points[point])));
+                }
                 if (vals.size() == 1) {
                     auto run = t.batch_means.find(only_run[{key.second, point}]);
                     if (run != t.batch_means.end())
                         if (auto b = run->second.find(key.second); b != run->second.end()) batches = &b->second;
                 }
             }
-            PointInterval iv = point_interval(vals, level, pooled, batches);
+            PointInterval iv = point_interval(vals, level, pooled, batches, campaign);
             out.push_back(PointMetric{point, key.first, key.second, vals, iv.summary, iv.method, iv.note});
         }
     }

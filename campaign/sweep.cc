@@ -93,12 +93,16 @@ public:
                            opt_.slurm.wait ? "waiting for them, not starting them again" : "not started again");
         }
         int64_t start_reps = spec_.replications;
-        if (opt_.until) start_reps = std::max<int64_t>(start_reps, 2);
+        const bool adaptive = !opt_.until.empty();
+        if (adaptive) start_reps = std::max<int64_t>({start_reps, opt_.min_reps, 2});
         int64_t max_reps = opt_.max_reps > 0 ? opt_.max_reps : std::max<int64_t>(100, start_reps);
-        if (opt_.until && max_reps < start_reps)
+        max_reps_ = max_reps;
+        if (adaptive && max_reps < start_reps)
             throw CampaignError(
-                fmt::format("--max-reps {} is below the campaign's {} replications", max_reps, start_reps));
-        if (opt_.until && max_reps > max_campaign_runs / static_cast<int64_t>(points_.size()))
+                fmt::format("--max-reps {} is below the {} replications a point starts with (the campaign's "
+                            "replications, and --min-reps {})",
+                            max_reps, start_reps, opt_.min_reps));
+        if (!opt_.until.empty() && max_reps > max_campaign_runs / static_cast<int64_t>(points_.size()))
             throw CampaignError(fmt::format("{} points x --max-reps {} is more than the {} runs a campaign plans",
                                             points_.size(), max_reps, max_campaign_runs));
         std::vector<int64_t> reps(points_.size(), start_reps);
@@ -135,28 +139,31 @@ public:
                 if (result_.interrupted || !pending_.empty()) break;
             }
             if (result_.interrupted || stopped_ || result_.submitted_only || !pending_.empty()) break;
-            if (!opt_.until) break;
+            if (!adaptive) break;
 
             // Precision target: decide per point from the runs so far.
             CampaignTable table = load_campaign_table(db_path_);
             bool any_open = false;
             for (size_t p = 0; p < points_.size(); ++p) {
                 if (!open[p]) continue;
-                std::optional<PooledCounts> counts;
-                std::vector<double> values = target_values(table, points_[p], reps[p], counts);
-                analysis::Summary s = point_interval(values, 0.95, counts).summary;
-                outcomes[p] = PointOutcome{points_[p], reps[p], s, opt_.until->met(s)};
-                if (outcomes[p].met || reps[p] >= max_reps) {
+                std::vector<analysis::Summary> s;
+                for (const PrecisionTarget& target : opt_.until) {
+                    std::optional<EventCounts> counts;
+                    std::vector<double> values = target_values(table, target, points_[p], reps[p], counts);
+                    s.push_back(point_interval(values, opt_.level, counts).summary);
+                }
+                outcomes[p] = PointOutcome{points_[p], reps[p], s, all_met(opt_.until, s, opt_.min_reps)};
+                const int64_t next = next_replications(opt_.until, s, reps[p], opt_.min_reps, max_reps);
+                if (next == reps[p]) {
                     open[p] = false;
                     continue;
                 }
-                int64_t want = opt_.until->estimated_reps(s);
-                reps[p] = std::min(max_reps, std::max(reps[p] + 1, std::min(want, 2 * reps[p])));
+                reps[p] = next;
                 any_open = true;
             }
             if (!any_open) break;
         }
-        if (opt_.until) result_.targets = outcomes;
+        if (adaptive) result_.targets = outcomes;
         result_.still_queued = static_cast<int64_t>(pending_.size());
         report();
         // Not complete while runs wait in the cluster: said even with --quiet
@@ -173,7 +180,8 @@ public:
             for (const std::string& n : campaign_window_notes(table)) fmt::print(stderr, "sweep: note: {}\n", n);
         }
         if (result_.interrupted) result_.exit_status = 130;
-        else if (result_.failed > 0 || (result_.still_queued > 0 && !result_.submitted_only && opt_.slurm.wait))
+        else if (result_.failed > 0 || (result_.still_queued > 0 && !result_.submitted_only && opt_.slurm.wait) ||
+                 unmet_targets() > 0)
             result_.exit_status = 1;
         else result_.exit_status = 0;
         // The campaign is finished only once its runs are in the file itself.
@@ -213,40 +221,53 @@ private:
         return result_;
     }
 
-    // The target metric's values over replications 0..reps-1 of a point.
-    // A probability's pooled counts go to `counts`, so that a point whose
-    // every run saw no event is judged by its exact upper bound.
-    std::vector<double> target_values(const CampaignTable& t, const ParamPoint& point, int64_t reps,
-                                      std::optional<PooledCounts>& counts) {
+    int64_t unmet_targets() const {
+        int64_t n = 0;
+        for (const PointOutcome& o : result_.targets) n += !o.met;
+        return n;
+    }
+
+    // A target metric's values over replications 0..reps-1 of a point. A
+    // probability's counts go to `counts`, for its interval from counts.
+    std::vector<double> target_values(const CampaignTable& t, const PrecisionTarget& target, const ParamPoint& point,
+                                      int64_t reps, std::optional<EventCounts>& counts) {
         std::string pkey = point_key(point);
         std::map<int64_t, int64_t> rep_of_run;
         for (const StoredRun& r : t.runs)
             if (r.complete && r.replication >= 0 && r.replication < reps && point_key(r.params) == pkey)
                 rep_of_run[r.run_id] = r.replication;
-        std::vector<double> values;
+        std::map<int64_t, double> value_of, events_of, trials_of;
         std::set<std::string> modules;
         bool any_metric = false;
-        int companions = 0;
-        PooledCounts pooled;
         for (const StoredScalar& s : t.scalars) {
             if (s.module == analysis::derived_module && rep_of_run.count(s.run_id) &&
-                probability_of(s.name) == opt_.until->metric) {
-                const bool events = s.name.ends_with(" (events)");
-                companions |= events ? 1 : 2;
-                if (!std::isnan(s.value)) (events ? pooled.events : pooled.trials) += s.value;
-            }
-            if (!metric_matches(opt_.until->metric, s.module, s.name)) continue;
+                probability_of(s.name) == target.metric)
+                (s.name.ends_with(" (events)") ? events_of : trials_of)[s.run_id] = s.value;
+            if (!metric_matches(target.metric, s.module, s.name)) continue;
             any_metric = true;
             if (!rep_of_run.count(s.run_id)) continue;
             modules.insert(s.module);
-            values.push_back(s.value);
+            value_of[s.run_id] = s.value;
         }
         if (!any_metric && !t.scalars.empty())
-            throw CampaignError(fmt::format("--until: no run wrote a scalar or metric \"{}\"", opt_.until->metric));
+            throw CampaignError(fmt::format("--until: no run wrote a scalar or metric \"{}\"", target.metric));
         if (modules.size() > 1)
             throw CampaignError(fmt::format("--until: \"{}\" is written by {} modules; write MODULE:NAME",
-                                            opt_.until->metric, modules.size()));
-        if (companions == 3) counts = pooled;
+                                            target.metric, modules.size()));
+        std::vector<double> values;
+        EventCounts c;
+        bool complete = true;
+        for (const auto& [run, v] : value_of) {
+            values.push_back(v);
+            auto e = events_of.find(run), n = trials_of.find(run);
+            if (e == events_of.end() || n == trials_of.end()) {
+                complete = false;
+                continue;
+            }
+            c.events.push_back(e->second);
+            c.trials.push_back(n->second);
+        }
+        if (complete && !values.empty() && !events_of.empty()) counts = std::move(c);
         return values;
     }
 
@@ -432,12 +453,26 @@ private:
         if (!result_.targets.empty()) {
             int met = 0;
             for (const PointOutcome& o : result_.targets) met += o.met;
-            fmt::print(stderr, "sweep: precision target {}: met at {} of {} points\n", opt_.until->str(), met,
-                       result_.targets.size());
+            std::string names;
+            for (const PrecisionTarget& t : opt_.until) names += (names.empty() ? "" : " and ") + t.str();
+            fmt::print(
+                stderr,
+                "sweep: precision target{} {} ({:g} % intervals, judged from {} replications): met at {} of {} points\n",
+                opt_.until.size() > 1 ? "s" : "", names, 100 * opt_.level, opt_.min_reps, met, result_.targets.size());
             for (const PointOutcome& o : result_.targets)
-                fmt::print(stderr, "  {:<8} {:>4} reps  mean {:<12} half-width {:<12} {}\n", o.met ? "met" : "NOT met",
-                           o.replications, fmt::format("{:.6g}", o.summary.mean),
-                           fmt::format("{:.6g}", o.summary.halfwidth), point_label(o.point));
+                for (size_t i = 0; i < o.summary.size(); ++i)
+                    fmt::print(stderr, "  {:<8} {:>4} reps  {}mean {:<12} half-width {:<12} {}\n",
+                               i > 0   ? ""
+                               : o.met ? "met"
+                                       : "NOT met",
+                               o.replications, opt_.until.size() > 1 ? opt_.until[i].metric + ": " : "",
+                               fmt::format("{:.6g}", o.summary[i].mean), fmt::format("{:.6g}", o.summary[i].halfwidth),
+                               i > 0 ? "" : point_label(o.point));
+            if (met < static_cast<int>(result_.targets.size()) && !result_.interrupted)
+                fmt::print(stderr,
+                           "sweep: the target is not met at {} of {} points within --max-reps {} (status 1); run the "
+                           "sweep again with a larger --max-reps to add replications\n",
+                           result_.targets.size() - met, result_.targets.size(), max_reps_);
         }
     }
 
@@ -457,6 +492,7 @@ private:
     SweepResult result_;
     bool stopped_ = false;
     std::vector<int64_t> failed_numbers_;
+    int64_t max_reps_ = 0;
 };
 
 }  // namespace

@@ -29,8 +29,10 @@ struct SweepOptions {
     int jobs = 0;              // local workers; 0: the cores available
     double run_timeout_s = 0;  // 0: no limit
     bool stop_on_error = false;
-    std::optional<PrecisionTarget> until;
-    int64_t max_reps = 0;  // with `until`; 0: max(100, starting replications)
+    std::vector<PrecisionTarget> until;   // every one must hold
+    int64_t max_reps = 0;                 // with `until`; 0: max(100, starting replications)
+    int64_t min_reps = default_min_reps;  // with `until`: replications before a point is judged
+    double level = 0.95;                  // of the targets' intervals
     ExecutorKind executor = ExecutorKind::Local;
     SlurmOptions slurm;
     std::string worker_program;  // "" : this cellsim binary
@@ -40,9 +42,9 @@ struct SweepOptions {
 
 struct PointOutcome {
     ParamPoint point;
-    int64_t replications = 0;   // wanted at the end
-    analysis::Summary summary;  // of the target metric
-    bool met = false;
+    int64_t replications = 0;                // wanted at the end
+    std::vector<analysis::Summary> summary;  // of each target's metric, parallel to SweepOptions::until
+    bool met = false;                        // every target
 };
 
 struct SweepResult {
@@ -55,7 +57,10 @@ struct SweepResult {
     bool interrupted = false;
     bool submitted_only = false;        // Slurm without waiting
     std::vector<PointOutcome> targets;  // with a precision target
-    int exit_status = 0;                // 0 all complete, 1 a run failed or runs are left queued, 130 interrupted
+    // 0 all complete (and every target met), 1 a run failed, runs are left
+    // queued, or a precision target was not met within max_reps; 130
+    // interrupted.
+    int exit_status = 0;
     // With --strict: the complete runs the database held that reported
     // messages or warnings, on which a strict run fails. The sweep then runs
     // nothing, and its status is 1.

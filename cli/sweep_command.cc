@@ -13,6 +13,8 @@
 #include "campaign/shell_quote.h"
 #include "campaign/slurm_executor.h"
 #include "campaign/sweep.h"
+#include "campaign/target_names.h"
+#include "campaign_input.h"
 #include "interrupt_flag.h"
 #include "output_file.h"
 #include "number_checks.h"
@@ -30,8 +32,11 @@ struct {
     int jobs = 0;
     double run_timeout = 0;
     bool stop_on_error = false;
-    std::string until;
+    std::vector<std::string> until;
     int64_t max_reps = 0;
+    std::optional<int64_t> min_reps;
+    double level = 0.95;
+    const CLI::Option* level_option = nullptr;
     std::string executor = "local";
     campaign::SlurmOptions slurm;
     bool no_wait = false;
@@ -67,11 +72,21 @@ void setup(CLI::App& app) {
                  "fail the sweep before it starts any (status 1)");
     app.add_flag("--stop-on-error", opt.stop_on_error, "start no further runs once one has failed");
     app.add_option("--until", opt.until,
-                   "add replications per point until the 95% half-width of METRIC is at most X "
-                   "(absolute) or X times its mean (relative)")
-        ->type_name("METRIC:halfwidth<=X|METRIC:relhalfwidth<=X");
-    app.add_option("--max-reps", opt.max_reps, "most replications per point with --until (default 100)")
+                   "add replications per point until the half-width of METRIC's interval is at most X "
+                   "(absolute) or X times its mean (relative); repeatable: every target must hold")
+        ->type_name("METRIC:halfwidth<=X|METRIC:relhalfwidth<=X")
+        ->allow_extra_args(false);
+    app.add_option("--max-reps", opt.max_reps,
+                   "most replications per point with --until (default 100); a target not met by then makes the "
+                   "status 1")
         ->check(at_least(1, "replications"));
+    app.add_option("--min-reps", opt.min_reps,
+                   fmt::format("replications per point before --until judges it (default {}: fewer make the "
+                               "intervals of the points that stop early miss their level)",
+                               campaign::default_min_reps))
+        ->check(at_least(2, "replications"));
+    add_level_option(app, opt.level);
+    opt.level_option = app.get_option("--level");
     app.add_option("--executor", opt.executor, "where runs execute: local worker processes or a Slurm job array")
         ->check(CLI::IsMember({"local", "slurm"}));
     app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
@@ -108,19 +123,33 @@ int run() {
     if (opt.no_wait && so.executor != campaign::ExecutorKind::Slurm)
         throw UsageError("--no-wait goes with --executor slurm");
     if (!opt.until.empty()) {
-        try {
-            so.until = campaign::PrecisionTarget::parse(opt.until);
-        } catch (const std::invalid_argument& e) {
-            throw UsageError(e.what());
+        for (const std::string& text : opt.until) {
+            try {
+                so.until.push_back(campaign::PrecisionTarget::parse(text));
+            } catch (const std::invalid_argument& e) {
+                throw UsageError(e.what());
+            }
         }
         if (opt.no_wait) throw UsageError("--until needs the results of each round: it cannot go with --no-wait");
-    } else if (opt.max_reps > 0) {
-        throw UsageError("--max-reps goes with --until");
+        if (opt.min_reps) so.min_reps = *opt.min_reps;
+        if (opt.max_reps > 0 && opt.max_reps < so.min_reps)
+            throw UsageError(
+                fmt::format("--max-reps {} is below the {} replications a point gets before --until "
+                            "judges it (--min-reps)",
+                            opt.max_reps, so.min_reps));
+    } else if (opt.max_reps > 0 || opt.min_reps || opt.level_option->count() > 0) {
+        // The level is that of the targets' intervals; `results --level` shows others.
+        throw UsageError(fmt::format("{} goes with --until", opt.max_reps > 0 ? "--max-reps"
+                                                             : opt.min_reps   ? "--min-reps"
+                                                                              : "--level"));
     }
+    so.level = opt.level;
 
     try {
         campaign::CampaignSpec spec = campaign::resolve_campaign(opt.args);
         for (const std::string& w : spec.warnings) fmt::print(stderr, "sweep: warning: {}\n", w);
+        // Before any run: a misspelt target would cost a whole round.
+        if (!so.until.empty()) campaign::check_targets(spec, so.until);
         std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-campaign.db") : opt.out;
         if (opt.fresh) {
             std::string fresh = fresh_file_beside(out);

@@ -1,5 +1,6 @@
 #include "steady/run_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,37 @@ constexpr const char* window_suffix = " (window)";
 // The series columns that count (the counters and the calls delivered), as
 // opposed to levels (occupancy): their windowed values are differences.
 bool is_count(const SampledSeries::Column& c) { return c.name != occupancy_name; }
+
+// How a metric answers a window twice as long at the same rates: a count
+// doubles, a ratio stays; anything else has no batch interval.
+enum class Extent { Count, Ratio, Neither };
+
+std::vector<Extent> metric_extents(std::vector<ScalarRecord> scalars, const std::vector<size_t>& index,
+                                   const analysis::DerivedMetrics& metrics, const std::vector<std::string>& names) {
+    auto values_at = [&](double factor, double shift) {
+        std::vector<ScalarRecord> s = scalars;
+        for (size_t i : index)
+            if (i != SIZE_MAX) s[i].value = (s[i].value + shift) * factor;
+        std::vector<double> out(names.size(), nan);
+        for (const DerivedScalar& d : metrics.evaluate(s))
+            for (size_t k = 0; k < names.size(); ++k)
+                if (d.name == names[k]) out[k] = d.value;
+        return out;
+    };
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+    std::vector<Extent> out(names.size(), Extent::Neither);
+    // The window's own counts, and the same shifted by one where a zero
+    // count (no event at all) would not tell a count from a ratio.
+    for (double shift : {0.0, 1.0}) {
+        const std::vector<double> once = values_at(1, shift), twice = values_at(2, shift);
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (out[k] != Extent::Neither || !std::isfinite(once[k]) || once[k] == 0) continue;
+            if (near(twice[k], 2 * once[k])) out[k] = Extent::Count;
+            else if (near(twice[k], once[k])) out[k] = Extent::Ratio;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -120,20 +152,25 @@ void add_batch_means(RunResults& r, const analysis::DerivedMetrics& metrics, siz
         for (size_t i = 0; i < scalars.size(); ++i)
             if (scalars[i].module == s.columns()[c].module && scalars[i].name == name) index[c] = i;
     }
+    const std::vector<Extent> extents = metric_extents(scalars, index, metrics, names);
+    const double window = times.back() - r.window_start;
     std::vector<VectorRecord> out;
     for (const std::string& n : names) out.push_back({analysis::derived_module, n + batch_suffix, {}, {}});
     for (size_t b = 0; b + 1 < bounds.size(); ++b) {
         for (size_t c = 0; c < index.size(); ++c)
             if (index[c] != SIZE_MAX) scalars[index[c]].value = at[b + 1][c] - at[b][c];
         const std::vector<DerivedScalar> values = metrics.evaluate(scalars);
+        // A count's batch value is the window's count at that batch's rate.
+        const double to_window = window / (times[bounds[b + 1]] - times[bounds[b]]);
         for (size_t k = 0; k < names.size(); ++k)
             for (const DerivedScalar& d : values)
                 if (d.name == names[k]) {
                     out[k].times.push_back(times[bounds[b + 1]]);
-                    out[k].values.push_back(d.value);
+                    out[k].values.push_back(extents[k] == Extent::Count ? d.value * to_window : d.value);
                 }
     }
-    for (VectorRecord& v : out) r.vectors.push_back(std::move(v));
+    for (size_t k = 0; k < names.size(); ++k)
+        if (extents[k] != Extent::Neither) r.vectors.push_back(std::move(out[k]));
 }
 
 }  // namespace cellsim::steady

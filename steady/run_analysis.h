@@ -8,7 +8,12 @@
 //   windowed values ("<name> (window)") come from the series;
 // - batch means: the metrics that use windowed values, computed over each
 //   of `batches` batches of the window, kept as vectors of module
-//   "metrics" named "<metric> (batch means)" for the interval of one run;
+//   "metrics" named "<metric> (batch means)" for the interval of one run.
+//   Each batch value is on the scale of the run's value: a ratio as the
+//   batch gives it, a count (a metric that doubles with the window, such
+//   as a probability's "(events)") as the batch's count times the window's
+//   length over the batch's, so that the batches' interval is the interval
+//   of the run's total. A metric that is neither keeps no batch values;
 // - warnings: a transient in the second half of the run, a series too
 //   short to tell; notes: the transient MSER-5 places after the warm-up.
 #ifndef CELLSIM_STEADY_RUN_ANALYSIS_H

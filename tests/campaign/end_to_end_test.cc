@@ -2,6 +2,7 @@
 // plug-in: the shipped load sweep (shortened), results, export, failures
 // with a command that reproduces them, and usage errors.
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,23 @@ TEST(EndToEnd, UsageErrorsExitTwo) {
     } cases[] = {
         {{"sweep", load_scenario_file, "--vary", "net.nosuch.X=1,2"}, "nosuch"},
         {{"sweep", load_scenario_file, "--until", "blockage:width<=1"}, "--until"},
+        // A limit no interval meets would run every point to --max-reps.
+        {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0"}, "positive number"},
+        {{"sweep", load_scenario_file, "--until", "blocking probability:halfwidth<=-0.01"}, "positive number"},
+        {{"sweep", load_scenario_file, "--min-reps", "5"}, "--min-reps goes with --until"},
+        {{"sweep", load_scenario_file, "--level", "0.9"}, "--level goes with --until"},
+        {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--min-reps", "1"},
+         "--min-reps"},
+        {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--max-reps", "4"},
+         "--max-reps 4 is below the 10 replications"},
+        {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--level", "1.5"},
+         "--level"},
+        // Misspelt, or one of several targets misspelt: refused before any run.
+        {{"sweep", load_scenario_file, "--until", "bloking probability:relhalfwidth<=0.1"},
+         "a run writes no scalar or metric \"bloking probability\"; did you mean 'blocking probability'?"},
+        {{"sweep", load_scenario_file, "--until", "blocking probability:relhalfwidth<=0.1", "--until",
+          "net.queue:newcall_dorp:halfwidth<=5"},
+         "did you mean 'net.queue:newcall_drop'?"},
         {{"sweep", load_scenario_file, "--no-wait"}, "--no-wait"},
         {{"sweep", load_scenario_file, "--reps", "0"}, "--reps"},
         {{"results", dir + "/missing.db"}, "missing.db"},
@@ -116,7 +134,45 @@ TEST(EndToEnd, UsageErrorsExitTwo) {
         auto o = run_cellsim(args, dir);
         EXPECT_EQ(o.status, 2) << args[1] << " " << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/u.db")) << "no run before the refusal: " << o.err;
     }
+}
+
+// Several targets, all of which must hold, at another level; a target not
+// met within --max-reps makes the status 1 and says so.
+TEST(EndToEnd, PrecisionTargetsAllHoldOrTheStatusSaysNot) {
+    const std::string dir = fresh_dir("until");
+    const std::vector<std::string> base{"sweep",  load_scenario_file,
+                                        "--set",  "simulation.duration=1500",
+                                        "--set",  "simulation.warmup=500",
+                                        "--vary", "load=93.75",
+                                        "--reps", "2",
+                                        "--jobs", "4"};
+    auto with = [&](std::vector<std::string> extra, const std::string& db) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("--out");
+        args.push_back(dir + "/" + db);
+        return run_cellsim(args, dir);
+    };
+    auto met = with({"--until", "blocking probability:relhalfwidth<=0.5", "--until", "Erlangs:halfwidth<=1",
+                     "--min-reps", "3", "--level", "0.9"},
+                    "met.db");
+    EXPECT_EQ(met.status, 0) << met.err;
+    EXPECT_NE(met.err.find("precision targets blocking probability:relhalfwidth<=0.5 and Erlangs:halfwidth<=1 (90 % "
+                           "intervals, judged from 3 replications): met at 1 of 1 points"),
+              std::string::npos)
+        << met.err;
+    EXPECT_NE(met.err.find(" reps  blocking probability: mean"), std::string::npos) << met.err;
+
+    auto unmet = with({"--until", "blocking probability:relhalfwidth<=0.5", "--until",
+                       "blocking probability:relhalfwidth<=0.0001", "--min-reps", "2", "--max-reps", "3"},
+                      "unmet.db");
+    EXPECT_EQ(unmet.status, 1) << unmet.err;
+    EXPECT_NE(unmet.err.find("NOT met     3 reps"), std::string::npos) << unmet.err;
+    EXPECT_NE(unmet.err.find("the target is not met at 1 of 1 points within --max-reps 3 (status 1)"),
+              std::string::npos)
+        << unmet.err;
 }
 
 #endif

@@ -260,18 +260,19 @@ TEST_F(Sweep, RunNumbersDoNotDependOnWhereTheSweepWasInterrupted) {
 TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
     // m = x + x/100 * z: no spread at x=0, a little at x=10, much at x=100.
     SweepOptions o = fake_options(4);
-    o.until = PrecisionTarget::parse("m:halfwidth<=0.05");
+    o.until = {PrecisionTarget::parse("m:halfwidth<=0.05")};
     o.max_reps = 30;
+    o.min_reps = 3;
     // x beyond the grid sizes: through the source's "Start Time".
     const std::string start = "net.source.Start Time";
     CampaignSpec spec = fake_spec({start + "=0,10,100"}, 1);
     SweepResult r = run_sweep(spec, db_, o);
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1) << "a target not met within --max-reps";
     ASSERT_EQ(r.targets.size(), 3u);
     EXPECT_TRUE(r.targets[0].met);
-    EXPECT_EQ(r.targets[0].replications, 2);  // at least two, to have an interval
+    EXPECT_EQ(r.targets[0].replications, 3);  // judged from the minimum on
     EXPECT_TRUE(r.targets[1].met);
-    EXPECT_GT(r.targets[1].replications, 2);
+    EXPECT_GT(r.targets[1].replications, 3);
     EXPECT_LT(r.targets[1].replications, 30);
     EXPECT_FALSE(r.targets[2].met);
     EXPECT_EQ(r.targets[2].replications, 30);
@@ -282,8 +283,8 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
         if (x == "10") {
             EXPECT_LE(pm.summary.halfwidth, 0.05);
             EXPECT_EQ(pm.summary.n, r.targets[1].replications);
-            // The first round's two replications did not meet it.
-            std::vector<double> first(pm.values.begin(), pm.values.begin() + 2);
+            // The first round's three replications did not meet it.
+            std::vector<double> first(pm.values.begin(), pm.values.begin() + 3);
             EXPECT_GT(summarize(first).halfwidth, 0.05);
         }
         if (x == "100") {
@@ -292,6 +293,16 @@ TEST_F(Sweep, PrecisionTargetAddsReplicationsUntilMetOrMaxReps) {
     }
     // The same target again finds everything done.
     EXPECT_EQ(run_sweep(spec, db_, o).planned, 0);
+
+    // A second target that the spread at x=10 cannot meet keeps the point
+    // open: every target must hold.
+    o.until.push_back(PrecisionTarget::parse("m:relhalfwidth<=0.00001"));
+    SweepResult both = run_sweep(fake_spec({vary_x("10")}, 1), dir_ + "/two.db", o);
+    EXPECT_EQ(both.exit_status, 1);
+    ASSERT_EQ(both.targets.size(), 1u);
+    ASSERT_EQ(both.targets[0].summary.size(), 2u);
+    EXPECT_FALSE(both.targets[0].met);
+    EXPECT_EQ(both.targets[0].replications, 30);
 }
 
 // The campaign's worker directory cannot be written: each run is recorded

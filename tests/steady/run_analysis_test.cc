@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "steady/run_analysis.h"
 
@@ -74,6 +75,29 @@ TEST(RunAnalysis, AutoWarmUpWindowsTheCountsFromTheDetectedPoint) {
     ASSERT_EQ(r.vectors[0].values.size(), 10u);
     EXPECT_EQ(r.vectors[0].times.back(), 3990);
     for (double v : r.vectors[0].values) EXPECT_NEAR(v, 1.0 / 8, 0.02);
+}
+
+TEST(RunAnalysis, BatchValuesOfACountAreOnTheScaleOfTheRunsTotal) {
+    Scenario sc;
+    sc.sim.duration = 3990;
+    sc.sim.warmup_auto = true;
+    sc.sim.series_interval = 10;
+    RunResults r = ramp_run();
+    analyse_run(sc, r);
+    const double calls = scalar(r, "net.queue", "Input Stream 0.Packets Received (packets) (window)");
+    analysis::DerivedMetrics metrics({{"calls", "{Input Stream 0.Packets Received (packets) (window)}", {}},
+                                      {"half calls", "{calls} / 2", {}},
+                                      {"ratio", "{newcall_drop (window)} / {calls}", {}},
+                                      {"calls plus one", "{calls} + 1", {}}});
+    add_batch_means(r, metrics, 10);
+    std::map<std::string, std::vector<double>> batches;
+    for (const VectorRecord& v : r.vectors) batches[v.name] = v.values;
+    // Two calls per sample everywhere: every batch gives the window's count.
+    ASSERT_EQ(batches["calls (batch means)"].size(), 10u);
+    for (double v : batches["calls (batch means)"]) EXPECT_NEAR(v, calls, 1e-9 * calls);
+    for (double v : batches["half calls (batch means)"]) EXPECT_NEAR(v, calls / 2, 1e-9 * calls);
+    for (double v : batches["ratio (batch means)"]) EXPECT_NEAR(v, 1.0 / 8, 0.02);
+    EXPECT_EQ(batches.count("calls plus one (batch means)"), 0u) << "neither a count nor a ratio: no batch interval";
 }
 
 TEST(RunAnalysis, AShortRunWarnsAndATransientAfterTheWarmUpIsANote) {
