@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "campaign/model_attributes.h"
+#include "cellsim/simulation.h"
 
 namespace cellsim::campaign {
 
@@ -66,6 +67,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                         if (!np.value) np.value = 1.0;
                     resolve_expressions(copy);
                 }
+                if (p.path == "simulation.libraries") check_models(copy);
                 if (!has_expressions(copy)) {
                     check_model_attributes(copy);
                     for (std::string& w : erlangs_warnings(copy))
@@ -78,6 +80,10 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
             }
         }
     }
+    // Libraries and process models: refused once here rather than by every run.
+    if (std::none_of(spec.params.begin(), spec.params.end(),
+                     [](const CampaignParam& p) { return p.path == "simulation.libraries"; }))
+        check_models(sc);
     spec.metrics = sc.metrics;
     std::set<std::string> varied{"simulation.seed"};
     for (const CampaignParam& p : spec.params) varied.insert(p.path);

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/install_layout.h"
 #include "cellsim/simulation.h"
 #include "scenario_locator.h"
 #include "subcommand.h"
@@ -38,7 +39,8 @@ int run() {
             return exit_ok;
         }
     // The name as given, then as a packet format, each where a run reads
-    // such files (the model directories, then the current directory);
+    // such files (the model directories, then the current directory; a
+    // format also the shipped scenarios' directory);
     // then as a plug-in, where the kernel loads plug-ins.
     struct Candidate {
         std::string file;
@@ -46,7 +48,10 @@ int run() {
     };
     std::vector<Candidate> candidates{{opt.name, sc.sim.model_dirs}};
     if (opt.name.find('/') == std::string::npos) {
-        candidates.push_back({opt.name + ".pkformat.toml", sc.sim.model_dirs});
+        // A format the scenario's directories lack comes from the shipped ones.
+        std::vector<std::string> format_dirs = sc.sim.model_dirs;
+        format_dirs.push_back(shipped_scenario_dir());
+        candidates.push_back({opt.name + ".pkformat.toml", format_dirs});
         candidates.push_back({plugin_file_name(opt.name), model_search_path(sc)});
     }
     std::vector<std::string> looked;

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_db.h"
+#include "cellsim/model_library.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
 #include "report/html_page.h"
@@ -48,7 +49,7 @@ int run() {
     if (out == opt.db) throw UsageError(fmt::format("--out: {} is the results database itself", out));
     create_output_dir(out);
     report::ReportOptions options;
-    options.plugin_dir = CELLSIM_PLUGIN_DIR;
+    options.plugin_dir = plugin_search_path().front();  // the shipped admission tests
     options.theory = !opt.no_theory;
 
     std::string html;

@@ -15,6 +15,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/install_layout.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
 #include "support/support.h"
@@ -117,6 +118,10 @@ void* ModelLibrary::required_address(const std::string& symbol) const {
 std::string plugin_file_name(const std::string& deliverable) { return deliverable + ".so"; }
 
 std::vector<std::string> plugin_search_path() {
+    // An installed program uses its own plug-ins only, never those of the
+    // build tree it was installed from (which may be rebuilt or gone).
+    if (const auto prefix = install_prefix())
+        return {(std::filesystem::path(*prefix) / "lib/cellsim/plugins").string()};
     std::vector<std::string> path{CELLSIM_PLUGIN_DIR};
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

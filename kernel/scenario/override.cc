@@ -147,7 +147,9 @@ std::vector<std::string> node_names(const Scenario& sc) {
 
 }  // namespace
 
-void set_path(Scenario& sc, const std::string& path, const Value& value) {
+namespace {
+
+void assign_path(Scenario& sc, const std::string& path, const Value& value) {
     auto dot = path.find('.');
     if (dot == std::string::npos && !path.empty()) {
         std::vector<std::string> names;
@@ -210,6 +212,13 @@ void set_path(Scenario& sc, const std::string& path, const Value& value) {
     }
     fail_path(path, fmt::format("no node named '{}' (nodes: {}; or 'simulation', 'link')", head,
                                 quoted_list(node_names(sc))));
+}
+
+}  // namespace
+
+void set_path(Scenario& sc, const std::string& path, const Value& value) {
+    assign_path(sc, path, value);
+    add_shipped_formats(sc);  // an attribute may now name a shipped format
 }
 
 void apply_override(Scenario& sc, const std::string& assignment) {

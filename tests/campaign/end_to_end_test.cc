@@ -75,9 +75,10 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
 TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
     std::string dir = fresh_dir("fail");
     std::string db = dir + "/f.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set",
-                          "simulation.warmup=0", "--reps", "1", "--out", db, "--vary", "load=56.25", "--vary",
-                          "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
+    auto s = run_cellsim(
+        {"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set", "simulation.warmup=0", "--reps", "1",
+         "--out", db, "--vary", "load=56.25", "--vary",
+         "net.source.Call Interarrival Time=exponential (1),exponential (-1000)"});  // a simulation error
     EXPECT_EQ(s.status, 1) << s.err;
     EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;
 

@@ -59,9 +59,10 @@ private:
     void* handle_;
 };
 
-// The plug-in directories every search starts with: the build's plug-in
-// directory, then the installed one beside the program. A scenario adds
-// its model_dirs after them (model_search_path).
+// The plug-in directories every search starts with: an installed
+// program's <prefix>/lib/cellsim/plugins alone (install_layout.h), else the
+// build's plug-in directory, then a plugins/ beside the program's
+// directory. A scenario adds its model_dirs after them (model_search_path).
 CELLSIM_EXPORT std::vector<std::string> plugin_search_path();
 
 // The undefined kernel release markers the ELF file at `path` references
