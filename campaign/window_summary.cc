@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/count_text.h"
 #include "analysis/window_check.h"
 
 namespace cellsim::campaign {
@@ -39,14 +40,13 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     std::vector<std::string> out;
     if (short_warmup > 0)
         out.push_back(
-            fmt::format("{} of {} runs have a warm-up shorter than their detected start-up transient (MSER-5; "
+            fmt::format("{} of {} {} a warm-up shorter than their detected start-up transient (MSER-5; "
                         "the longest {:g} s): raise simulation.warmup, or use warmup = \"auto\"",
-                        short_warmup, runs.size(), longest));
+                        short_warmup, counted(runs.size(), "run"), short_warmup == 1 ? "has" : "have", longest));
     if (short_run > 0)
-        out.push_back(
-            fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
-                        "longer",
-                        short_run, runs.size()));
+        out.push_back(fmt::format("{} of {} {} half their time or more in the start-up transient: make {} longer",
+                                  short_run, counted(runs.size(), "run"), short_run == 1 ? "spends" : "spend",
+                                  short_run == 1 ? "it" : "them"));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "report/campaign_report.h"
 
+#include "common/count_text.h"
 #include "analysis/derived_metrics.h"
 
 #include <algorithm>
@@ -172,8 +173,8 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
     };
     item("results", db_path);
     if (!rows.empty()) item("scenario", rows.front().record.scenario);
-    item("runs", fmt::format("{} ({} completed, {} failed) at {} parameter points", t.runs.size(), completed,
-                             t.runs.size() - completed, t.points.size()));
+    item("runs", fmt::format("{} ({} completed, {} failed) at {}", t.runs.size(), completed, t.runs.size() - completed,
+                             counted(t.points.size(), "parameter point")));
     int64_t reps = 0;
     for (const auto& r : t.runs) reps = std::max(reps, r.replication + 1);
     if (reps > 0) item("replications", fmt::format("{} per point", reps));
