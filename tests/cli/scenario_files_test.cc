@@ -41,9 +41,9 @@ size_t occurrences(const std::string& text, const std::string& part) {
 
 struct MissingCase {
     const char* name;
-    const char* source;            // the process model the scenario names
-    std::vector<std::string> set;  // --set options
-    const char* what;              // the message's words for what is missing, once in it
+    const char* source;              // the process model the scenario names
+    std::vector<std::string> set;    // --set options
+    const char* what;                // the message's words for what is missing, once in it
     std::vector<std::string> parts;  // more of the message; "{dir}" is the scenario's directory
 };
 
@@ -52,8 +52,8 @@ const MissingCase missing_cases[] = {
      "TARQ_source",
      {"net.source.Packet Format=callx"},
      "packet format \"callx\" (\"Packet Format\") is not found",
-     {"study.toml:", "module 'net.source'", "no [packet_formats.callx]", "looked in: {dir}, ",
-      "/scenarios)", "keep callx.pkformat.toml beside the scenario (in {dir})",
+     {"study.toml:", "module 'net.source'", "no [packet_formats.callx]", "looked in: {dir}, ", "/scenarios)",
+      "keep callx.pkformat.toml beside the scenario (in {dir})",
       "or name the directory that holds it in [simulation] model_dirs"}},
     {"process_model",
      "TARQ_sourcex",
@@ -77,8 +77,7 @@ class Missing : public testing::TestWithParam<MissingCase> {};
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 std::string with_dir(std::string part, const std::string& dir) {
-    for (size_t at = part.find("{dir}"); at != std::string::npos; at = part.find("{dir}"))
-        part.replace(at, 5, dir);
+    for (size_t at = part.find("{dir}"); at != std::string::npos; at = part.find("{dir}")) part.replace(at, 5, dir);
     return part;
 }
 
@@ -138,8 +137,9 @@ TEST(ScenarioFiles, AFormatBesideTheScenarioInModelDirsOrShippedIsFound) {
             fs::create_directories(fs::path(dir + "/" + w.file).parent_path());
             std::ofstream(dir + "/" + w.file) << format;
         }
-        std::vector<std::string> args{"run",     scenario, "--set", std::string("net.source.Packet Format=") + w.format_name,
-                                      "--out",   dir + "/r.db", "--console", "none"};
+        std::vector<std::string> args{
+            "run",   scenario,      "--set",     std::string("net.source.Packet Format=") + w.format_name,
+            "--out", dir + "/r.db", "--console", "none"};
         for (const std::string& s : w.set) {
             args.push_back("--set");
             args.push_back(s);
