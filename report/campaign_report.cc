@@ -23,6 +23,7 @@
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
 #include "report/series_section.h"
+#include "report/shown_path.h"
 #include "report/vega_bundle.h"
 #include "theory/admission_region.h"
 
@@ -172,7 +173,7 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
         dl += "<dt>" + html_escape(k) + "</dt><dd>" + html_escape(v) + "</dd>";
     };
     item("results", db_path);
-    if (!rows.empty()) item("scenario", rows.front().record.scenario);
+    if (!rows.empty()) item("scenario", shown_path(rows.front().record.scenario));
     item("runs", fmt::format("{} ({} completed, {} failed) at {}", t.runs.size(), completed, t.runs.size() - completed,
                              counted(t.points.size(), "parameter point")));
     int64_t reps = 0;
