@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/nearest_names.h"
 #include "cellsim/simulation.h"
 
 namespace cellsim::core {
@@ -64,12 +65,19 @@ ModelEntryPoints resolve_module(const Scenario& sc, const std::vector<const Load
         if (std::any_of(libs.begin(), libs.end(), [&](const LoadedLibrary* l) { return l->find<void*>(m.process); }))
             throw ScenarioError(fmt::format("{}module '{}': {}", m.pos.prefix(), path, e.what()));
         std::string where;
-        for (const LoadedLibrary* l : libs)
-            where += fmt::format("{}{} ({})", where.empty() ? "" : ", ", l->name(), l->path());
+        std::vector<std::string> models;
+        for (const LoadedLibrary* l : libs) {
+            std::vector<std::string> own = exported_process_models(l->path());
+            where += fmt::format("{}{} ({}; its process models: {})", where.empty() ? "" : ", ", l->name(), l->path(),
+                                 quoted_names(own));
+            models.insert(models.end(), own.begin(), own.end());
+        }
+        const std::string near = nearest_names(m.process, models);
         throw ScenarioError(fmt::format(
-            "{}module '{}': process model \"{}\" is exported by none of the libraries: {}; name the library "
-            "that holds it in [simulation] libraries and {} (libraries are looked for in: {})",
-            m.pos.prefix(), path, m.process, where, how_to_reach(sc, "its file"), joined(model_search_path(sc))));
+            "{}module '{}': process model \"{}\" is exported by none of the libraries: {}{} For a model of "
+            "another library, name the library in [simulation] libraries and {} (libraries are looked for in: {})",
+            m.pos.prefix(), path, m.process, where, near.empty() ? "." : "; did you mean " + near + "?",
+            how_to_reach(sc, "its file"), joined(model_search_path(sc))));
     }
 }
 

@@ -31,10 +31,10 @@ TEST(ShownPath, TheCampaignPageShowsTheScenarioAsTheUserReachesIt) {
     const std::string dir = cellsim_test::fresh_dir("shown_path_page");
     fs::create_directories(dir + "/scenarios");
     fs::copy_file(std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", dir + "/scenarios/tarq-load.toml");
-    const auto sweep = cellsim_test::run_cellsim({"sweep", "scenarios/tarq-load.toml", "--vary", "load=60", "--reps",
-                                                  "1", "--set", "simulation.duration=300", "--set",
-                                                  "simulation.warmup=0", "--out", "results/c.db", "--quiet"},
-                                                 cellsim_test::in_dir(dir));
+    const auto sweep = cellsim_test::run_cellsim(
+        {"sweep", "scenarios/tarq-load.toml", "--vary", "load=60", "--reps", "1", "--set", "simulation.duration=300",
+         "--set", "simulation.warmup=0", "--out", "results/c.db", "--quiet"},
+        cellsim_test::in_dir(dir));
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     const auto report = cellsim_test::run_cellsim({"report", "results/c.db"}, cellsim_test::in_dir(dir));
     ASSERT_EQ(report.status, 0) << report.err;

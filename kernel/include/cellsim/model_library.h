@@ -71,6 +71,11 @@ CELLSIM_EXPORT std::vector<std::string> plugin_search_path();
 // not a 64-bit ELF library.
 CELLSIM_EXPORT std::vector<std::string> referenced_release_markers(const std::string& path);
 
+// The process models the ELF library at `path` exports, sorted: the names
+// it defines together with their _init, _diag, _terminate and _svar entry
+// points. Read from the file, so a library's code need not run.
+CELLSIM_EXPORT std::vector<std::string> exported_process_models(const std::string& path);
+
 }  // namespace cellsim
 
 #endif
