@@ -18,8 +18,8 @@ fail() {
 rm -rf "$scratch"
 mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd -P)
 prefix=$scratch/prefix
-"$cmake" --install "$build" --prefix "$prefix" >"$scratch.install.log" 2>&1 || {
-  cat "$scratch.install.log" >&2
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
+  cat "$scratch/install.log" >&2
   echo "FAIL: cmake --install" >&2
   exit 1
 }
