@@ -9,7 +9,8 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev nettle-dev
           libjs-vega ninja-build)
-# Optional packages (test.sh asks for the Slurm test cluster's): a failed
+# Optional packages (test.sh names those of the Slurm test cluster, the
+# report tests, the format check and the documentation test): a failed
 # install only means the tests that need them skip.
 optional=(${CELLSIM_EXTRA_PACKAGES:-})
 
@@ -32,12 +33,12 @@ fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 # sudo resets the environment: the front end goes on apt-get's own command line.
-apt() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+apt_get() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 updated=0
 update_once() {  # a fresh machine has no package lists yet
   [ $updated -eq 0 ] || return 0
   updated=1
-  apt update -qq >&2 || echo "setup: apt-get update failed; installing from the package lists as they are" >&2
+  apt_get update -qq >&2 || echo "setup: apt-get update failed; installing from the package lists as they are" >&2
 }
 can_install() {
   command -v apt-get >/dev/null && { [ ${#sudo_cmd[@]} -eq 0 ] || command -v sudo >/dev/null; }
@@ -50,7 +51,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "setup: installing ${missing[*]}" >&2
   update_once
-  apt install -y -qq "${missing[@]}" >&2 ||
+  apt_get install -y -qq "${missing[@]}" >&2 ||
     { echo "setup: could not install ${missing[*]}; cellsim cannot be built without them" >&2; exit 1; }
 fi
 mapfile -t missing < <(missing_of "${optional[@]}")
@@ -59,9 +60,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   if can_install; then
     echo "setup: installing optional ${missing[*]}" >&2
     update_once
-    if ! apt install -y -qq "${missing[@]}" >&2; then
+    if ! apt_get install -y -qq "${missing[@]}" >&2; then
       # One at a time: a package the archive lacks keeps out only itself.
-      for p in "${missing[@]}"; do apt install -y -qq "$p" >&2 || failed+=("$p"); done
+      for p in "${missing[@]}"; do apt_get install -y -qq "$p" >&2 || failed+=("$p"); done
     fi
   else
     failed=("${missing[@]}")
