@@ -1,5 +1,6 @@
 // One sweep or collect at a time per campaign: an exclusive flock on the
-// campaign directory, released when the process ends however it ends.
+// campaign directory, released when the process ends however it ends. The
+// directory is removed with the lock when nothing is left in it.
 #ifndef CELLSIM_CAMPAIGN_CAMPAIGN_LOCK_H
 #define CELLSIM_CAMPAIGN_CAMPAIGN_LOCK_H
 
@@ -17,6 +18,7 @@ public:
     CampaignLock& operator=(const CampaignLock&) = delete;
 
 private:
+    std::string dir_;
     int fd_ = -1;
 };
 

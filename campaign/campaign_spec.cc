@@ -12,6 +12,7 @@
 #include "campaign/data_files.h"
 #include "campaign/model_attributes.h"
 #include "cellsim/settings.h"
+#include "cellsim/simulation.h"
 
 namespace cellsim::campaign {
 
@@ -127,6 +128,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
                         if (!np.value) np.value = 1.0;
                     resolve_expressions(copy);
                 }
+                if (p.path == "simulation.libraries") check_models(copy);
                 if (!has_expressions(copy)) check_model_attributes(copy);
             } catch (const ScenarioError& e) {
                 std::string where = p.pos.line > 0 ? p.pos.str() + ": " : "";
@@ -135,6 +137,10 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
         }
     }
     check_points(sc, spec);
+    // Libraries and process models: refused once here rather than by every run.
+    if (std::none_of(spec.params.begin(), spec.params.end(),
+                     [](const CampaignParam& p) { return p.path == "simulation.libraries"; }))
+        check_models(sc);
     spec.metrics = sc.metrics;
     for (const DerivedMetric& m : spec.metrics)
         if (const std::string clash = metric_name_clash(m.name, spec.params); !clash.empty())

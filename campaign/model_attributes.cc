@@ -10,6 +10,8 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/install_layout.h"
+
 namespace cellsim::campaign {
 
 namespace {
@@ -75,12 +77,40 @@ const Module* find_module(const Scenario& sc, const Endpoint& e, const Node** no
     throw ScenarioError(fmt::format("{}: module '{}.{}': {}", a.pos.str(), n.name, m.name, why));
 }
 
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
+// A source whose packet format is not found sends unformatted calls, and
+// the cell controller fails on the first one: refused here, once, with
+// where the format was looked for and how the scenario reaches one.
+void check_packet_format(const Scenario& sc, const Node& n, const Module& m, const Attribute& a) {
+    const std::string& name = std::get<std::string>(a.value);
+    if (name == "NONE") return;  // unformatted on purpose
+    for (const PacketFormat& f : sc.formats)
+        if (f.name == name) return;
+    std::vector<std::string> dirs = sc.sim.model_dirs;
+    if (const std::string shipped = shipped_scenario_dir(); std::find(dirs.begin(), dirs.end(), shipped) == dirs.end())
+        dirs.push_back(shipped);
+    const std::string file = name + ".pkformat.toml";
+    refuse_value(
+        n, m, a,
+        fmt::format(
+            "packet format \"{}\" (\"Packet Format\") is not found: the scenario has no "
+            "[packet_formats.{}] and no {} is in its model directories or the shipped scenarios' (looked in: {}); keep "
+            "{} beside the scenario{}, or name the directory that holds it in [simulation] model_dirs",
+            name, name, file, joined(dirs), file, sc.dir.empty() ? "" : fmt::format(" (in {})", sc.dir)));
+}
+
 // The values the models would refuse at initialisation (with the same
 // words), found here with their position before any run starts. The types
 // are checked first.
-void check_values(const Node& n, const Module& m) {
+void check_values(const Scenario& sc, const Node& n, const Module& m) {
     const bool source = is_source(m);
     const bool queue = is_queue(m);
+    if (const Attribute* a = find_attribute(m, "Packet Format"); source && a) check_packet_format(sc, n, m, *a);
     if (const Attribute* a = find_attribute(m, "number of cells"); source && a) {
         const int64_t cells = std::get<int64_t>(a->value);
         if (cells < 1)
@@ -130,7 +160,7 @@ void check_model_attributes(const Scenario& sc) {
                                                 a.pos.str(), n.name, m.name, m.process, a.name, kind_name(t->second),
                                                 value_type_name(a.value), shown));
             }
-            check_values(n, m);
+            check_values(sc, n, m);
         }
 }
 

@@ -15,7 +15,8 @@ namespace cellsim::campaign {
 // Throws ScenarioError naming the attribute, where it is written, the type
 // the model reads and the value found. An integer passes where a float is
 // read, as the models accept it. Then the values the models cannot use
-// ("number of cells" below 1, a non-finite "Alpha_OV_factor", fewer
+// (a "Packet Format" that names no packet format of the scenario,
+// "number of cells" below 1, a non-finite "Alpha_OV_factor", fewer
 // subqueues than "Network Grid Size" gives cells), in the words the models
 // would end the run with, and those they would replace without a word (a
 // "Network Grid Size" outside 1 to 16 runs a 3 x 3 grid). Expressions

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "common/count_text.h"
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_table.h"
 #include "analysis/derived_metrics.h"
@@ -88,8 +89,8 @@ public:
                            "without them): planned again\n",
                            c.lost);
             if (opt_.progress && !pending_.empty())
-                fmt::print(stderr, "sweep: {} runs are still queued or running in Slurm job {}; {}\n", pending_.size(),
-                           job_list(queued_),
+                fmt::print(stderr, "sweep: {} {} still queued or running in Slurm job {}; {}\n",
+                           counted(pending_.size(), "run"), pending_.size() == 1 ? "is" : "are", job_list(queued_),
                            opt_.slurm.wait ? "waiting for them, not starting them again" : "not started again");
         }
         int64_t start_reps = spec_.replications;
@@ -130,8 +131,9 @@ public:
                 // point by point); a run recorded before keeps its number.
                 merger_.number_runs(todo);
                 if (round == 0 && pass == 0 && opt_.progress) {
-                    fmt::print(stderr, "sweep: {} points x {} replications: {} runs to do, {} already in {}\n",
-                               points_.size(), start_reps, todo.size(), result_.already, db_path_);
+                    fmt::print(stderr, "sweep: {} x {}: {} to do, {} already in {}\n", counted(points_.size(), "point"),
+                               counted(start_reps, "replication"), counted(todo.size(), "run"), result_.already,
+                               db_path_);
                 }
                 if (!todo.empty()) execute(todo);
                 if (result_.interrupted || stopped_ || result_.submitted_only) break;
@@ -169,11 +171,11 @@ public:
         // Not complete while runs wait in the cluster: said even with --quiet
         // when it makes the status 1.
         if (result_.still_queued > 0 && !result_.interrupted && (opt_.progress || opt_.slurm.wait))
-            fmt::print(
-                stderr, "sweep: the campaign is incomplete: {} runs are still queued or running in Slurm job {}; {}\n",
-                pending_.size(), job_list(queued_),
-                opt_.slurm.wait ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
-                                : fmt::format("`cellsim collect {}` merges them", db_path_));
+            fmt::print(stderr, "sweep: the campaign is incomplete: {} {} still queued or running in Slurm job {}; {}\n",
+                       counted(pending_.size(), "run"), pending_.size() == 1 ? "is" : "are", job_list(queued_),
+                       opt_.slurm.wait
+                           ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
+                           : fmt::format("`cellsim collect {}` merges them", db_path_));
         if (opt_.progress && !result_.submitted_only) {
             const CampaignTable table = load_campaign_table(db_path_);
             for (const std::string& w : campaign_window_warnings(table)) fmt::print(stderr, "sweep: warning: {}\n", w);
@@ -325,6 +327,7 @@ private:
         cb.interrupt = opt_.interrupt;
         int jobs = opt_.jobs > 0 ? opt_.jobs : available_cores();
         bool whole = run_pool(jobs, cb);
+        fs::remove_all(work, ec);  // every run's files are merged or given up
         progress_.update(done_count(), result_.failed, 0, true);
         progress_.finish();
         if (!whole) result_.interrupted = true;
@@ -345,7 +348,7 @@ private:
             m.runs.push_back({r, run_argv(program_, spec_, r), reproduce_command(program_, spec_, r)});
         Submission s = submit_array(dir_, std::move(m), opt_.slurm, program_);
         if (opt_.progress)
-            fmt::print(stderr, "sweep: submitted {} runs as Slurm job array {}\n", todo.size(), s.job_id);
+            fmt::print(stderr, "sweep: submitted {} as Slurm job array {}\n", counted(todo.size(), "run"), s.job_id);
         if (!opt_.slurm.wait) {
             result_.submitted_only = true;
             return;
@@ -375,8 +378,8 @@ private:
         if (lost > 0) {
             // Tasks that never ran their runs (cancelled, node failure).
             result_.failed += lost;
-            fmt::print(stderr, "sweep: {} runs of job {} left no result; a later sweep runs them again\n", lost,
-                       s.job_id);
+            fmt::print(stderr, "sweep: {} of job {} left no result; a later sweep runs {} again\n",
+                       counted(lost, "run"), s.job_id, lost == 1 ? "it" : "them");
         }
         if (c.failed > 0 && opt_.stop_on_error) stopped_ = true;
     }
@@ -404,7 +407,8 @@ private:
         int64_t lost = 0;
         for (const std::string& key : pending_) lost += !recorded_.count(key) && !c.pending.count(key);
         if (lost > 0 && opt_.progress)
-            fmt::print(stderr, "sweep: {} runs of Slurm jobs left no result; running them again\n", lost);
+            fmt::print(stderr, "sweep: {} of Slurm jobs left no result; running {} again\n", counted(lost, "run"),
+                       lost == 1 ? "it" : "them");
         for (const std::string& key : pending_)
             result_.adopted -= !own_.count(key) && !recorded_.count(key) && !c.pending.count(key);
         pending_ = c.pending;
@@ -433,11 +437,12 @@ private:
             fmt::print(stderr, "sweep: not waiting; run `cellsim collect {}` once the job has finished\n", db_path_);
             return;
         }
-        std::string line = fmt::format("sweep: {} runs: {} completed, {} failed", result_.planned + result_.adopted,
-                                       result_.completed, result_.failed);
+        std::string line = fmt::format("sweep: {}: {} completed, {} failed",
+                                       counted(result_.planned + result_.adopted, "run"), result_.completed,
+                                       result_.failed);
         if (!failed_numbers_.empty()) {
             std::sort(failed_numbers_.begin(), failed_numbers_.end());
-            line += " (runs";
+            line += failed_numbers_.size() == 1 ? " (run" : " (runs";
             for (size_t i = 0; i < failed_numbers_.size() && i < 20; ++i)
                 line += fmt::format(" {}", failed_numbers_[i]);
             if (failed_numbers_.size() > 20) line += " ...";
@@ -457,8 +462,9 @@ private:
             for (const PrecisionTarget& t : opt_.until) names += (names.empty() ? "" : " and ") + t.str();
             fmt::print(
                 stderr,
-                "sweep: precision target{} {} ({:g} % intervals, judged from {} replications): met at {} of {} points\n",
-                opt_.until.size() > 1 ? "s" : "", names, 100 * opt_.level, opt_.min_reps, met, result_.targets.size());
+                "sweep: precision target{} {} ({:g} % intervals, judged from {} replications): met at {} of {}\n",
+                opt_.until.size() > 1 ? "s" : "", names, 100 * opt_.level, opt_.min_reps, met,
+                counted(result_.targets.size(), "point"));
             for (const PointOutcome& o : result_.targets)
                 for (size_t i = 0; i < o.summary.size(); ++i)
                     fmt::print(stderr, "  {:<8} {:>4} reps  {}mean {:<12} half-width {:<12} {}\n",

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/count_text.h"
+
 namespace cellsim::campaign {
 
 namespace {
@@ -15,7 +17,8 @@ SweepProgress::SweepProgress(bool enabled, std::FILE* out)
     : line_(enabled, pace, out), start_(std::chrono::steady_clock::now()) {}
 
 std::string SweepProgress::format(int64_t done, int64_t failed, int64_t running, int64_t total, double elapsed_s) {
-    std::string line = fmt::format("{}/{} runs done, {} failed, {} running", done, total, failed, running);
+    std::string line = fmt::format("{}/{} {} done, {} failed, {} running", done, total, noun_for(total, "run"), failed,
+                                   running);
     if (done > 0 && done < total) {
         // Finished runs so far set the pace; the runs in flight are part done.
         double left = elapsed_s / static_cast<double>(done) * static_cast<double>(total - done);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/count_text.h"
 #include "analysis/window_check.h"
 
 namespace cellsim::campaign {
@@ -54,10 +55,8 @@ std::vector<std::string> campaign_window_warnings(const CampaignTable& t) {
     const int n = short_runs(runs);
     std::vector<std::string> out;
     if (short_runs_warn(n, runs.size()))
-        out.push_back(
-            fmt::format("{} of {} runs spend half their time or more in the start-up transient: make them "
-                        "longer",
-                        n, runs.size()));
+        out.push_back(fmt::format("{} of {} spend half their time or more in the start-up transient: make them longer",
+                                  n, counted(runs.size(), "run")));
     return out;
 }
 
@@ -77,15 +76,15 @@ std::vector<std::string> campaign_window_notes(const CampaignTable& t) {
     const int n = short_runs(runs);
     if (n > 0 && !short_runs_warn(n, runs.size()))
         out.push_back(
-            fmt::format("in {} of {} runs MSER-5 finds the occupancy still changing at half the run; in "
+            fmt::format("in {} of {} MSER-5 finds the occupancy still changing at half the run; in "
                         "so few runs of a campaign that happens by chance too",
-                        n, runs.size()));
+                        n, counted(runs.size(), "run")));
     if (after_warmup > 0)
         out.push_back(fmt::format(
-            "in {} of {} runs MSER-5 places the end of the start-up transient after the warm-up (the latest at {:g} "
+            "in {} of {} MSER-5 places the end of the start-up transient after the warm-up (the latest at {:g} "
             "s, warm-up {:g} s); the point it picks scatters over steady-state stretches too, so this alone shows "
             "no bias: a sweep with a longer warm-up (or warmup = \"auto\") shows whether the windowed values move",
-            after_warmup, runs.size(), latest, warmup));
+            after_warmup, counted(runs.size(), "run"), latest, warmup));
     return out;
 }
 

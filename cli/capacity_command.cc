@@ -30,6 +30,7 @@
 
 #include <fmt/core.h>
 
+#include "cellsim/model_library.h"
 #include "common/json_text.h"
 #include "number_checks.h"
 #include "report/capacity_report.h"
@@ -77,6 +78,10 @@ void check_dual_settings() {
             fmt::format("--distance: {} is not a distance (a positive number within single precision)", opt.distance));
 }
 
+// The shipped libraries' admission tests: the first plug-in directory (an
+// installed cellsim's own, else the build's).
+std::string shipped_plugin_dir() { return cellsim::plugin_search_path().front(); }
+
 AdmitFunction open_entry(const AdmissionTest& t) {
     const bool dual = cellsim::theory::is_dual_mode(t);
     if (!dual && (opt.alpha_option->count() > 0 || opt.distance_option->count() > 0))
@@ -85,7 +90,7 @@ AdmitFunction open_entry(const AdmissionTest& t) {
             "distance 1000",
             t.name));
     if (dual) check_dual_settings();
-    return cellsim::theory::open_admission_test(t, {opt.alpha, (float)opt.distance}, CELLSIM_PLUGIN_DIR);
+    return cellsim::theory::open_admission_test(t, {opt.alpha, (float)opt.distance}, shipped_plugin_dir());
 }
 
 // Numbers with 9 significant digits (a float reads back the same: the tests
@@ -268,7 +273,7 @@ void setup(CLI::App& app) {
 int write_report(const AdmissionTest& t) {
     cellsim::cli::check_output_path(opt.report, "--report");
     const std::string html = cellsim::report::capacity_report(t, {opt.alpha, (float)opt.distance}, opt.max_other,
-                                                              CELLSIM_PLUGIN_DIR);
+                                                              shipped_plugin_dir());
     try {
         cellsim::cli::write_output_file(opt.report, html, "--report");
     } catch (const std::runtime_error& e) {

@@ -14,6 +14,8 @@
 
 #include <fmt/core.h>
 
+#include "common/count_text.h"
+
 #include "cellsim/model_library.h"
 #include "cellsim/scenario.h"
 #include "cellsim/tool_context.h"
@@ -165,13 +167,15 @@ int run() {
     const std::string mean = computed(api.mean_compute);
     const std::string variance = computed(api.variance_compute);
 
-    fmt::print("{}: {} draws from {}, seed {}\n", opt.text, opt.count, opt.library, opt.seed);
+    fmt::print("{}: {} from {}, seed {}\n", opt.text, cellsim::counted(opt.count, "draw"), opt.library, opt.seed);
     fmt::print("\n  {:<10} {:>16} {:>16}\n", "", "sample", "computed");
     fmt::print("  {:<10} {:>16.8g} {:>16}\n", "mean", m.n ? m.mean : NAN, mean);
     fmt::print("  {:<10} {:>16.8g} {:>16}\n", "variance", m.n ? m.variance() : NAN, variance);
     fmt::print("  {:<10} {:>16.8g}\n", "min", m.n ? m.min : NAN);
     fmt::print("  {:<10} {:>16.8g}\n", "max", m.n ? m.max : NAN);
-    if (m.non_finite) fmt::print("  {} draws were not finite (NaN or infinite) and are left out\n", m.non_finite);
+    if (m.non_finite)
+        fmt::print("  {} {} not finite (NaN or infinite) and {} left out\n", cellsim::counted(m.non_finite, "draw"),
+                   m.non_finite == 1 ? "was" : "were", m.non_finite == 1 ? "is" : "are");
     print_histogram(draws, m);
     return cellsim::cli::exit_ok;
 }

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_db.h"
+#include "cellsim/model_library.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
 #include "number_checks.h"
@@ -54,7 +55,7 @@ int run() {
     check_output_path(out, what);
     create_output_dir(out);
     report::ReportOptions options;
-    options.plugin_dir = CELLSIM_PLUGIN_DIR;
+    options.plugin_dir = plugin_search_path().front();  // the shipped admission tests
     options.theory = !opt.no_theory;
 
     std::string html;

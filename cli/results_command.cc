@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/count_text.h"
 #include "common/number_text.h"
 
 #include "analysis/derived_metrics.h"
@@ -114,8 +115,8 @@ int run() {
     int64_t complete = 0, failed = 0;
     for (const campaign::StoredRun& r : t.runs) (r.complete ? complete : failed)++;
     std::string warned = t.warnings.empty() ? "" : fmt::format(", {} with warnings", t.warnings.size());
-    fmt::print("{}: {} runs at {} parameter points ({} completed, {} failed{})\n", opt.query.db, t.runs.size(),
-               t.points.size(), complete, failed, warned);
+    fmt::print("{}: {} at {} ({} completed, {} failed{})\n", opt.query.db, counted(t.runs.size(), "run"),
+               counted(t.points.size(), "parameter point"), complete, failed, warned);
     // The campaign's name and notes, as its latest run carries them.
     if (!t.runs.empty()) {
         const campaign::StoredRun& last = t.runs.back();

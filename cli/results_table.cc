@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "common/count_text.h"
+
 #include "common/number_text.h"
 
 namespace cellsim::cli {
@@ -23,9 +25,10 @@ void print_scalar_table(std::FILE* out, const std::vector<TableRow>& rows) {
 
 std::string summary_line(const RunResults& r) {
     uint64_t alive = r.packets_created >= r.packets_destroyed ? r.packets_created - r.packets_destroyed : 0;
-    std::string s = fmt::format("{}: {} events, sim time {} s, wall {:.2f} s, {} packets alive",
-                                run_status_name(r.status), r.events, format_value(r.end_time), r.wall_seconds, alive);
-    if (r.process_errors > 0) s += fmt::format(", {} process errors", r.process_errors);
+    std::string s = fmt::format("{}: {}, sim time {} s, wall {:.2f} s, {} alive", run_status_name(r.status),
+                                counted(r.events, "event"), format_value(r.end_time), r.wall_seconds,
+                                counted(alive, "packet"));
+    if (r.process_errors > 0) s += ", " + counted(r.process_errors, "process error");
     return s;
 }
 

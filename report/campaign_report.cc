@@ -1,5 +1,6 @@
 #include "report/campaign_report.h"
 
+#include "common/count_text.h"
 #include "analysis/derived_metrics.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
 #include "report/series_section.h"
+#include "report/shown_path.h"
 #include "report/vega_bundle.h"
 #include "theory/admission_region.h"
 
@@ -215,9 +217,9 @@ void summary(HtmlPage& page, const std::string& db_path, const CampaignTable& t,
         dl += "<dt>" + html_escape(k) + "</dt><dd>" + html_escape(v) + "</dd>";
     };
     item("results", db_path);
-    if (!rows.empty()) item("scenario", rows.front().record.scenario);
-    item("runs", fmt::format("{} ({} completed, {} failed) at {} parameter points", t.runs.size(), completed,
-                             t.runs.size() - completed, t.points.size()));
+    if (!rows.empty()) item("scenario", shown_path(rows.front().record.scenario));
+    item("runs", fmt::format("{} ({} completed, {} failed) at {}", t.runs.size(), completed, t.runs.size() - completed,
+                             counted(t.points.size(), "parameter point")));
     int64_t reps = 0;
     for (const auto& r : t.runs) reps = std::max(reps, r.replication + 1);
     if (reps > 0) item("replications", fmt::format("{} per point", reps));

@@ -21,6 +21,7 @@
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
 #include "report/series_section.h"
+#include "report/shown_path.h"
 #include "report/vega_bundle.h"
 #include "theory/admission_region.h"
 
@@ -146,7 +147,7 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     auto item = [&](const std::string& k, const std::string& v) {
         dl += "<dt>" + html_escape(k) + "</dt><dd>" + html_escape(v) + "</dd>";
     };
-    item("scenario", r.scenario);
+    item("scenario", shown_path(r.scenario));
     item("seed", std::to_string(r.seed));
     item("status", r.status + (r.complete ? "" : " (incomplete)"));
     item("wall clock", r.start_time + " .. " + r.end_time);

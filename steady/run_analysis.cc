@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "common/count_text.h"
+
 #include "steady/mser.h"
 
 namespace cellsim::steady {
@@ -86,9 +88,9 @@ std::vector<std::string> analyse_run(const Scenario& sc, RunResults& r, std::vec
         r.scalars.push_back({window_module, transient_share_name, share, true});
     } else if (any) {
         warnings.push_back(
-            fmt::format("the series has {} samples, too few for MSER-5 ({} needed): no transient detected; "
+            fmt::format("the series has {}, too few for MSER-5 ({} needed): no transient detected; "
                         "sample more often or run longer",
-                        s.rows(), 2 * mser_min_left * mser_batch_size));
+                        counted(s.rows(), "sample"), 2 * mser_min_left * mser_batch_size));
     } else {
         warnings.push_back("no queue module's occupancy is sampled: no transient detected");
     }

@@ -31,6 +31,12 @@ struct ModelEntryPoints {
 // ModelLibrary::open).
 std::vector<const LoadedLibrary*> load_libraries(const Scenario& sc);
 
+// Resolves module `m`'s (at `path`, "node.module") process model (resolve_model); not found, a
+// ScenarioError at the module's place that names the libraries, where
+// libraries are looked for and how the scenario reaches another.
+ModelEntryPoints resolve_module(const Scenario& sc, const std::vector<const LoadedLibrary*>& libs,
+                                const std::string& path, const Module& m);
+
 // Resolves `model` in the first library exporting its process function.
 // Throws ScenarioError naming the model, or the missing entry point and
 // the library.

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <fmt/core.h>
 
+#include "cellsim/install_layout.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
 #include "support/support.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr const char* release_marker = "This_File_Was_Compiled_With_Kernel_Release_70";
 constexpr const char* marker_prefix = "This_File_Was_Compiled_With_Kernel_Release_";
+// The entry points a process model exports beside its own name.
+constexpr const char* model_entry_suffixes[] = {"_init", "_diag", "_terminate", "_svar"};
 
 // Deliverable name -> library, for the life of the process.
 std::map<std::string, std::unique_ptr<ModelLibrary>>& open_libraries() {
@@ -123,6 +127,10 @@ void* ModelLibrary::required_address(const std::string& symbol) const {
 std::string plugin_file_name(const std::string& deliverable) { return deliverable + ".so"; }
 
 std::vector<std::string> plugin_search_path() {
+    // An installed program uses its own plug-ins only, never those of the
+    // build tree it was installed from (which may be rebuilt or gone).
+    if (const auto prefix = install_prefix())
+        return {(std::filesystem::path(*prefix) / "lib/cellsim/plugins").string()};
     std::vector<std::string> path{CELLSIM_PLUGIN_DIR};
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -146,51 +154,75 @@ std::optional<std::string> find_model_file(const std::string& name, const std::v
     return support::find_model_file(name, dirs, looked);
 }
 
-// Walks the section headers to the dynamic symbol table (64-bit ELF, the
-// only kind this kernel loads). Every read is bounded by the file; each
-// table is read in one piece (a read per symbol through a stream that
-// refills its buffer at every seek cost a run's start hundreds of reads).
-std::vector<std::string> referenced_release_markers(const std::string& path) {
-    std::vector<std::string> markers;
+namespace {
+
+// The names of the dynamic symbol table of the 64-bit ELF file at `path`
+// (the only kind this kernel loads), the undefined ones or the defined
+// ones. Walks the section headers to the table; every read is bounded by
+// the file; each table is read in one piece (a read per symbol through a
+// stream that refills its buffer at every seek cost a run's start
+// hundreds of reads).
+std::vector<std::string> dynamic_symbol_names(const std::string& path, bool defined) {
+    std::vector<std::string> out;
     std::ifstream in(path, std::ios::binary);
     Elf64_Ehdr eh;
     if (!read_at(in, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
-        return markers;
-    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return markers;
+        return out;
+    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return out;
     std::error_code ec;
     const uint64_t file_size = std::filesystem::file_size(path, ec);
-    if (ec) return markers;
+    if (ec) return out;
     // Up to `count` records of type T at `off`, as many as the file holds.
-    auto read_records = [&]<class T>(uint64_t off, uint64_t count, std::vector<T>& out) {
-        out.clear();
+    auto read_records = [&]<class T>(uint64_t off, uint64_t count, std::vector<T>& records) {
+        records.clear();
         if (off >= file_size) return;
-        out.resize(std::min<uint64_t>(count, (file_size - off) / sizeof(T)));
+        records.resize(std::min<uint64_t>(count, (file_size - off) / sizeof(T)));
         in.seekg(static_cast<std::streamoff>(off));
-        if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(T))))
-            out.clear();
+        if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(T))))
+            records.clear();
     };
     std::vector<Elf64_Shdr> sections;
     read_records(eh.e_shoff, eh.e_shnum, sections);
     std::vector<Elf64_Sym> symbols;
     for (const Elf64_Shdr& dynsym : sections) {
         if (dynsym.sh_type != SHT_DYNSYM || dynsym.sh_entsize != sizeof(Elf64_Sym)) continue;
-        if (dynsym.sh_link >= sections.size()) return markers;
+        if (dynsym.sh_link >= sections.size()) return out;
         const Elf64_Shdr& strtab = sections[dynsym.sh_link];
-        if (strtab.sh_size > file_size || strtab.sh_offset > file_size - strtab.sh_size) return markers;
+        if (strtab.sh_size > file_size || strtab.sh_offset > file_size - strtab.sh_size) return out;
         std::string names(strtab.sh_size, '\0');
         in.seekg(static_cast<std::streamoff>(strtab.sh_offset));
-        if (!in.read(names.data(), static_cast<std::streamsize>(names.size()))) return markers;
+        if (!in.read(names.data(), static_cast<std::streamsize>(names.size()))) return out;
         names.push_back('\0');  // a table without its final terminator ends here
         const uint64_t count = dynsym.sh_size / sizeof(Elf64_Sym);
         read_records(dynsym.sh_offset, count, symbols);
         for (const Elf64_Sym& sym : symbols) {
-            if (sym.st_shndx != SHN_UNDEF || sym.st_name >= names.size()) continue;
-            const char* s = names.c_str() + sym.st_name;
-            if (std::strncmp(s, marker_prefix, std::strlen(marker_prefix)) == 0) markers.emplace_back(s);
+            if ((sym.st_shndx != SHN_UNDEF) != defined || sym.st_name >= names.size()) continue;
+            out.emplace_back(names.c_str() + sym.st_name);
         }
-        if (symbols.size() < count) return markers;
+        if (symbols.size() < count) return out;
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> referenced_release_markers(const std::string& path) {
+    std::vector<std::string> markers;
+    for (std::string& s : dynamic_symbol_names(path, false))
+        if (s.starts_with(marker_prefix)) markers.push_back(std::move(s));
     return markers;
+}
+
+std::vector<std::string> exported_process_models(const std::string& path) {
+    const std::vector<std::string> names = dynamic_symbol_names(path, true);
+    const std::set<std::string> defined(names.begin(), names.end());
+    std::vector<std::string> models;
+    for (const std::string& n : defined) {
+        const bool complete = std::all_of(std::begin(model_entry_suffixes), std::end(model_entry_suffixes),
+                                          [&](const char* suffix) { return defined.count(n + suffix) > 0; });
+        if (complete) models.push_back(n);
+    }
+    return models;
 }
 
 }  // namespace cellsim

@@ -57,7 +57,7 @@ void Run::build_processes() {
         if (mod.process.empty())
             throw ScenarioError(fmt::format("{}module {} names no process model", mod.pos.prefix(), p.path));
         p.model = mod.process;
-        p.entry = resolve_model(libs_, mod.process);
+        p.entry = resolve_module(sc_, libs_, p.path, mod);
         if (mod.subqueues < 0)
             throw ScenarioError(fmt::format("{}module {}: the number of subqueues must be >= 0, not {}",
                                             mod.pos.prefix(), p.path, mod.subqueues));

@@ -91,7 +91,9 @@ std::vector<std::string> node_names(const Scenario& sc) {
 
 }  // namespace
 
-void set_path(Scenario& sc, const std::string& path, const Value& value, const std::string& origin) {
+namespace {
+
+void assign_path(Scenario& sc, const std::string& path, const Value& value, const std::string& origin) {
     auto dot = path.find('.');
     if (dot == std::string::npos && !path.empty()) {
         std::vector<std::string> names;
@@ -154,6 +156,13 @@ void set_path(Scenario& sc, const std::string& path, const Value& value, const s
     }
     fail_path(path, fmt::format("no node named '{}' (nodes: {}; or 'simulation', 'link')", head,
                                 quoted_list(node_names(sc))));
+}
+
+}  // namespace
+
+void set_path(Scenario& sc, const std::string& path, const Value& value, const std::string& origin) {
+    assign_path(sc, path, value, origin);
+    add_shipped_formats(sc);  // an attribute may now name a shipped format
 }
 
 void apply_override(Scenario& sc, const std::string& assignment) {

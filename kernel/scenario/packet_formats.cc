@@ -1,12 +1,13 @@
 // Packet formats: [packet_formats.<name>] tables and <name>.pkformat.toml
 // files in the model directories, so a shipped format can be shared by
-// several scenarios.
+// several scenarios; then the shipped formats that the modules name.
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include <fmt/core.h>
 
+#include "cellsim/install_layout.h"
 #include "scenario/sections.h"
 
 namespace cellsim::scenario_detail {
@@ -36,6 +37,24 @@ PacketFormat read_packet_format(const TableReader& r, const std::string& name) {
     return f;
 }
 
+namespace {
+
+PacketFormat read_format_file(const std::string& file, const std::string& name) {
+    toml::table doc;
+    try {
+        doc = toml::parse_file(file);
+    } catch (const toml::parse_error& e) {
+        fail(pos_at(file, e.source().begin), std::string(e.description()));
+    }
+    return read_packet_format(TableReader(doc, file, fmt::format("packet format '{}'", name)), name);
+}
+
+bool has_format(const Scenario& sc, const std::string& name) {
+    return std::any_of(sc.formats.begin(), sc.formats.end(), [&](const PacketFormat& f) { return f.name == name; });
+}
+
+}  // namespace
+
 void load_packet_format_files(Scenario& sc) {
     std::set<std::string> known;
     for (const PacketFormat& f : sc.formats) known.insert(f.name);
@@ -52,17 +71,26 @@ void load_packet_format_files(Scenario& sc) {
             std::string fname = p.filename().string();
             std::string name = fname.substr(0, fname.size() - format_suffix.size());
             if (!known.insert(name).second) continue;
-            std::string file = p.string();
-            toml::table doc;
-            try {
-                doc = toml::parse_file(file);
-            } catch (const toml::parse_error& e) {
-                fail(pos_at(file, e.source().begin), std::string(e.description()));
-            }
-            sc.formats.push_back(
-                read_packet_format(TableReader(doc, file, fmt::format("packet format '{}'", name)), name));
+            sc.formats.push_back(read_format_file(p.string(), name));
         }
     }
+    add_shipped_formats(sc);
+}
+
+void add_shipped_formats(Scenario& sc) {
+    const fs::path dir = shipped_scenario_dir();
+    for (const Node& n : sc.nodes)
+        for (const Module& m : n.modules)
+            for (const Attribute& a : m.attributes) {
+                const std::string* name = std::get_if<std::string>(&a.value);
+                // A name, never a path: nothing outside the directory is read.
+                if (name == nullptr || name->empty() || name->front() == '.' ||
+                    name->find_first_of("/$") != std::string::npos || has_format(sc, *name))
+                    continue;
+                const fs::path file = dir / (*name + std::string(format_suffix));
+                std::error_code ec;
+                if (fs::is_regular_file(file, ec)) sc.formats.push_back(read_format_file(file.string(), *name));
+            }
 }
 
 bool is_format_file(const PacketFormat& f) { return f.pos.file.ends_with(format_suffix); }

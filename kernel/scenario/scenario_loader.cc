@@ -294,6 +294,7 @@ Scenario load_scenario(const std::string& path) {
         }
         sc.campaign = std::move(campaign);
     }
+    add_shipped_formats(sc);
     check_expressions(sc);
     if (const toml::table* m = top.opt_table("metrics")) {
         sc.metrics = read_metrics(TableReader(*m, path, "[metrics]"));

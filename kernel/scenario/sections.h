@@ -22,6 +22,13 @@ PacketFormat read_packet_format(const TableReader& r, const std::string& name);
 // shadow files, and earlier directories shadow later ones.
 void load_packet_format_files(Scenario& sc);
 
+// Adds each format a module attribute names (a plain name) that the
+// scenario has not defined, from the shipped scenarios' directory
+// (shipped_scenario_dir) when it holds <name>.pkformat.toml: a shipped
+// scenario copied away from its files still runs, and the scenario as run
+// lists no format it does not use.
+void add_shipped_formats(Scenario& sc);
+
 // Whether a format was read from a .pkformat.toml file (not the scenario).
 bool is_format_file(const PacketFormat& f);
 

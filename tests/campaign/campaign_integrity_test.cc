@@ -245,7 +245,7 @@ TEST(CampaignIntegrity, TheSameSeedIsNotStoredTwice) {
     ASSERT_EQ(run_cellsim(run).status, 0);
     auto r = run_cellsim({"results", db, "--metric", "Erlangs"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 runs at 1 parameter points (2 completed, 0 failed)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 runs at 1 parameter point (2 completed, 0 failed)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Erlangs  2  62.5"), std::string::npos) << r.out;
 }
 

@@ -73,14 +73,42 @@ TEST(EndToEnd, LoadSweepResultsAndExport) {
     EXPECT_NE(again.err.find("0 runs to do, 10 already in"), std::string::npos) << again.err;
 }
 
+// What the commands say of a campaign of one run counts it in the
+// singular, and a finished campaign leaves nothing beside its database
+// (nor does collecting it again).
+TEST(EndToEnd, AOneRunCampaignIsCountedInTheSingularAndLeavesOnlyItsDatabase) {
+    std::string dir = fresh_dir("one_run");
+    std::string db = dir + "/one.db";
+    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=300", "--set",
+                          "simulation.warmup=0", "--vary", "load=60", "--reps", "1", "--out", db});
+    ASSERT_EQ(s.status, 0) << s.err;
+    for (const char* line : {"sweep: 1 point x 1 replication: 1 run to do, 0 already in", "sweep: 1/1 run done",
+                             "sweep: 1 run: 1 completed, 0 failed"})
+        EXPECT_NE(s.err.find(line), std::string::npos) << line << "\n" << s.err;
+    auto r = run_cellsim({"results", db});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 1 run at 1 parameter point (1 completed, 0 failed)"), std::string::npos) << r.out;
+    auto c = run_cellsim({"collect", db});
+    EXPECT_EQ(c.status, 0) << c.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"one.db"});
+
+    auto page = run_cellsim({"report", db, "--out", dir + "/one.html"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::string html = campaign_test::read_file(dir + "/one.html");
+    EXPECT_NE(html.find("1 (1 completed, 0 failed) at 1 parameter point<"), std::string::npos);
+}
+
 TEST(EndToEnd, AFailedRunIsReportedWithACommandThatReproducesIt) {
     std::string dir = fresh_dir("fail");
     std::string db = dir + "/f.db";
-    auto s = run_cellsim({"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set",
-                          "simulation.warmup=0", "--reps", "1", "--out", db, "--vary", "load=56.25", "--vary",
-                          "net.source.Packet Format=call,nosuch"});  // no such format: a simulation error
+    auto s = run_cellsim(
+        {"sweep", load_scenario_file, "--set", "simulation.duration=100", "--set", "simulation.warmup=0", "--reps", "1",
+         "--out", db, "--vary", "load=56.25", "--vary",
+         "net.source.Call Interarrival Time=exponential (1),exponential (-1000)"});  // a simulation error
     EXPECT_EQ(s.status, 1) << s.err;
-    EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (runs 2;"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("2 runs: 1 completed, 1 failed (run 2;"), std::string::npos) << s.err;
 
     auto r = run_cellsim({"results", db, "--failed"});
     ASSERT_EQ(r.status, 0);
@@ -160,7 +188,7 @@ TEST(EndToEnd, PrecisionTargetsAllHoldOrTheStatusSaysNot) {
                     "met.db");
     EXPECT_EQ(met.status, 0) << met.err;
     EXPECT_NE(met.err.find("precision targets blocking probability:relhalfwidth<=0.5 and Erlangs:halfwidth<=1 (90 % "
-                           "intervals, judged from 3 replications): met at 1 of 1 points"),
+                           "intervals, judged from 3 replications): met at 1 of 1 point"),
               std::string::npos)
         << met.err;
     EXPECT_NE(met.err.find(" reps  blocking probability: mean"), std::string::npos) << met.err;

@@ -313,8 +313,8 @@ const std::vector<FaultCase>& cases() {
          {"run", tiny, "--out", "{db}", "--console", "none", "--break", "start_program"},
          0,
          "breakpoint \"start_program\""},
-        {"attribute_text_too_long", tiny_run({"net.source.Packet Format=" + std::string(300, 'x')}), 1,
-         "attribute \"Packet Format\" of net.source: its text of 300 characters is longer than the 63 the model "
+        {"attribute_text_too_long", tiny_run({"net.source.Call Duration=" + std::string(300, 'x')}), 1,
+         "attribute \"Call Duration\" of net.source: its text of 300 characters is longer than the 255 the model "
          "reads"},
         // Readers open read-only and refuse what is not a cellsim database.
         {"results_of_empty_file",

@@ -193,7 +193,7 @@ TEST(RunCommand, AFailedRunDoesNotHoldItsFileToItsScenario) {
     EXPECT_EQ(mended.status, 0) << mended.err;
     Outcome shown = run_cellsim({"results", db, "--metric", "Erlangs"});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_NE(shown.out.find("2 runs at 1 parameter points (1 completed, 1 failed"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("2 runs at 1 parameter point (1 completed, 1 failed"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find("different scenarios"), std::string::npos) << shown.out;
 }
 

@@ -93,7 +93,9 @@ TEST(WholeOutputs, ASweepThroughALinkMeetsTheCampaignsLock) {
     const std::string dir = fresh_dir("whole_link_lock");
     ASSERT_EQ(run_cellsim({"sweep", tiny, "--reps", "1", "--out", dir + "/c.db", "--quiet"}).status, 0);
     fs::create_symlink("c.db", dir + "/link.db");
-    const int held = open((dir + "/c.runs").c_str(), O_RDONLY | O_DIRECTORY);  // as a sweep of c.db holds it
+    // As a sweep of c.db holds it (a finished campaign leaves no c.runs).
+    fs::create_directory(dir + "/c.runs");
+    const int held = open((dir + "/c.runs").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     const Outcome o = run_cellsim({"sweep", tiny, "--reps", "3", "--out", dir + "/link.db", "--quiet"});

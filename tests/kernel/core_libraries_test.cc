@@ -79,6 +79,17 @@ TEST(CoreLibraries, ReleaseIsCheckedBeforeTheLibraryIsLoaded) {
     EXPECT_TRUE(referenced_release_markers(CELLSIM_TEST_FIXTURES "/tarq_tiny.toml").empty());
 }
 
+// The process models named in a scenario's "not exported" message: those
+// with all five entry points (core_partial lacks its _svar), read from the
+// file.
+TEST(CoreLibraries, ExportedProcessModelsAreTheNamesWithAllFiveEntryPoints) {
+    EXPECT_EQ(exported_process_models(test_plugin_dir() + "/core_testmodel.so"),
+              (std::vector<std::string>{"core_noinit", "core_probe"}));
+    EXPECT_EQ(exported_process_models(std::string(CELLSIM_PLUGIN_DIR) + "/TARQ_subnet-scenario1.so"),
+              (std::vector<std::string>{"TARQ_queue", "TARQ_source"}));
+    EXPECT_TRUE(exported_process_models(CELLSIM_TEST_FIXTURES "/tarq_tiny.toml").empty());
+}
+
 TEST(CoreLibraries, TypedLookupFindsOnlyTheLibrarysOwnSymbols) {
     const ModelLibrary& lib = ModelLibrary::open("core_testmodel", {test_plugin_dir()});
     EXPECT_NE(lib.find<double (*)(int)>("link_delay"), nullptr);

@@ -129,6 +129,13 @@ struct RunResults {
 // results (status, error_lines, messages).
 CELLSIM_EXPORT RunResults run_simulation(const Scenario& sc, const RunOptions& opt);
 
+// What run_simulation checks first of the models, without a run: the
+// libraries are found and loaded, every module's process model and every
+// link's delay stage is exported by one of them. Throws ScenarioError as
+// run_simulation does, so a campaign refuses its scenario once instead of
+// failing every run.
+CELLSIM_EXPORT void check_models(const Scenario& sc);
+
 // Where the kernel looks for model libraries and model files: the
 // plug-in directories (plugin_search_path, model_library.h), then the
 // scenario's model_dirs.
