@@ -142,12 +142,18 @@ int main(int argc, char** argv) {
                                                        .c_str()));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string output = read_file(out);
+        // R's plot functions without a device open write Rplots.pdf unasked.
+        const bool stray_plot = lang == "r" && fs::exists(scratch / "Rplots.pdf");
+        if (stray_plot) fs::remove(scratch / "Rplots.pdf");
         char took[32];
         std::snprintf(took, sizeof took, "%.1f s", seconds);
         if (status != 0) {
             ++failures;
             std::cout << where << ": FAILED with status " << status << " (" << took << ")\n"
                       << "--- block\n" << b.text << "--- output\n" << output << "---\n";
+        } else if (stray_plot) {
+            ++failures;
+            std::cout << where << ": the block plotted into Rplots.pdf: open a named device (png(\"FILE\")) first\n";
         } else if (b.has_expected && !cellsim::doctest::output_matches(b.expected, output)) {
             ++failures;
             std::cout << where << ": the output differs from the one quoted at line " << b.expected_line << "\n"
