@@ -121,10 +121,8 @@ bool output_matches(const std::string& expected, const std::string& output) {
     can[want.size()][got.size()] = 1;
     for (size_t i = want.size(); i-- > 0;) {
         for (size_t j = got.size() + 1; j-- > 0;) {
-            if (want[i] == "...")
-                can[i][j] = can[i + 1][j] || (j < got.size() && can[i][j + 1]);
-            else
-                can[i][j] = j < got.size() && want[i] == got[j] && can[i + 1][j + 1];
+            if (want[i] == "...") can[i][j] = can[i + 1][j] || (j < got.size() && can[i][j + 1]);
+            else can[i][j] = j < got.size() && want[i] == got[j] && can[i + 1][j + 1];
         }
     }
     return can[0][0] != 0;

@@ -21,13 +21,13 @@
 namespace cellsim::doctest {
 
 struct DocBlock {
-    int line = 0;                        // line of the opening fence (or of the run: comment)
-    std::string lang;                    // "sh", "python" or "r"
-    std::string text;                    // the block's lines, each ending in a line break
-    std::vector<std::string> needs;      // commands that must be on PATH
-    bool hidden = false;                 // from a run: comment
-    bool has_expected = false;           // an output block follows
-    std::string expected;                // its lines
+    int line = 0;                    // line of the opening fence (or of the run: comment)
+    std::string lang;                // "sh", "python" or "r"
+    std::string text;                // the block's lines, each ending in a line break
+    std::vector<std::string> needs;  // commands that must be on PATH
+    bool hidden = false;             // from a run: comment
+    bool has_expected = false;       // an output block follows
+    std::string expected;            // its lines
     int expected_line = 0;
 };
 

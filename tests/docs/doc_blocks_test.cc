@@ -74,7 +74,8 @@ TEST(DocBlocks, OutputMatchesLineByLineWithEllipsisForAnyLines) {
         {"a\n...\nb\n...\nb\n", "a\nb\nx\nb\n", true},
         {"a\n...\nb\n...\nb\n", "a\nb\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(output_matches(c.expected, c.output), c.matches) << c.expected << "|" << c.output;
+    for (const auto& c : cases)
+        EXPECT_EQ(output_matches(c.expected, c.output), c.matches) << c.expected << "|" << c.output;
 }
 
 TEST(DocBlocks, NamesTheModulesAndPackagesTheBlocksUse) {
@@ -82,7 +83,8 @@ TEST(DocBlocks, NamesTheModulesAndPackagesTheBlocksUse) {
               (std::vector<std::string>{"sqlite3", "pandas", "matplotlib", "numpy"}));
     EXPECT_EQ(python_imports("import matplotlib.pyplot as plt\nx = 1  # import nothing\n"),
               (std::vector<std::string>{"matplotlib.pyplot"}));
-    EXPECT_EQ(r_packages("library(DBI)\ncon <- dbConnect(RSQLite::SQLite(), f)\nrequire('ggplot2')\nDBI::dbDisconnect(con)\n"),
+    EXPECT_EQ(r_packages(
+                  "library(DBI)\ncon <- dbConnect(RSQLite::SQLite(), f)\nrequire('ggplot2')\nDBI::dbDisconnect(con)\n"),
               (std::vector<std::string>{"DBI", "RSQLite", "ggplot2"}));
 }
 

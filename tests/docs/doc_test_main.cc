@@ -63,7 +63,8 @@ std::string missing_for(const std::string& lang, const std::vector<DocBlock>& bl
     std::string missing;
     std::vector<std::string> seen;
     for (const DocBlock& b : blocks) {
-        const auto uses = lang == "python" ? cellsim::doctest::python_imports(b.text) : cellsim::doctest::r_packages(b.text);
+        const auto uses = lang == "python" ? cellsim::doctest::python_imports(b.text)
+                                           : cellsim::doctest::r_packages(b.text);
         for (const std::string& u : uses) {
             if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
             seen.push_back(u);
@@ -150,14 +151,18 @@ int main(int argc, char** argv) {
         if (status != 0) {
             ++failures;
             std::cout << where << ": FAILED with status " << status << " (" << took << ")\n"
-                      << "--- block\n" << b.text << "--- output\n" << output << "---\n";
+                      << "--- block\n"
+                      << b.text << "--- output\n"
+                      << output << "---\n";
         } else if (stray_plot) {
             ++failures;
             std::cout << where << ": the block plotted into Rplots.pdf: open a named device (png(\"FILE\")) first\n";
         } else if (b.has_expected && !cellsim::doctest::output_matches(b.expected, output)) {
             ++failures;
             std::cout << where << ": the output differs from the one quoted at line " << b.expected_line << "\n"
-                      << "--- quoted\n" << b.expected << "--- output\n" << output << "---\n";
+                      << "--- quoted\n"
+                      << b.expected << "--- output\n"
+                      << output << "---\n";
         } else {
             std::cout << where << ": ok (" << took << (b.hidden ? ", not shown in the document" : "") << ")\n";
         }
