@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer check (a finding ends the program), in
 # ./build-sanitize (or $CELLSIM_SANITIZE_DIR); then the whole test suite
 # (less the heap-counting tests, which replace malloc, and the interval
-# coverage tests) and every shipped scenario. No benchmarks. Needs what scripts/setup.sh installs.
+# coverage tests) and every shipped scenario. No benchmarks. Needs what
+# scripts/setup.sh installs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_SANITIZE_DIR:-$root/build-sanitize}
