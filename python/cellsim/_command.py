@@ -11,7 +11,8 @@ from ._binary import find_binary
 from .errors import CellsimError
 
 
-def _fail(args, status, stderr):
+def failure(args, status, stderr):
+    """The CellsimError of `cellsim ARGS...` ending with STATUS."""
     message = stderr.strip() or f"cellsim {' '.join(args[:1])} failed"
     return CellsimError(message, status, [find_binary(), *args])
 
@@ -21,7 +22,7 @@ def capture(args):
     command = [find_binary(), *args]
     proc = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if proc.returncode != 0:
-        raise _fail(args, proc.returncode, proc.stderr)
+        raise failure(args, proc.returncode, proc.stderr)
     return proc.stdout
 
 
@@ -39,6 +40,7 @@ class _Progress:
         self.bar = None
         self.last_text = 0.0
         self.shown = ""
+        self.latest = ""
         try:
             import tqdm.auto as tqdm_auto  # noqa: F401
 
@@ -59,19 +61,26 @@ class _Progress:
             self.bar.n = done
             self.bar.refresh()
             return
-        # Without tqdm: the line, at most once a second.
+        # Without tqdm: the line, at most once a second, and the last one.
+        self.latest = line
         now = time.monotonic()
-        if line != self.shown and now - self.last_text >= 1.0:
+        if now - self.last_text >= 1.0:
             self.last_text = now
+            self._show(line)
+
+    def _show(self, line):
+        if line != self.shown:
             self.shown = line
-            end = "\r" if sys.stderr.isatty() else "\n"
-            sys.stderr.write(line + end)
+            sys.stderr.write(line + ("\r" if sys.stderr.isatty() else "\n"))
             sys.stderr.flush()
 
     def close(self):
         if self.bar is not None:
             self.bar.close()
-        elif self.shown and sys.stderr.isatty():
+            return
+        if self.latest:
+            self._show(self.latest)
+        if self.shown and sys.stderr.isatty():
             sys.stderr.write("\n")
 
 

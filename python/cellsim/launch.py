@@ -2,8 +2,7 @@
 import json
 from pathlib import Path
 
-from ._command import run_with_progress
-from .errors import CellsimError
+from ._command import failure, run_with_progress
 from .results import Results
 
 
@@ -51,14 +50,14 @@ def run(scenario=None, seed=None, set=None, out=None, duration=None, warmup=None
     except ValueError:
         pass
     if status != 0:
-        error = CellsimError(stderr.strip() or f"cellsim run failed", status, cmd)
+        error = failure(cmd, status, stderr)
         if summary and summary.get("database") and Path(summary["database"]).is_file():
             error.results = Results(summary["database"])
         raise error
     return Results(summary["database"])
 
 
-def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, set=None, out=None,
+def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, min_reps=None, set=None, out=None,
           base_seed=None, warmup=None, strict=False, run_timeout=None, stop_on_error=False, progress=True,
           args=()):
     """Runs `cellsim sweep` on SCENARIO and returns the campaign opened.
@@ -72,7 +71,8 @@ def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, 
     cmd = ["sweep", str(scenario)]
     for path, values in (vary or {}).items():
         cmd += ["--vary", f"{path}={_values(values)}"]
-    for opt, value in (("--reps", reps), ("--jobs", jobs), ("--max-reps", max_reps), ("--base-seed", base_seed),
+    for opt, value in (("--reps", reps), ("--jobs", jobs), ("--max-reps", max_reps), ("--min-reps", min_reps),
+                       ("--base-seed", base_seed),
                        ("--warmup", warmup), ("--run-timeout", run_timeout)):
         if value is not None:
             cmd += [opt, str(value)]
@@ -89,7 +89,7 @@ def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, 
     cmd += list(args)
     status, _, stderr = run_with_progress(cmd, progress)
     if status != 0:
-        error = CellsimError(stderr.strip() or "cellsim sweep failed", status, cmd)
+        error = failure(cmd, status, stderr)
         if Path(out).is_file():
             error.results = Results(out)
         raise error
