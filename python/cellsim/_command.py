@@ -42,11 +42,15 @@ class _Progress:
         self.shown = ""
         self.latest = ""
         try:
-            import tqdm.auto as tqdm_auto  # noqa: F401
-
-            self.tqdm = tqdm_auto.tqdm
+            from tqdm import tqdm
         except ImportError:
-            self.tqdm = None
+            tqdm = None
+        try:  # a notebook's widget where Jupyter's widgets are installed
+            import ipywidgets  # noqa: F401
+            from tqdm.auto import tqdm
+        except ImportError:
+            pass
+        self.tqdm = tqdm
 
     def update(self, line):
         if not self.enabled:

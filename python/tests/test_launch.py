@@ -47,7 +47,7 @@ def test_sweep_shows_progress(in_scratch, capsys, monkeypatch, with_tqdm):
     if with_tqdm:
         pytest.importorskip("tqdm")
     else:
-        monkeypatch.setitem(sys.modules, "tqdm.auto", None)  # import fails
+        monkeypatch.setitem(sys.modules, "tqdm", None)  # import fails
     cellsim.sweep(SCENARIO, vary={"load": [60, 70]}, reps=2, jobs=2, set=SHORT, out="p.db")
     err = capsys.readouterr().err
     assert ("4/4" in err) if with_tqdm else ("sweep: 4/4 runs done" in err)
