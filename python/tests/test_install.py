@@ -70,3 +70,18 @@ def test_pip_install(campaign, tmp_path):
                          cwd=tmp_path, check=True, stdout=subprocess.PIPE, text=True).stdout.splitlines()
     assert out[0].startswith(str(target / "cellsim"))
     assert out[2] == expected_means(campaign)
+
+
+def test_cmake_install_to_the_user_base(campaign, tmp_path):
+    """A prefix that is python3's user base (~/.local): the package goes to
+    the user site directory, which python3 reads without a path set."""
+    python_dir()  # a build tree is there
+    base = tmp_path / "home" / ".local"
+    base.mkdir(parents=True)
+    env = clean_env(PYTHONUSERBASE=str(base))
+    subprocess.run(["cmake", "--install", str(build_dir()), "--prefix", str(base)], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    out = subprocess.run([sys.executable, "-c", CHECK, str(campaign)], env=env, cwd=tmp_path, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout.splitlines()
+    assert out[0].startswith(str(base / "lib")) and out[1] == str(base / "bin" / "cellsim")
+    assert out[2] == expected_means(campaign)
