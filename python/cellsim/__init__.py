@@ -10,13 +10,13 @@ The program is the CELLSIM environment variable, else `cellsim` on PATH,
 else the build tree's build/cli/cellsim of the checkout this package is in.
 """
 from ._binary import find_binary
-from .errors import CellsimError
+from .errors import CellsimError, CellsimWarning
 from .launch import run, sweep
 from .plot import plot_points
 from .results import Results
 
 __version__ = "0.1.0"
-__all__ = ["CellsimError", "Results", "find_binary", "open", "plot_points", "run", "sweep"]
+__all__ = ["CellsimError", "CellsimWarning", "Results", "find_binary", "open", "plot_points", "run", "sweep"]
 
 
 def open(path):  # noqa: A001 - the package's entry point reads as cellsim.open

@@ -41,6 +41,7 @@ class _Progress:
         self.last_text = 0.0
         self.shown = ""
         self.latest = ""
+        self.started = time.time()
         try:
             from tqdm import tqdm
         except ImportError:
@@ -60,7 +61,10 @@ class _Progress:
         if self.tqdm is not None and (m or r):
             done, total = (int(m.group(1)), int(m.group(2))) if m else (float(r.group(1)), 100)
             if self.bar is None:
-                self.bar = self.tqdm(total=total, unit="run" if m else "%", desc="sweep" if m else "run")
+                form = "{desc}: {n_fmt}/{total_fmt} runs |{bar}| {elapsed}<{remaining}" if m else (
+                    "{desc}: {percentage:3.0f}% of the simulated time |{bar}| {elapsed}<{remaining}")
+                self.bar = self.tqdm(total=total, desc="sweep" if m else "run", bar_format=form)
+                self.bar.start_t = self.started  # the pace counts from the command's start
             self.bar.total = total
             self.bar.n = done
             self.bar.refresh()
@@ -78,8 +82,11 @@ class _Progress:
             sys.stderr.write(line + ("\r" if sys.stderr.isatty() else "\n"))
             sys.stderr.flush()
 
-    def close(self):
+    def close(self, finished):
         if self.bar is not None:
+            if finished:  # a run's last line is cleared before it is drawn
+                self.bar.n = self.bar.total
+                self.bar.refresh()
             self.bar.close()
             return
         if self.latest:
@@ -152,7 +159,7 @@ def run_with_progress(args, progress=True):
         proc.wait()
         raise
     finally:
-        shown.close()
+        shown.close(proc.poll() == 0)
         err_stream.close()
     reader.join()
     stdout = out_chunks[0].decode("utf-8", "replace") if out_chunks else ""

@@ -16,3 +16,7 @@ class CellsimError(Exception):
         self.results = None  # what a sweep with failed runs still wrote
         text = message if status is None else f"{message} (exit status {status})"
         super().__init__(text)
+
+
+class CellsimWarning(UserWarning):
+    """Runs reported messages or warnings (their results are still kept)."""

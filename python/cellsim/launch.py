@@ -1,8 +1,11 @@
 """Starting runs and sweeps from Python."""
 import json
+import sys
+import warnings
 from pathlib import Path
 
 from ._command import failure, run_with_progress
+from .errors import CellsimWarning
 from .results import Results
 
 
@@ -54,7 +57,19 @@ def run(scenario=None, seed=None, set=None, out=None, duration=None, warmup=None
         if summary and summary.get("database") and Path(summary["database"]).is_file():
             error.results = Results(summary["database"])
         raise error
-    return Results(summary["database"])
+    results = Results(summary["database"])
+    _warn_of(results)
+    return results
+
+
+def _warn_of(results):
+    """A Python warning naming what the runs reported (a misspelt
+    distribution the models replaced by a constant, ...)."""
+    w = results.warnings()
+    if len(w):
+        texts = sorted(set(w["text"]))
+        warnings.warn(f"{results.path}: {len(w)} messages or warnings from the runs, e.g.: {texts[0]} "
+                      "(Results.warnings() lists them)", CellsimWarning, stacklevel=3)
 
 
 def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, min_reps=None, set=None, out=None,
@@ -72,8 +87,7 @@ def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, 
     for path, values in (vary or {}).items():
         cmd += ["--vary", f"{path}={_values(values)}"]
     for opt, value in (("--reps", reps), ("--jobs", jobs), ("--max-reps", max_reps), ("--min-reps", min_reps),
-                       ("--base-seed", base_seed),
-                       ("--warmup", warmup), ("--run-timeout", run_timeout)):
+                       ("--base-seed", base_seed), ("--warmup", warmup), ("--run-timeout", run_timeout)):
         if value is not None:
             cmd += [opt, str(value)]
     for target in [until] if isinstance(until, str) else (until or []):
@@ -88,9 +102,13 @@ def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, 
         cmd.append("--stop-on-error")
     cmd += list(args)
     status, _, stderr = run_with_progress(cmd, progress)
+    if progress and status == 0 and stderr:
+        print(stderr, file=sys.stderr)  # the sweep's summary
     if status != 0:
         error = failure(cmd, status, stderr)
         if Path(out).is_file():
             error.results = Results(out)
         raise error
-    return Results(out)
+    results = Results(out)
+    _warn_of(results)
+    return results

@@ -30,10 +30,19 @@ def _filters(metric=None, where=None, metric_expr=None):
     return args
 
 
+def _number(v):
+    return v is None or (isinstance(v, (int, float)) and not isinstance(v, bool))
+
+
 def _frame(records, columns=None):
     if not records:
         return pd.DataFrame(columns=columns or [])
-    return pd.DataFrame.from_records(records)
+    df = pd.DataFrame.from_records(records)
+    # A number column with NaNs (JSON null: a single run's interval) stays numeric.
+    for c in df.columns:
+        if df[c].dtype == object and all(_number(v) for v in df[c]):
+            df[c] = pd.to_numeric(df[c])
+    return df
 
 
 _RUN_LINE = re.compile(r"^  run (\d+)(?: \((.*)\))?:$")

@@ -52,11 +52,20 @@ def test_sweep_shows_progress(in_scratch, capsys, monkeypatch, with_tqdm):
     err = capsys.readouterr().err
     assert ("4/4" in err) if with_tqdm else ("sweep: 4/4 runs done" in err)
     assert "\x1b[K" not in err
+    assert "sweep: 4 runs: 4 completed, 0 failed" in err  # cellsim's summary
+
+
+def test_single_run_points_are_numbers(in_scratch):
+    r = cellsim.run(TARQ, seed=2, set=RUN_SET, out="one.db", progress=False)
+    p = r.points(metric="blocking probability")
+    assert len(p) == 1 and p["n"][0] == 1
+    assert p["stddev"].dtype.kind == "f" and p["stddev"].isna().all()  # no spread of one run: NaN
 
 
 def test_warnings_of_a_run(in_scratch):
-    r = cellsim.run(TARQ, set={**RUN_SET, "net.source.Call Duration": "exponentail (100)"}, out="w.db",
-                    progress=False)
+    with pytest.warns(cellsim.CellsimWarning, match="Unable to load specified distribution"):
+        r = cellsim.run(TARQ, set={**RUN_SET, "net.source.Call Duration": "exponentail (100)"}, out="w.db",
+                        progress=False)
     w = r.warnings()
     assert len(w) >= 1
     first = w.iloc[0]
