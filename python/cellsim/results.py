@@ -1,6 +1,9 @@
 """A campaign (or single-run) results database, read through cellsim."""
 import json
 import re
+import sqlite3
+import tempfile
+import urllib.request
 from pathlib import Path
 
 import pandas as pd
@@ -89,9 +92,33 @@ class Results:
     """
 
     def __init__(self, path):
-        self.path = Path(path)
+        self.path = Path(path).expanduser()
         if not self.path.is_file():
             raise FileNotFoundError(f"{self.path}: no such results database")
+        self._scratch = None  # a snapshot's directory, removed with it
+
+    def snapshot(self, path=None):
+        """A copy of the database as it is now (one consistent state, made
+        with SQLite's online backup), opened: while a sweep still adds runs,
+        the tables read from the copy all show the same runs. The copy is
+        PATH, else a temporary file removed with the returned object."""
+        scratch = None
+        if path is None:
+            scratch = tempfile.TemporaryDirectory(prefix="cellsim-snapshot-")
+            path = Path(scratch.name) / self.path.name
+        uri = "file:" + urllib.request.pathname2url(str(self.path.resolve())) + "?mode=ro"
+        src = sqlite3.connect(uri, uri=True, timeout=30)
+        try:
+            dst = sqlite3.connect(str(path))
+            try:
+                src.backup(dst)
+            finally:
+                dst.close()
+        finally:
+            src.close()
+        copy = Results(path)
+        copy._scratch = scratch
+        return copy
 
     def __repr__(self):
         return f"cellsim.Results({str(self.path)!r})"

@@ -34,13 +34,21 @@ def test_reading_while_the_sweep_runs(binary, in_scratch):
             per_run = scalars.groupby("run").size()
             assert per_run.nunique() <= 1, "a run read with part of its scalars"
             assert runs["run"].is_unique and not runs["blocking probability"].isna().any()
-            seen.append((int(points["n"].sum()), len(runs), scalars["run"].nunique()))
+            seen.append(len(runs))
+            # A snapshot: every table of one state, whatever the sweep does meanwhile.
+            snap = c.snapshot()
+            snap_runs = snap.runs()
+            snap_points = snap.points(metric="blocking probability")
+            per_point = snap_runs.groupby("load").size()
+            assert [per_point[load] for load in snap_points["load"]] == list(snap_points["n"])
+            assert snap.scalars()["run"].nunique() == len(snap_runs)
+            assert len(snap.provenance().groupby("run")) == len(snap_runs)
     finally:
         status = sweep.wait()
     assert status == 0
-    assert any(0 < s[1] < len(LOADS) * REPS for s in seen), f"no read while the sweep ran: {seen}"
+    assert any(0 < n < len(LOADS) * REPS for n in seen), f"no read while the sweep ran: {seen}"
     # The runs are merged one by one and never go away.
-    assert [s[1] for s in seen] == sorted(s[1] for s in seen)
+    assert seen == sorted(seen)
     done = cellsim.open("bg.db")
     assert list(done.points(metric="blocking probability")["n"]) == [REPS, REPS]
     assert len(done.runs()) == len(LOADS) * REPS
