@@ -1,6 +1,8 @@
 """Fixtures: the cellsim program and a small load campaign made once."""
 import os
+import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -13,6 +15,25 @@ SCENARIO = ROOT / "scenarios" / "tarq-load.toml"
 SHORT = {"simulation.duration": 3000, "simulation.warmup": 500}
 LOADS = [60, 80]
 REPS = 3
+
+
+_home = None
+
+
+def pytest_configure(config):
+    """Caches and runtime files of matplotlib, Jupyter and pip in a scratch
+    directory of the session, not in the home directory."""
+    global _home
+    _home = tempfile.mkdtemp(prefix="cellsim-pytest-")
+    for var, sub in (("MPLCONFIGDIR", "matplotlib"), ("XDG_CACHE_HOME", "cache"), ("IPYTHONDIR", "ipython"),
+                     ("JUPYTER_RUNTIME_DIR", "jupyter-runtime"), ("JUPYTER_DATA_DIR", "jupyter-data"),
+                     ("PIP_CACHE_DIR", "pip")):
+        os.environ[var] = os.path.join(_home, sub)
+
+
+def pytest_unconfigure(config):
+    if _home:
+        shutil.rmtree(_home, ignore_errors=True)
 
 
 @pytest.fixture(scope="session")
@@ -49,7 +70,9 @@ def cli(binary, *args):
 
 @pytest.fixture
 def in_scratch(tmp_path, monkeypatch):
+    """The test's scratch directory, as the current and the temporary one."""
     monkeypatch.chdir(tmp_path)
+    monkeypatch.setattr(tempfile, "tempdir", str(tmp_path))
     return tmp_path
 
 

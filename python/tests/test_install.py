@@ -62,8 +62,8 @@ def test_pip_install(campaign, tmp_path):
     source = tmp_path / "python"
     shutil.copytree(ROOT / "python", source, ignore=shutil.ignore_patterns("__pycache__", "tests"))
     target = tmp_path / "site"
-    subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-build-isolation", "--no-deps",
-                    "--no-index", "--target", str(target), str(source)], check=True, env=clean_env())
+    subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-cache-dir", "--no-build-isolation",
+                    "--no-deps", "--no-index", "--target", str(target), str(source)], check=True, env=clean_env())
     binary = str(build_dir() / "cli" / "cellsim")
     out = subprocess.run([sys.executable, "-c", CHECK, str(campaign)],
                          env=clean_env(PYTHONPATH=str(target), CELLSIM=os.environ.get("CELLSIM", binary)),
