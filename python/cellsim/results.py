@@ -37,10 +37,34 @@ def _number(v):
     return v is None or (isinstance(v, (int, float)) and not isinstance(v, bool))
 
 
+def _six_digits(v):
+    return "%.6g" % v
+
+
+class Table(pd.DataFrame):
+    """A DataFrame that prints its numbers with six significant digits, as
+    cellsim's own tables show them (the values keep every digit), all its
+    columns and, up to 60, all its rows."""
+
+    @property
+    def _constructor(self):
+        return Table
+
+    def __repr__(self):
+        if self.empty:
+            return super().__repr__()
+        return self.to_string(index=False, float_format=_six_digits, max_rows=60, min_rows=20)
+
+    def _repr_html_(self):
+        if self.empty:
+            return super()._repr_html_()
+        return self.to_html(index=False, float_format=_six_digits, max_rows=60)
+
+
 def _frame(records, columns=None):
     if not records:
-        return pd.DataFrame(columns=columns or [])
-    df = pd.DataFrame.from_records(records)
+        return Table(columns=columns or [])
+    df = Table.from_records(records)
     # A number column with NaNs (JSON null: a single run's interval) stays numeric.
     for c in df.columns:
         if df[c].dtype == object and all(_number(v) for v in df[c]):

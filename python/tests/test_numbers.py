@@ -52,6 +52,9 @@ def test_points_equal_export_and_results(binary, campaign, metric, level):
     for (load, n, mean, lo, hi), (_, row) in zip(shown, df.iterrows()):
         assert float(load) == row["load"] and int(n) == row["n"]
         assert [mean, lo, hi] == ["%.6g" % row[c] for c in ("mean", "ci_lo", "ci_hi")]
+    # Printed, the table shows the terminal's digits.
+    printed = [line.split() for line in repr(df).splitlines()[1:]]
+    assert [[p[0], p[-5], p[-4], p[-2], p[-1]] for p in printed] == [[s[0], s[1], s[2], s[3], s[4]] for s in shown]
 
 
 def test_levels_give_other_intervals(campaign):
