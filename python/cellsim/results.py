@@ -1,0 +1,225 @@
+"""A campaign (or single-run) results database, read through cellsim."""
+import json
+import re
+import sqlite3
+import tempfile
+import urllib.request
+from pathlib import Path
+
+import pandas as pd
+
+from ._command import capture
+from .errors import CellsimError
+
+
+def _as_list(v):
+    if v is None:
+        return []
+    if isinstance(v, (str, bytes)):
+        return [v]
+    return list(v)
+
+
+def _filters(metric=None, where=None, metric_expr=None):
+    args = []
+    for expr in _as_list(metric_expr) if not isinstance(metric_expr, dict) else [
+        f"{k}={v}" for k, v in metric_expr.items()
+    ]:
+        args += ["--metric-expr", expr]
+    for m in _as_list(metric):
+        args += ["--metric", m]
+    for path, value in (where or {}).items():
+        args += ["--where", f"{path}={value}"]
+    return args
+
+
+def _number(v):
+    return v is None or (isinstance(v, (int, float)) and not isinstance(v, bool))
+
+
+def _six_digits(v):
+    return "%.6g" % v
+
+
+class Table(pd.DataFrame):
+    """A DataFrame that prints its numbers with six significant digits, as
+    cellsim's own tables show them (the values keep every digit), all its
+    columns and, up to 60, all its rows."""
+
+    @property
+    def _constructor(self):
+        return Table
+
+    def __repr__(self):
+        if self.empty:
+            return super().__repr__()
+        return self.to_string(index=False, float_format=_six_digits, max_rows=60, min_rows=20)
+
+    def _repr_html_(self):
+        if self.empty:
+            return super()._repr_html_()
+        return self.to_html(index=False, float_format=_six_digits, max_rows=60)
+
+
+def _frame(records, columns=None):
+    if not records:
+        return Table(columns=columns or [])
+    df = Table.from_records(records)
+    # A number column with NaNs (JSON null: a single run's interval) stays numeric.
+    for c in df.columns:
+        if df[c].dtype == object and all(_number(v) for v in df[c]):
+            df[c] = pd.to_numeric(df[c])
+    return df
+
+
+_RUN_LINE = re.compile(r"^  run (\d+)(?: \((.*)\))?:$")
+_MESSAGE_LINE = re.compile(r"^    (\S+) at t=(\S+) in (.*?): (.*)$")
+
+
+def parse_warnings(text):
+    """The messages of `cellsim results --warnings`' list of runs with
+    warnings, as (run, label, kind, time, module, text) records."""
+    out = []
+    inside = False
+    run = label = None
+    for line in text.splitlines():
+        if line.startswith("runs with warnings"):
+            inside = True
+            continue
+        if not inside:
+            continue
+        if not line.startswith("  "):
+            inside = False
+            continue
+        m = _RUN_LINE.match(line)
+        if m:
+            run, label = int(m.group(1)), m.group(2) or ""
+            continue
+        m = _MESSAGE_LINE.match(line)
+        if m and run is not None:
+            out.append(
+                {"run": run, "label": label, "kind": m.group(1), "time": float(m.group(2)),
+                 "module": m.group(3), "text": m.group(4)}
+            )
+        elif line.startswith("      ") and out:
+            out[-1]["text"] += "\n" + line[6:]
+    return out
+
+
+class Results:
+    """A results database (a campaign or a single run).
+
+    Every table comes from a `cellsim results` or `cellsim export` command
+    on the database, so intervals, derived metrics and windows are the ones
+    cellsim computes. Each call reads the database as it is then: a campaign
+    still running shows the runs finished so far.
+    """
+
+    def __init__(self, path):
+        self.path = Path(path).expanduser()
+        if not self.path.is_file():
+            raise FileNotFoundError(f"{self.path}: no such results database")
+        self._scratch = None  # a snapshot's directory, removed with it
+
+    def snapshot(self, path=None):
+        """A copy of the database as it is now (one consistent state, made
+        with SQLite's online backup), opened: while a sweep still adds runs,
+        the tables read from the copy all show the same runs. The copy is
+        PATH, else a temporary file removed with the returned object."""
+        scratch = None
+        if path is None:
+            scratch = tempfile.TemporaryDirectory(prefix="cellsim-snapshot-")
+            path = Path(scratch.name) / self.path.name
+        uri = "file:" + urllib.request.pathname2url(str(self.path.resolve())) + "?mode=ro"
+        src = sqlite3.connect(uri, uri=True, timeout=30)
+        try:
+            dst = sqlite3.connect(str(path))
+            try:
+                src.backup(dst)
+            finally:
+                dst.close()
+        finally:
+            src.close()
+        copy = Results(path)
+        copy._scratch = scratch
+        return copy
+
+    def __repr__(self):
+        return f"cellsim.Results({str(self.path)!r})"
+
+    def _export(self, *args):
+        text = capture(["export", str(self.path), "--format", "json", *args])
+        return json.loads(text)
+
+    def points(self, metric=None, level=0.95, where=None, metric_expr=None):
+        """One row per parameter point and metric: the parameters (typed:
+        numbers are numbers), module, metric, n, mean, stddev, ci_lo, ci_hi,
+        the interval at `level` as `cellsim results` gives it.
+
+        `metric` a name or MODULE:NAME, or a list; `where` {path: value};
+        `metric_expr` {name: expression} or "NAME=EXPR" texts."""
+        args = ["--points", "--level", repr(float(level)), *_filters(metric, where, metric_expr)]
+        return _frame(self._export(*args), ["module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"])
+
+    def runs(self, metric=None, where=None, metric_expr=None):
+        """One row per completed run: run, name, the parameters, replication,
+        seed, a column per metric, and `warnings` (the number of messages
+        and warnings the run reported)."""
+        df = _frame(self._export("--wide", *_filters(metric, where, metric_expr)), ["run", "name"])
+        counts = self.warnings()["run"].value_counts()
+        if "run" in df:
+            df["warnings"] = [int(counts.get(r, 0)) for r in df["run"]]
+        return df
+
+    def scalars(self, metric=None, where=None, metric_expr=None):
+        """The tidy table of every completed run's scalars and metrics:
+        run, the parameters, replication, seed, module, metric, value."""
+        return _frame(
+            self._export(*_filters(metric, where, metric_expr)),
+            ["run", "replication", "seed", "module", "metric", "value"],
+        )
+
+    def series(self, name=None, where=None):
+        """The runs' sampled series and batch means, one row per sample: run,
+        the parameters, replication, seed, module, vector, time, value.
+
+        `name` (a name or MODULE:NAME, or a list) is filtered by cellsim for
+        a series named like a scalar or metric; a series only a vector has
+        (the "... (batch means)" ones) is picked from the whole export."""
+        names = _as_list(name)
+        try:
+            return _frame(self._export("--vectors", *_filters(names, where)), ["run", "vector", "time", "value"])
+        except CellsimError as e:
+            if not names or e.status != 2 or "no completed run has a scalar or metric" not in e.message:
+                raise
+            df = _frame(self._export("--vectors", *_filters(None, where)), ["run", "vector", "time", "value"])
+            keep = pd.Series(False, index=df.index)
+            for n in names:
+                module, _, vector = n.rpartition(":") if ":" in n else ("", "", n)
+                hit = df["vector"] == vector if "vector" in df else keep
+                if module and "module" in df:
+                    hit &= df["module"] == module
+                if not hit.any():
+                    raise
+                keep |= hit
+            return df[keep].reset_index(drop=True)
+
+    def provenance(self):
+        """What each run was made from: run, name, value (cellsim version,
+        source revision, scenario and its hash, each library and its hash)."""
+        return _frame(self._export("--provenance"), ["run", "name", "value"])
+
+    def warnings(self):
+        """Every message and warning runs reported, one row each: run, label,
+        kind, time, module, text (from `cellsim results --warnings`)."""
+        records = parse_warnings(capture(["results", str(self.path), "--warnings"]))
+        return _frame(records, ["run", "label", "kind", "time", "module", "text"])
+
+    def table(self, metric=None, level=0.95, where=None, metric_expr=None, failed=False, provenance=False):
+        """The text `cellsim results` prints for the same selection."""
+        args = ["results", str(self.path), "--level", repr(float(level)), *_filters(metric, where, metric_expr)]
+        if failed:
+            args.append("--failed")
+        if provenance:
+            args.append("--provenance")
+        return capture(args)

@@ -1,0 +1,80 @@
+"""Fixtures: the cellsim program and a small load campaign made once."""
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+
+import cellsim
+
+ROOT = Path(__file__).resolve().parents[2]
+SCENARIO = ROOT / "scenarios" / "tarq-load.toml"
+# The shipped load sweep, short: two loads, three replications, 3000 s runs.
+SHORT = {"simulation.duration": 3000, "simulation.warmup": 500}
+LOADS = [60, 80]
+REPS = 3
+
+
+_home = None
+
+
+def pytest_configure(config):
+    """Caches and runtime files of matplotlib, Jupyter and pip in a scratch
+    directory of the session, not in the home directory."""
+    global _home
+    _home = tempfile.mkdtemp(prefix="cellsim-pytest-")
+    for var, sub in (("MPLCONFIGDIR", "matplotlib"), ("XDG_CACHE_HOME", "cache"), ("IPYTHONDIR", "ipython"),
+                     ("JUPYTER_RUNTIME_DIR", "jupyter-runtime"), ("JUPYTER_DATA_DIR", "jupyter-data"),
+                     ("PIP_CACHE_DIR", "pip")):
+        os.environ[var] = os.path.join(_home, sub)
+
+
+def pytest_unconfigure(config):
+    if _home:
+        shutil.rmtree(_home, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def binary():
+    try:
+        return cellsim.find_binary()
+    except cellsim.CellsimError as e:
+        pytest.skip(str(e))
+
+
+def settings(values):
+    args = []
+    for k, v in values.items():
+        args += ["--set", f"{k}={v}"]
+    return args
+
+
+@pytest.fixture(scope="session")
+def campaign(binary, tmp_path_factory):
+    """A campaign database made by the command line (not by this package)."""
+    out = tmp_path_factory.mktemp("campaign") / "load.db"
+    subprocess.run(
+        [binary, "sweep", str(SCENARIO), "--vary", "load=" + ",".join(map(str, LOADS)), "--reps", str(REPS),
+         "--jobs", "2", "--quiet", "--out", str(out), *settings(SHORT)],
+        check=True,
+    )
+    return out
+
+
+def cli(binary, *args):
+    """The standard output of a cellsim command."""
+    return subprocess.run([binary, *map(str, args)], check=True, stdout=subprocess.PIPE, text=True).stdout
+
+
+@pytest.fixture
+def in_scratch(tmp_path, monkeypatch):
+    """The test's scratch directory, as the current and the temporary one."""
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setattr(tempfile, "tempdir", str(tmp_path))
+    return tmp_path
+
+
+def build_dir():
+    return Path(os.environ.get("CELLSIM_BUILD_DIR", ROOT / "build"))

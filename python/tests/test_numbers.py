@@ -1,0 +1,99 @@
+"""The package's tables hold the digits `cellsim results` and `cellsim export` give."""
+import csv
+import io
+import math
+import re
+
+import pytest
+
+import cellsim
+from conftest import LOADS, REPS, cli
+
+
+def same(cell, value):
+    """A CSV cell of `cellsim export` and the value the package read: NaN is
+    an empty cell; a number must be the same double."""
+    if cell == "":
+        return value is None or (isinstance(value, float) and math.isnan(value))
+    if re.fullmatch(r"-?\d+", cell):  # an integer (a seed, a count) to its last digit
+        return not isinstance(value, bool) and value == int(cell)
+    try:
+        number = float(cell)
+    except ValueError:
+        return cell == value
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and float(value) == number
+
+
+def assert_frame_is_csv(df, text):
+    rows = list(csv.reader(io.StringIO(text)))
+    assert list(df.columns[: len(rows[0])]) == rows[0]
+    assert len(df) == len(rows) - 1
+    for i, row in enumerate(rows[1:]):
+        for col, cell in zip(rows[0], row):
+            value = df.iloc[i][col]
+            assert same(cell, value.item() if hasattr(value, "item") else value), (i, col, cell, value)
+
+
+@pytest.mark.parametrize("metric", ["blocking probability", "net.queue:newcall_drop", "handover drop probability"])
+@pytest.mark.parametrize("level", [0.95, 0.8])
+def test_points_equal_export_and_results(binary, campaign, metric, level):
+    df = cellsim.open(campaign).points(metric=metric, level=level)
+    assert list(df["load"]) == LOADS and set(df["n"]) == {REPS}
+    assert df["load"].dtype.kind in "if"  # a numeric parameter is a number
+    text = cli(binary, "export", campaign, "--points", "--metric", metric, "--level", level)
+    assert_frame_is_csv(df, text)
+    # The terminal's table: six significant digits of the same numbers.
+    table = cli(binary, "results", campaign, "--metric", metric, "--level", level)
+    name = metric.split(":")[-1]
+    shown = re.findall(
+        rf"^(\S+)\s+\S+\s+{re.escape(name)}\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)", table, flags=re.M
+    )
+    assert len(shown) == len(df)
+    for (load, n, mean, lo, hi), (_, row) in zip(shown, df.iterrows()):
+        assert float(load) == row["load"] and int(n) == row["n"]
+        assert [mean, lo, hi] == ["%.6g" % row[c] for c in ("mean", "ci_lo", "ci_hi")]
+    # Printed, the table shows the terminal's digits.
+    printed = [line.split() for line in repr(df).splitlines()[1:]]
+    assert [[p[0], p[-5], p[-4], p[-2], p[-1]] for p in printed] == [[s[0], s[1], s[2], s[3], s[4]] for s in shown]
+
+
+def test_levels_give_other_intervals(campaign):
+    c = cellsim.open(campaign)
+    wide, narrow = c.points(metric="net.queue:newcall_drop", level=0.99), c.points(metric="net.queue:newcall_drop",
+                                                                                     level=0.8)
+    assert (wide["mean"] == narrow["mean"]).all()
+    assert (wide["ci_hi"] - wide["ci_lo"] > narrow["ci_hi"] - narrow["ci_lo"]).all()
+
+
+def test_runs_and_scalars_equal_export(binary, campaign):
+    c = cellsim.open(campaign)
+    runs = c.runs()
+    assert_frame_is_csv(runs, cli(binary, "export", campaign, "--wide"))
+    assert list(runs["warnings"]) == [0] * len(LOADS) * REPS
+    assert_frame_is_csv(c.scalars(), cli(binary, "export", campaign))
+    only = c.scalars(metric="blocking probability", where={"load": 80})
+    assert set(only["metric"]) == {"blocking probability"} and set(only["load"]) == {80}
+    assert len(only) == REPS
+
+
+def test_series_filtered(binary, campaign):
+    c = cellsim.open(campaign)
+    drops = c.series(name="net.queue:newcall_drop")
+    assert set(drops["vector"]) == {"newcall_drop"} and set(drops["run"]) == set(range(1, len(LOADS) * REPS + 1))
+    assert_frame_is_csv(drops, cli(binary, "export", campaign, "--vectors", "--metric", "net.queue:newcall_drop"))
+    # A series only a vector has: picked from the whole export.
+    batch = c.series(name="blocking probability (events) (batch means)")
+    assert set(batch["vector"]) == {"blocking probability (events) (batch means)"} and len(batch) > 0
+    everything = c.series()
+    assert len(everything) > len(batch) + len(drops)
+    with pytest.raises(cellsim.CellsimError) as e:
+        c.series(name="no such series")
+    assert e.value.status == 2 and "no such series" in e.value.message
+
+
+def test_provenance(binary, campaign):
+    p = cellsim.open(campaign).provenance()
+    assert_frame_is_csv(p, cli(binary, "export", campaign, "--provenance"))
+    names = set(p["name"])
+    assert {"cellsim version", "source revision", "scenario", "scenario hash"} <= names
+    assert any(n.startswith("library ") for n in names)
