@@ -74,11 +74,10 @@ std::string missing_in(const std::string& exe, const std::string& lang, const st
         for (const std::string& u : uses) {
             if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
             seen.push_back(u);
-            const std::string probe = lang == "python"
-                                          ? quoted(exe) + " -c " + quoted("import " + u)
-                                          : quoted(exe) + " -e " +
-                                                quoted("if (!requireNamespace(\"" + u +
-                                                       "\", quietly = TRUE)) quit(status = 1)");
+            const std::string probe = lang == "python" ? quoted(exe) + " -c " + quoted("import " + u)
+                                                       : quoted(exe) + " -e " +
+                                                             quoted("if (!requireNamespace(\"" + u +
+                                                                    "\", quietly = TRUE)) quit(status = 1)");
             if (quiet(probe) != 0) missing += (missing.empty() ? "" : ", ") + u;
         }
     }
