@@ -5,10 +5,11 @@
 //
 // LANG sh starts a fresh SCRATCH (a copy of the shipped scenarios/ in it, as
 // in a checkout) and runs the shell blocks in document order; python and r
-// then run that document's Python or R blocks in the same directory, and
-// exit 77 (skipped) where the interpreter or a package the blocks use is
-// missing. Every block must exit with status 0, and one followed by an
-// output block must print what it quotes.
+// then run that document's Python or R blocks in the same directory, with
+// the first of /usr/bin's and PATH's interpreter that has every package the
+// blocks use, and exit 77 (skipped) where none has. Every block must exit
+// with status 0, and one followed by an output block must print what it
+// quotes.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -50,16 +51,21 @@ int quiet(const std::string& command) { return exit_status(std::system((command 
 
 bool on_path(const std::string& command) { return quiet("command -v " + quoted(command)) == 0; }
 
-std::string interpreter(const std::string& lang) {
-    return lang == "sh" ? "sh -e" : lang == "python" ? "python3" : "Rscript";
-}
-
 std::string file_suffix(const std::string& lang) { return lang == "sh" ? ".sh" : lang == "python" ? ".py" : ".R"; }
 
-// What is missing for the blocks of a language, or "".
-std::string missing_for(const std::string& lang, const std::vector<DocBlock>& blocks) {
+// The interpreters to try for a language, best first: the system's own
+// (where Debian's python3-pandas or r-cran-* serve it; a pyenv or conda
+// python3 first on PATH often lacks them), then the one on PATH.
+std::vector<std::string> candidates(const std::string& lang) {
     const std::string exe = lang == "python" ? "python3" : "Rscript";
-    if (!on_path(exe)) return exe + " is not on PATH";
+    std::vector<std::string> found;
+    for (const std::string& c : {"/usr/bin/" + exe, exe})
+        if (on_path(c)) found.push_back(c);
+    return found;
+}
+
+// The packages an interpreter lacks of those the blocks use, or "".
+std::string missing_in(const std::string& exe, const std::string& lang, const std::vector<DocBlock>& blocks) {
     std::string missing;
     std::vector<std::string> seen;
     for (const DocBlock& b : blocks) {
@@ -68,14 +74,32 @@ std::string missing_for(const std::string& lang, const std::vector<DocBlock>& bl
         for (const std::string& u : uses) {
             if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
             seen.push_back(u);
-            const std::string probe = lang == "python"
-                                          ? "python3 -c " + quoted("import " + u)
-                                          : "Rscript -e " + quoted("if (!requireNamespace(\"" + u +
-                                                                   "\", quietly = TRUE)) quit(status = 1)");
+            const std::string probe = lang == "python" ? quoted(exe) + " -c " + quoted("import " + u)
+                                                       : quoted(exe) + " -e " +
+                                                             quoted("if (!requireNamespace(\"" + u +
+                                                                    "\", quietly = TRUE)) quit(status = 1)");
             if (quiet(probe) != 0) missing += (missing.empty() ? "" : ", ") + u;
         }
     }
-    return missing.empty() ? "" : "not installed: " + missing;
+    return missing;
+}
+
+// The first candidate interpreter that has every package the blocks use;
+// "" and what is missing (in each candidate) when none has.
+std::string interpreter_for(const std::string& lang, const std::vector<DocBlock>& blocks, std::string& missing) {
+    const auto found = candidates(lang);
+    if (found.empty()) {
+        missing = std::string(lang == "python" ? "python3" : "Rscript") + " is not on PATH";
+        return "";
+    }
+    std::string why;
+    for (const std::string& exe : found) {
+        const std::string lacks = missing_in(exe, lang, blocks);
+        if (lacks.empty()) return exe;
+        why += (why.empty() ? "" : "; ") + lacks + " in " + exe;
+    }
+    missing = "not installed: " + why;
+    return "";
 }
 
 }  // namespace
@@ -99,6 +123,7 @@ int main(int argc, char** argv) {
     for (const DocBlock& b : all)
         if (b.lang == lang) blocks.push_back(b);
 
+    std::string interpreter = "sh -e";
     if (lang == "sh") {
         fs::remove_all(scratch);
         fs::create_directories(scratch);
@@ -112,8 +137,9 @@ int main(int argc, char** argv) {
             std::cerr << scratch << " is missing: the document's sh test makes it\n";
             return 1;
         }
-        const std::string missing = missing_for(lang, blocks);
-        if (!missing.empty()) {
+        std::string missing;
+        interpreter = interpreter_for(lang, blocks, missing);
+        if (interpreter.empty()) {
             std::cout << name << ": " << lang << " blocks skipped, " << missing << "\n";
             return kSkipped;
         }
@@ -137,8 +163,8 @@ int main(int argc, char** argv) {
         const fs::path out = scratch / (".doc-block-" + std::to_string(n) + ".out");
         std::ofstream(script, std::ios::binary) << b.text;
         const auto start = std::chrono::steady_clock::now();
-        const int status = exit_status(std::system(("cd " + quoted(scratch.string()) + " && " + interpreter(lang) +
-                                                    " " + quoted(script.filename().string()) + " >" +
+        const int status = exit_status(std::system(("cd " + quoted(scratch.string()) + " && " + interpreter + " " +
+                                                    quoted(script.filename().string()) + " >" +
                                                     quoted(out.filename().string()) + " 2>&1 </dev/null")
                                                        .c_str()));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
