@@ -10,6 +10,7 @@
 
 #include "campaign/content_hash.h"
 #include "campaign/campaign_table.h"
+#include "campaign/data_files.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/model_attributes.h"
 #include "campaign/scenario_identity.h"
@@ -146,7 +147,8 @@ int run() {
 
     // Replications of one scenario only: runs of another would be averaged
     // with this one by every reader.
-    const std::string identity = campaign::replication_identity(scenario_text(sc));
+    const std::string identity = campaign::replication_identity(scenario_text(sc)) +
+                                 campaign::data_file_identity(campaign::scenario_data_files(sc));
     std::string out = opt.out;
     if (out.empty()) {
         std::vector<std::string> changes = opt.sets;
