@@ -644,6 +644,10 @@ const std::vector<FaultCase>& cases() {
          "the mean 1000 of \"Call Duration\" (\"exponential (0x3e8)\") counts as 0;"},
         {"erlangs_mean_beyond_32_bits", tiny_run({"net.source.Call Duration=exponential (1e20)"}), 0, "counts as 1;"},
         {"capacity_loads_whose_sum_overflows", {"capacity", "--offered", "1.7e308,1.7e308"}, 0, "overall 1\n"},
+        // One run without a refusal: its batches are all 0, its interval the bound `results` gives.
+        {"probability_without_an_event_in_one_run",
+         joined({"run", "--duration", "3000", "--warmup", "0", "--console", "none", "--out", "{db}"}, eight_by_eight),
+         0, "blocking probability = 0: no event in "},
         {"probability_beyond_one_in_its_run",
          {"run", fixtures + "/faults/probability_beyond_one.toml", "--out", "{db}", "--console", "none"},
          0,
