@@ -672,6 +672,18 @@ const std::vector<FaultCase>& cases() {
          2,
          "metric_named_seed.toml:30:1: [metrics]: 'seed' is the name of the exports' column \"seed\": the exports "
          "would have two columns of that name"},
+        // A misspelt scalar in --metric-expr is no metric that is NaN in every run.
+        {"metric_expr_of_a_scalar_no_run_has",
+         {"results", "{db}", "--metric-expr", "drops={net.queue:newcall_dorp} + 1"},
+         2,
+         "--metric-expr \"drops={net.queue:newcall_dorp} + 1\": no completed run has a scalar "
+         "\"net.queue:newcall_dorp\"; did you mean 'net.queue:newcall_drop'",
+         default_run},
+        {"export_metric_expr_of_a_bare_name_no_run_has",
+         {"export", "{db}", "--metric-expr", "drops={newcall_dorp}"},
+         2,
+         "no completed run has a scalar \"newcall_dorp\"; did you mean 'newcall_drop'",
+         default_run},
         {"where_value_of_no_point",
          {"results", "{db}", "--where", "net.queue.Network Grid Size=3"},
          2,
