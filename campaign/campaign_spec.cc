@@ -136,7 +136,9 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
             }
         }
     }
-    check_points(sc, spec);
+    // Also on the copy without the lists: a copy per point of a scenario
+    // that holds them would make the check quadratic in the axis' length.
+    check_points(base, spec);
     // Libraries and process models: refused once here rather than by every run.
     if (std::none_of(spec.params.begin(), spec.params.end(),
                      [](const CampaignParam& p) { return p.path == "simulation.libraries"; }))

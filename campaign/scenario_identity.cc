@@ -1,5 +1,7 @@
 #include "campaign/scenario_identity.h"
 
+#include <map>
+
 namespace cellsim::campaign {
 
 std::vector<std::pair<std::string, std::string>> identity_entries(const std::string& text) {
@@ -27,7 +29,16 @@ std::string replication_identity(const std::string& scenario_text) {
 
 std::string replication_identity(const StoredRun& run) {
     const std::string text = run.attr("scenario");
-    return text.empty() ? std::string() : replication_identity(text);
+    if (text.empty()) return {};
+    // The data files the run read, as data_file_identity() writes them for
+    // a run about to be made: "data file <name> = <SHA-256>", in name order.
+    const std::string prefix = "data file hash ";
+    std::map<std::string, std::string> files;
+    for (const auto& [name, value] : run.attrs)
+        if (name.starts_with(prefix)) files[name.substr(prefix.size())] = value;
+    std::string out = replication_identity(text);
+    for (const auto& [name, sha256] : files) out += "data file " + name + " = " + sha256 + "\n";
+    return out;
 }
 
 std::string entry_value_text(const std::string& value) {

@@ -1,7 +1,8 @@
 // The scenario a run is a replication of. Two runs are replications of one
 // experiment when their recorded scenario texts (after --set, a campaign's
 // values and the expressions) are equal but for the seed and the derived
-// metrics, which are computed anew when read. `run` refuses to add a run of
+// metrics, which are computed anew when read, and the data files they read
+// have the same contents. `run` refuses to add a run of
 // another scenario to a file, and the readers never average runs whose
 // identities differ.
 #ifndef CELLSIM_CAMPAIGN_SCENARIO_IDENTITY_H
@@ -19,8 +20,10 @@ namespace cellsim::campaign {
 // line and its "metric ..." lines.
 std::string replication_identity(const std::string& scenario_text);
 
-// Of a stored run, from its runAttr "scenario"; "" for a run that carries
-// none (made by a cellsim that did not record it).
+// Of a stored run, from its runAttr "scenario" and its data files' hashes
+// (as replication_identity(text) + data_file_identity() of the run's
+// scenario); "" for a run that carries none (made by a cellsim that did not
+// record it).
 std::string replication_identity(const StoredRun& run);
 
 // The "key = value" lines of a scenario text or identity as pairs, in order

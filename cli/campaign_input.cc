@@ -1,6 +1,8 @@
 #include "campaign_input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -24,6 +26,46 @@ void add_metric_options(CLI::App& app, CampaignQuery& q) {
         ->allow_extra_args(false);
 }
 
+namespace {
+
+// A --metric-expr that no completed run could compute (a scalar name it
+// reads is in none of them, or is ambiguous) is a misspelling, not a
+// metric that is NaN: refused, with the names nearest to the one missing.
+void refuse_metric_exprs_of_no_run(const campaign::CampaignTable& t, const std::vector<std::string>& exprs,
+                                   const std::vector<std::string>& problems) {
+    std::set<int64_t> complete;
+    for (const campaign::StoredRun& r : t.runs)
+        if (r.complete) complete.insert(r.run_id);
+    if (complete.empty()) return;
+    for (const std::string& e : exprs) {
+        const std::string name = e.substr(0, e.find('='));
+        const std::string prefix = fmt::format("metric \"{}\": ", name);
+        auto problem = std::find_if(problems.begin(), problems.end(),
+                                    [&](const std::string& p) { return p.starts_with(prefix); });
+        if (problem == problems.end()) continue;
+        const bool computed = std::any_of(t.scalars.begin(), t.scalars.end(), [&](const campaign::StoredScalar& s) {
+            return s.derived && s.module == analysis::derived_module && s.name == name && complete.count(s.run_id) &&
+                   !std::isnan(s.value);
+        });
+        if (computed) continue;
+        std::string why = problem->substr(prefix.size()) + " (in every completed run)";
+        const std::string missing = "the run has no scalar \"";
+        if (why.starts_with(missing)) {
+            const std::string ref = why.substr(missing.size(), why.find('"', missing.size()) - missing.size());
+            std::vector<std::string> known;
+            for (const campaign::StoredScalar& s : t.scalars)
+                if (!s.derived) known.push_back(ref.find(':') == std::string::npos ? s.name : s.module + ":" + s.name);
+            std::sort(known.begin(), known.end());
+            known.erase(std::unique(known.begin(), known.end()), known.end());
+            why = fmt::format("no completed run has a scalar \"{}\"", ref);
+            if (std::string n = nearest_names(ref, known); !n.empty()) why += "; did you mean " + n + "?";
+        }
+        throw UsageError(fmt::format("--metric-expr \"{}\": {}", e, why));
+    }
+}
+
+}  // namespace
+
 CampaignInput load_campaign_input(const CampaignQuery& q) {
     CampaignInput in;
     try {  // CampaignError is a runtime_error too; ScenarioError passes (status 2 as well)
@@ -46,6 +88,7 @@ CampaignInput load_campaign_input(const CampaignQuery& q) {
         if (warmed) analysis::DerivedMetrics(metrics).refuse_mixed_windows();
         std::vector<std::string> problems;
         campaign::evaluate_stored_metrics(in.table, metrics, &problems);
+        refuse_metric_exprs_of_no_run(in.table, q.metric_exprs, problems);
         for (const std::string& p : problems) fmt::print(stderr, "metrics: {}\n", p);
         campaign::check_metric_patterns(in.table, q.metrics);
     } catch (const ScenarioError&) {

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_db.h"
+#include "campaign/campaign_table.h"
 #include "cellsim/model_library.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
@@ -63,6 +64,10 @@ int run() {
         const campaign::CampaignView view(opt.db);
         const auto& runs = view.runs();
         if (runs.empty()) throw UsageError(fmt::format("{}: no runs to report", opt.db));
+        // A run's page judges its probabilities as `results` does: one whose
+        // events exceed its trials is refused, not drawn as NaN.
+        if (opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0))
+            campaign::point_metrics(campaign::load_campaign_table(opt.db));
         if (opt.run > 0) {
             const campaign::StoredRun* chosen = nullptr;
             for (const auto& r : runs)

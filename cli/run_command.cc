@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include <fmt/core.h>
 
 #include "campaign/content_hash.h"
 #include "campaign/campaign_table.h"
+#include "campaign/data_files.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/model_attributes.h"
+#include "campaign/point_interval.h"
 #include "campaign/scenario_identity.h"
 #include "cellsim/results_db.h"
 #include "cellsim/settings.h"
@@ -90,12 +93,27 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-// The interval of one run by batch means, for each windowed metric.
-void print_batch_means(std::FILE* to, const RunResults& res) {
+// The interval of one run by batch means, for each windowed metric. A
+// probability without a single event gets the upper bound `results` gives
+// it: its batches are all 0, and "0 +/- 0" would claim certainty.
+void print_batch_means(std::FILE* to, const RunResults& res, const std::vector<DerivedScalar>& derived) {
+    auto derived_value = [&](const std::string& name) {
+        for (const DerivedScalar& d : derived)
+            if (d.module == analysis::derived_module && d.name == name) return d.value;
+        return std::numeric_limits<double>::quiet_NaN();
+    };
     for (const VectorRecord& v : res.vectors) {
         if (v.module != analysis::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
         const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
         if (!campaign::probability_of(metric).empty()) continue;  // a probability's counts
+        const double events = derived_value(metric + " (events)"), trials = derived_value(metric + " (trials)");
+        if (events == 0 && trials > 0) {
+            fmt::print(to,
+                       "{} = 0: no event in {:g} trials; 95 % upper bound {:.3g} (one run without an event cannot "
+                       "show how events clump: taken as independent trials)\n",
+                       metric, trials, campaign::binomial_upper_bound(trials, 0, 0.95));
+            continue;
+        }
         const analysis::BatchInterval b = analysis::batch_interval(v.values, 0.95);
         fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
                    b.mean, b.halfwidth, b.batches, b.lag1);
@@ -146,7 +164,8 @@ int run() {
 
     // Replications of one scenario only: runs of another would be averaged
     // with this one by every reader.
-    const std::string identity = campaign::replication_identity(scenario_text(sc));
+    const std::string identity = campaign::replication_identity(scenario_text(sc)) +
+                                 campaign::data_file_identity(campaign::scenario_data_files(sc));
     std::string out = opt.out;
     if (out.empty()) {
         std::vector<std::string> changes = opt.sets;
@@ -258,7 +277,7 @@ int run() {
     }
     if (!opt.quiet) {
         print_run_report(stderr, res, opt.all, derived);
-        print_batch_means(stderr, res);
+        print_batch_means(stderr, res, derived);
         for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
         for (const auto& n : window_notes) fmt::print(stderr, "note: {}\n", n);
         // A scenario chooses the code it runs (model_dirs): say which.

@@ -63,12 +63,15 @@ TEST(EarlierWindowNames, AnOlderFileSaysItsPlainKernelNamesCoverTheWindowAndTake
     EXPECT_NE(e.out.find(",net.queue,Subqueue 0.Mean Occupancy (packets) (window),"), std::string::npos);
     EXPECT_EQ(e.out.find(",net.queue,Input Stream 0.Packets Received (packets),"), std::string::npos);
     EXPECT_NE(e.out.find(",net.queue,newcall_drop,8\n"), std::string::npos);  // the models' whole run
-    // So a whole-run metric finds no whole-run count of calls in it.
+    // So a whole-run metric finds no whole-run count of calls in it, and is
+    // refused, pointing at the window's.
     auto whole = run_cellsim({"results", "warmup.db", "--metric-expr",
                               "whole=newcall_drop / {Input Stream 0.Packets Received (packets)}", "--metric", "whole"},
                              dir);
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    EXPECT_NE(whole.err.find("the run has no scalar \"Input Stream 0.Packets Received (packets)\""), std::string::npos)
+    ASSERT_EQ(whole.status, 2) << whole.err;
+    EXPECT_NE(whole.err.find("no completed run has a scalar \"Input Stream 0.Packets Received (packets)\"; did you "
+                             "mean 'Input Stream 0.Packets Received (packets) (window)'"),
+              std::string::npos)
         << whole.err;
     auto page = run_cellsim({"report", "warmup.db", "--no-theory"}, dir);
     ASSERT_EQ(page.status, 0) << page.err;

@@ -210,6 +210,38 @@ void campaign_then_data_file_edited(const std::string& db) {
     std::ofstream(dir_of(db) + "/gaps.txt") << "1\n2\n";
 }
 
+// "{dir}/s.toml": the tiny fixture reading its call gaps from "gaps.txt",
+// which holds `gaps`.
+void scripted_scenario(const std::string& db, const std::string& gaps) {
+    std::string text = read_file(tiny);
+    const std::string from = "\"Call Interarrival Time\" = \"constant (10)\"";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "\"Call Interarrival Time\" = \"scripted gaps.txt\"");
+    std::ofstream(dir_of(db) + "/s.toml") << text;
+    std::ofstream(dir_of(db) + "/gaps.txt") << gaps;
+}
+
+void run_scripted(const std::string& scenario, const std::string& seed, const std::string& db) {
+    const Outcome o = run_cellsim({"run", scenario, "--seed", seed, "--out", db, "--console", "none", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// A run of that scenario in "{db}", then "gaps.txt" edited.
+void run_then_data_file_edited(const std::string& db) {
+    scripted_scenario(db, "10\n12\n");
+    run_scripted(dir_of(db) + "/s.toml", "1", db);
+    std::ofstream(dir_of(db) + "/gaps.txt") << "1\n2\n";
+}
+
+// Two runs of that scenario in "{db}" that read different "gaps.txt" (as a
+// cellsim that left data files out of a run's identity put them together).
+void runs_of_two_data_files_in_one_file(const std::string& db) {
+    run_then_data_file_edited(db);
+    const std::string other = dir_of(db) + "/other.db";
+    run_scripted(dir_of(db) + "/s.toml", "2", other);
+    copy_runs(other, db);
+}
+
 // A run of the tiny fixture with these overrides and a long enough duration
 // for every fault to show.
 std::vector<std::string> tiny_run(std::initializer_list<std::string> sets) {
@@ -501,6 +533,16 @@ const std::vector<FaultCase>& cases() {
          2,
          "holds runs of another scenario than " + std::string("{dir}") + "/s.toml is now: data file gaps.txt is ",
          campaign_then_data_file_edited},
+        {"run_after_its_data_file_changed",
+         {"run", "{dir}/s.toml", "--seed", "2", "--out", "{db}", "--console", "none"},
+         2,
+         "holds runs of another scenario (run id 1: data file gaps.txt is ",
+         run_then_data_file_edited},
+        {"results_of_runs_of_two_data_files",
+         {"results", "{db}"},
+         0,
+         "note: the runs are of different scenarios (they differ in data file gaps.txt)",
+         runs_of_two_data_files_in_one_file},
         {"sweep_again_with_runs_queued_in_slurm",
          {"sweep", tiny, "--vary", "net.queue.Network Grid Size=1,2", "--out", "{db}", "--executor", "slurm",
           "--no-wait"},
@@ -602,6 +644,10 @@ const std::vector<FaultCase>& cases() {
          "the mean 1000 of \"Call Duration\" (\"exponential (0x3e8)\") counts as 0;"},
         {"erlangs_mean_beyond_32_bits", tiny_run({"net.source.Call Duration=exponential (1e20)"}), 0, "counts as 1;"},
         {"capacity_loads_whose_sum_overflows", {"capacity", "--offered", "1.7e308,1.7e308"}, 0, "overall 1\n"},
+        // One run without a refusal: its batches are all 0, its interval the bound `results` gives.
+        {"probability_without_an_event_in_one_run",
+         joined({"run", "--duration", "3000", "--warmup", "0", "--console", "none", "--out", "{db}"}, eight_by_eight),
+         0, "blocking probability = 0: no event in "},
         {"probability_beyond_one_in_its_run",
          {"run", fixtures + "/faults/probability_beyond_one.toml", "--out", "{db}", "--console", "none"},
          0,
@@ -616,11 +662,28 @@ const std::vector<FaultCase>& cases() {
          2,
          "its events (6) exceed its trials (3)",
          run_of_probability_beyond_one},
+        {"probability_beyond_one_in_a_run_page",
+         {"report", "{db}", "--no-theory"},
+         2,
+         "probability \"twice per call\": its events (6) exceed its trials (3) at the campaign's one point",
+         run_of_probability_beyond_one},
         {"metric_named_like_an_export_column",
          {"run", fixtures + "/faults/metric_named_seed.toml", "--out", "{db}"},
          2,
          "metric_named_seed.toml:30:1: [metrics]: 'seed' is the name of the exports' column \"seed\": the exports "
          "would have two columns of that name"},
+        // A misspelt scalar in --metric-expr is no metric that is NaN in every run.
+        {"metric_expr_of_a_scalar_no_run_has",
+         {"results", "{db}", "--metric-expr", "drops={net.queue:newcall_dorp} + 1"},
+         2,
+         "--metric-expr \"drops={net.queue:newcall_dorp} + 1\": no completed run has a scalar "
+         "\"net.queue:newcall_dorp\"; did you mean 'net.queue:newcall_drop'",
+         default_run},
+        {"export_metric_expr_of_a_bare_name_no_run_has",
+         {"export", "{db}", "--metric-expr", "drops={newcall_dorp}"},
+         2,
+         "no completed run has a scalar \"newcall_dorp\"; did you mean 'newcall_drop'",
+         default_run},
         {"where_value_of_no_point",
          {"results", "{db}", "--where", "net.queue.Network Grid Size=3"},
          2,
