@@ -179,38 +179,44 @@ DimensionResult dimension_search(const DimensionTarget& target, const DimensionS
         res.low = ri.low;
         res.high = ri.high;
 
-        const MeanInterval first = mean_interval(slack.front(), opt.level), last = mean_interval(slack.back(), opt.level);
-        const std::string metric = fmt::format("\"{}\"", target.metric);
+        // The slack must fall with the parameter: between the design's
+        // neighbours as over the whole design.
+        const bool wrong_slope = ri.slope - ri.slope_halfwidth > 0;
+        for (size_t j = 0; j + 1 < xs.size(); ++j) {
+            const MeanInterval rise = mean_interval(difference(slack[j + 1], slack[j]), opt.level);
+            if (rise.mean - rise.halfwidth > 0 || (wrong_slope && j + 2 == xs.size())) {
+                const size_t from = rise.mean - rise.halfwidth > 0 ? j : 0;
+                res.status = DimensionStatus::NotMonotone;
+                res.message = fmt::format(
+                    "\"{}\" is not monotone as {} needs: it {} from {} to {} between {} and {}, beyond its "
+                    "interval; the largest value at which the target holds needs a metric that {} with the "
+                    "parameter over the range",
+                    target.metric, target.str(), target.at_most ? "falls" : "rises",
+                    cellsim::number_text(st.mean[from], 6), cellsim::number_text(st.mean[from + 1 + (from != j)], 6),
+                    cellsim::number_text(xs[from], 7), cellsim::number_text(xs[from + 1 + (from != j)], 7),
+                    target.at_most ? "rises" : "falls");
+                return res;
+            }
+        }
+        const MeanInterval first = mean_interval(slack.front(), opt.level),
+                           last = mean_interval(slack.back(), opt.level);
         if (xs.front() == lo && first.mean + first.halfwidth < 0) {
             res.status = DimensionStatus::MetNowhere;
-            res.message = fmt::format("{} is met nowhere in the range: at its low end {} the metric is {} (interval "
-                                      "clear of {}); lower the range's low end",
-                                      target.str(), cellsim::number_text(lo),
-                                      cellsim::number_text(st.mean.front()), cellsim::number_text(target.bound));
+            res.message = fmt::format(
+                "{} is met nowhere in the range: at its low end {} the metric is {} (interval "
+                "clear of {}); lower the range's low end",
+                target.str(), cellsim::number_text(lo), cellsim::number_text(st.mean.front(), 6),
+                cellsim::number_text(target.bound));
             return res;
         }
         if (xs.back() == hi && last.mean - last.halfwidth > 0) {
             res.status = DimensionStatus::MetEverywhere;
-            res.message = fmt::format("{} is met everywhere in the range: at its high end {} the metric is {} "
-                                      "(interval clear of {}); raise the range's high end",
-                                      target.str(), cellsim::number_text(hi), cellsim::number_text(st.mean.back()),
-                                      cellsim::number_text(target.bound));
+            res.message = fmt::format(
+                "{} is met everywhere in the range: at its high end {} the metric is {} "
+                "(interval clear of {}); raise the range's high end",
+                target.str(), cellsim::number_text(hi), cellsim::number_text(st.mean.back(), 6),
+                cellsim::number_text(target.bound));
             return res;
-        }
-        // The slack must fall with the parameter: between the design's
-        // neighbours as over the whole design.
-        for (size_t j = 0; j + 1 < xs.size(); ++j) {
-            const MeanInterval rise = mean_interval(difference(slack[j + 1], slack[j]), opt.level);
-            if (rise.mean - rise.halfwidth > 0 || ri.slope - ri.slope_halfwidth > 0) {
-                res.status = DimensionStatus::NotMonotone;
-                res.message = fmt::format(
-                    "{} {} with the parameter between {} and {} ({} to {}), beyond its interval: the search needs a "
-                    "metric that {} over the range",
-                    metric, target.at_most ? "falls" : "rises", cellsim::number_text(xs[j]),
-                    cellsim::number_text(xs[j + 1]), cellsim::number_text(st.mean[j]),
-                    cellsim::number_text(st.mean[j + 1]), target.at_most ? "rises" : "falls");
-                return res;
-            }
         }
         if (stage + 1 >= opt.max_stages) {
             res.status = DimensionStatus::NotConverged;
