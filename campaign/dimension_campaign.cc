@@ -28,16 +28,26 @@ CampaignSpec dimension_spec(const DimensionCampaign& dc, const std::vector<doubl
     args.vary = {dc.param + "=" + values_text(xs)};
     args.reps = reps;
     CampaignSpec spec = resolve_campaign(args);
-    for (const CampaignParam& p : spec.params)
-        if (p.path != dc.param && p.values.size() > 1)
+    // Another parameter of the scenario's [campaign.vary] takes the one
+    // value --set gives it.
+    bool again = false;
+    for (const CampaignParam& p : spec.params) {
+        if (p.path == dc.param || p.values.size() <= 1) continue;
+        std::string given;
+        for (const std::string& o : dc.args.overrides)
+            if (o.starts_with(p.path + "=")) given = o;
+        if (given.empty())
             throw CampaignError(fmt::format(
                 "the scenario's [campaign.vary] also varies '{}' over {} values; dimension varies '{}' alone: give "
                 "the other one value with --set {}=VALUE",
                 p.path, p.values.size(), dc.param, p.path));
-    return spec;
+        args.vary.push_back(given);
+        again = true;
+    }
+    return again ? resolve_campaign(args) : spec;
 }
 
-void check_dimension(const DimensionCampaign& dc, const std::vector<DimensionTarget>& targets, double at) {
+void check_parameter(const DimensionCampaign& dc) {
     // A named parameter is a number; an attribute path must hold one.
     if (dc.param.find('.') != std::string::npos) {
         Scenario sc = load_scenario(dc.args.scenario);
@@ -48,12 +58,16 @@ void check_dimension(const DimensionCampaign& dc, const std::vector<DimensionTar
             found = true;
             const Value v = parse_value_text(value);
             if (!std::holds_alternative<double>(v) && !std::holds_alternative<int64_t>(v))
-                throw CampaignError(fmt::format("--param {}: its value \"{}\" is not a number; dimension searches "
-                                                "a numeric parameter",
-                                                dc.param, value));
+                throw CampaignError(
+                    fmt::format("--param {}: its value {} is not a number; dimension searches "
+                                "a numeric parameter",
+                                dc.param, value));
         }
         (void)found;  // an unknown path is refused when the campaign is resolved
     }
+}
+
+void check_dimension(const DimensionCampaign& dc, const std::vector<DimensionTarget>& targets, double at) {
     const CampaignSpec spec = dimension_spec(dc, {at}, 1);
     std::vector<PrecisionTarget> until;
     for (const DimensionTarget& t : targets) until.push_back(PrecisionTarget{t.metric, false, 1});
@@ -77,9 +91,8 @@ DimensionEvaluator campaign_evaluator(const DimensionCampaign& dc, const Dimensi
             throw DimensionStopped(
                 fmt::format("interrupted; the runs so far are in {}: the same command resumes", dc.db_path), 130);
         if (r.failed > 0 || r.exit_status != 0)
-            throw DimensionStopped(fmt::format("{} failed; `cellsim results {}` shows why", counted(r.failed, "run"),
-                                               dc.db_path),
-                                   1);
+            throw DimensionStopped(
+                fmt::format("{} failed; `cellsim results {}` shows why", counted(r.failed, "run"), dc.db_path), 1);
         const CampaignTable t = load_campaign_table(dc.db_path);
         // Run id -> (point, replication) of the runs wanted.
         std::map<int64_t, std::pair<size_t, int64_t>> wanted;
@@ -98,19 +111,19 @@ DimensionEvaluator campaign_evaluator(const DimensionCampaign& dc, const Dimensi
             if (w == wanted.end() || !metric_matches(target.metric, s.module, s.name)) continue;
             auto [j, k] = w->second;
             if (seen[j][static_cast<size_t>(k)])
-                throw CampaignError(fmt::format("--target {}: \"{}\" is written by several modules; write "
-                                                "MODULE:NAME",
-                                                target.str(), target.metric));
+                throw CampaignError(
+                    fmt::format("--target {}: \"{}\" is written by several modules; write "
+                                "MODULE:NAME",
+                                target.str(), target.metric));
             seen[j][static_cast<size_t>(k)] = true;
             values[j][static_cast<size_t>(k)] = s.value;
         }
         for (size_t j = 0; j < xs.size(); ++j)
             for (int64_t k = 0; k < reps; ++k)
                 if (!seen[j][static_cast<size_t>(k)])
-                    throw DimensionStopped(
-                        fmt::format("replication {} at {}={} wrote no \"{}\" in {}", k, dc.param,
-                                    value_text(Value{xs[j]}), target.metric, dc.db_path),
-                        1);
+                    throw DimensionStopped(fmt::format("replication {} at {}={} wrote no \"{}\" in {}", k, dc.param,
+                                                       value_text(Value{xs[j]}), target.metric, dc.db_path),
+                                           1);
         return values;
     };
 }

@@ -35,11 +35,15 @@ struct DimensionCampaign {
 
 // The campaign at parameter values `xs` with `reps` replications. Throws
 // CampaignError (or ScenarioError) when the parameter does not fit: the
-// scenario varies another parameter over several values, or a value is
-// refused at its path.
+// scenario varies another parameter over several values that --set does
+// not fix to one, or a value is refused at its path.
 CampaignSpec dimension_spec(const DimensionCampaign& dc, const std::vector<double>& xs, int64_t reps);
 
-// Checks the parameter and the targets' metrics before any run (a short
+// Refuses an attribute path whose value is not a number. Throws
+// CampaignError.
+void check_parameter(const DimensionCampaign& dc);
+
+// Checks the targets' metrics before any run (a short
 // run gives the names a run writes). Throws CampaignError naming what is
 // wrong.
 void check_dimension(const DimensionCampaign& dc, const std::vector<DimensionTarget>& targets, double at);
@@ -47,8 +51,7 @@ void check_dimension(const DimensionCampaign& dc, const std::vector<DimensionTar
 // The evaluator of one target over the campaign: runs what the database
 // lacks, then reads the metric of replications 0 .. reps - 1 at each value.
 // Throws DimensionStopped.
-DimensionEvaluator campaign_evaluator(const DimensionCampaign& dc, const DimensionTarget& target,
-                                      int64_t* runs_done);
+DimensionEvaluator campaign_evaluator(const DimensionCampaign& dc, const DimensionTarget& target, int64_t* runs_done);
 
 // Complete runs the database holds.
 int64_t stored_runs(const std::string& db_path);

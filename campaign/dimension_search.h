@@ -50,12 +50,11 @@ struct DimensionTarget {
 // Values of one target's metric at parameter values `xs`, replications 0 ..
 // reps - 1 of each, as [point][replication]. Replication k of every point
 // must run with the same seed.
-using DimensionEvaluator =
-    std::function<std::vector<std::vector<double>>(const std::vector<double>& xs, int64_t reps)>;
+using DimensionEvaluator = std::function<std::vector<std::vector<double>>(const std::vector<double>& xs, int64_t reps)>;
 
 struct DimensionSearchOptions {
-    double lo = 0, hi = 0;     // the range
-    double precision = 0;      // H: the root's half-width at most this
+    double lo = 0, hi = 0;  // the range
+    double precision = 0;   // H: the root's half-width at most this
     double level = 0.95;
     std::optional<double> start;  // the theory's root, when there is one
     int64_t start_reps = 10;
@@ -63,13 +62,12 @@ struct DimensionSearchOptions {
     int max_stages = 20;
 };
 
-
-enum class DimensionStatus { Found, MetNowhere, MetEverywhere, NotMonotone, NotConverged, Interrupted };
+enum class DimensionStatus { Found, MetNowhere, MetEverywhere, NotMonotone, NotConverged };
 
 struct DimensionStage {
     std::vector<double> xs;
     int64_t reps = 0;
-    std::vector<double> mean;  // of the metric, per point
+    std::vector<double> mean;            // of the metric, per point
     double root = 0, low = 0, high = 0;  // NaN where the band gives no bounded interval
 };
 

@@ -55,6 +55,7 @@ struct {
     bool json = false;
     bool quiet = false;
 } opt;
+const CLI::Option* precision_option = nullptr;
 
 void setup(CLI::App& app) {
     app.add_option("SCENARIO", opt.args.scenario, "scenario file")->required();
@@ -73,8 +74,8 @@ void setup(CLI::App& app) {
         ->type_name("LO,HI");
     app.add_option("--precision", opt.precision,
                    "the root's half-width in the parameter's units (default: a hundredth of the range)")
-        ->type_name("H")
-        ->check(between(1e-300, 1e300, "a half-width (a positive number)"));
+        ->type_name("H");
+    precision_option = app.get_option("--precision");
     add_level_option(app, opt.level);
     app.add_option("--reps", opt.reps,
                    "replications per point at the first stage (default: [campaign] replications, at least 10)")
@@ -85,8 +86,7 @@ void setup(CLI::App& app) {
     app.add_option("--set", opt.args.overrides, "override one scenario value in every run; repeatable")
         ->type_name("PATH=VALUE")
         ->allow_extra_args(false);
-    app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-dimension.db)")
-        ->type_name("FILE");
+    app.add_option("--out", opt.out, "campaign database (default: results/<scenario>-dimension.db)")->type_name("FILE");
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
         ->check(at_least(0, "worker processes (0: the cores available)"));
     app.add_flag("--strict", opt.args.strict, "fail every run on a model message, warning or process error");
@@ -129,8 +129,8 @@ public:
         handover_ = m.handover.count(target.metric) > 0;
         if (!blocking_ && !handover_) return;
         if (handover_ && !th.handovers) return;
-        limits_ = theory::region_limits(theory::open_admission_test(*theory::find_admission_test(th.test), {},
-                                                                    plugin_search_path().front()));
+        limits_ = theory::region_limits(
+            theory::open_admission_test(*theory::find_admission_test(th.test), {}, plugin_search_path().front()));
         method_ = th.handovers ? "fixed point" : "product form";
     }
     bool known() const { return !method_.empty(); }
@@ -210,6 +210,8 @@ int run() {
         if (*opt.base_seed < 0) throw UsageError(fmt::format("--base-seed must be 0 or more, got {}", *opt.base_seed));
         opt.args.base_seed = static_cast<uint64_t>(*opt.base_seed);
     }
+    if (opt.precision < 0 || !std::isfinite(opt.precision) || (opt.precision == 0 && precision_option->count() > 0))
+        throw UsageError(fmt::format("--precision {}: give the half-width as a positive number", opt.precision));
     std::vector<campaign::DimensionTarget> targets;
     for (const std::string& t : opt.targets) {
         try {
@@ -228,6 +230,7 @@ int run() {
         else range = vary_range();
         std::vector<TheoryCurve> curves;
         const double probe = range ? (range->first + range->second) / 2 : 0;
+        campaign::check_parameter(dc);
         // Resolves the scenario and the parameter (a misspelt one is refused here).
         const campaign::CampaignSpec spec = campaign::dimension_spec(dc, {range ? probe : 1.0}, 1);
         for (const campaign::DimensionTarget& t : targets) curves.emplace_back(t, range ? probe : 1.0);
@@ -239,9 +242,10 @@ int run() {
                 if (x && (!r || *x < *r)) r = x;
             }
             if (!r)
-                throw UsageError(fmt::format("--range: the scenario gives '{}' no [campaign.vary] values and no "
-                                             "theory for the targets; give --range LO,HI",
-                                             opt.param));
+                throw UsageError(
+                    fmt::format("--range: the scenario gives '{}' no [campaign.vary] values and no "
+                                "theory for the targets; give --range LO,HI",
+                                opt.param));
             range = std::make_pair(*r / 2, *r * 2);
         }
         const auto [lo, hi] = *range;
@@ -278,8 +282,8 @@ int run() {
                            number_text(st.high, 6));
             };
             try {
-                o.result = campaign::dimension_search(targets[i], so, campaign::campaign_evaluator(dc, targets[i], &runs),
-                                                      stage);
+                o.result = campaign::dimension_search(targets[i], so,
+                                                      campaign::campaign_evaluator(dc, targets[i], &runs), stage);
             } catch (const campaign::DimensionStopped& e) {
                 fmt::print(stderr, "dimension: {}\n", e.what());
                 return e.status;
@@ -296,8 +300,7 @@ int run() {
         std::optional<double> theory_root;
         for (size_t i = 0; i < outcomes.size(); ++i) {
             const campaign::DimensionResult& r = outcomes[i].result;
-            if (r.status != campaign::DimensionStatus::Found &&
-                r.status != campaign::DimensionStatus::MetEverywhere) {
+            if (r.status != campaign::DimensionStatus::Found && r.status != campaign::DimensionStatus::MetEverywhere) {
                 fmt::print(stderr, "dimension: {}\n", r.message);
                 status = exit_failed;
             }
@@ -327,18 +330,19 @@ int run() {
         if (opt.json) {
             std::string per;
             for (const TargetOutcome& o : outcomes)
-                per += fmt::format("{}{{\"target\": {}, \"status\": \"{}\", \"root\": {}, \"low\": {}, \"high\": {}, "
-                                   "\"theory_root\": {}}}",
-                                   per.empty() ? "" : ", ", json_string(o.target.str()),
-                                   o.result.status == campaign::DimensionStatus::Found ? "found" : "met everywhere",
-                                   json_num(o.result.root), json_num(o.result.low), json_num(o.result.high),
-                                   o.theory_root ? json_num(*o.theory_root) : "null");
+                per += fmt::format(
+                    "{}{{\"target\": {}, \"status\": \"{}\", \"root\": {}, \"low\": {}, \"high\": {}, "
+                    "\"theory_root\": {}}}",
+                    per.empty() ? "" : ", ", json_string(o.target.str()),
+                    o.result.status == campaign::DimensionStatus::Found ? "found" : "met everywhere",
+                    json_num(o.result.root), json_num(o.result.low), json_num(o.result.high),
+                    o.theory_root ? json_num(*o.theory_root) : "null");
             fmt::print(
                 "{{\"param\": {}, \"root\": {}, \"low\": {}, \"high\": {}, \"level\": {}, \"runs\": {}, "
                 "\"theory_root\": {}, \"precision\": {}, \"range\": [{}, {}], \"database\": {}, \"targets\": [{}]}}\n",
-                json_string(opt.param), json_num(best.root), json_num(low), json_num(high), json_num(opt.level),
-                stored, theory_root ? json_num(*theory_root) : "null", json_num(so.precision), json_num(lo),
-                json_num(hi), json_string(out), per);
+                json_string(opt.param), json_num(best.root), json_num(low), json_num(high), json_num(opt.level), stored,
+                theory_root ? json_num(*theory_root) : "null", json_num(so.precision), json_num(lo), json_num(hi),
+                json_string(out), per);
             return exit_ok;
         }
         fmt::print("{} at which every target holds ({:g} % interval, half-width at most {}; {} in {})\n", opt.param,
@@ -353,8 +357,7 @@ int run() {
         for (const TargetOutcome& o : outcomes) {
             if (o.result.status == campaign::DimensionStatus::Found)
                 row(o.target.str(), o.result.root, o.result.low, o.result.high, o.theory_root, o.theory_method);
-            else
-                fmt::print("{:<36} {:>12}\n", o.target.str(), fmt::format("met up to {}", number_text(hi, 6)));
+            else fmt::print("{:<36} {:>12}\n", o.target.str(), fmt::format("met up to {}", number_text(hi, 6)));
         }
         if (outcomes.size() > 1) row("every target", best.root, low, high, theory_root, "");
         return exit_ok;
@@ -363,9 +366,9 @@ int run() {
     }
 }
 
-const Registrar reg{
-    {"dimension", "Find the largest parameter value (e.g. load) at which every target holds, with its interval",
-     setup, run}};
+const Registrar reg{{"dimension",
+                     "Find the largest parameter value (e.g. load) at which every target holds, with its interval",
+                     setup, run}};
 
 }  // namespace
 }  // namespace cellsim::cli

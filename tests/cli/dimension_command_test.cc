@@ -19,19 +19,11 @@ namespace {
 const std::string load_scenario_file = std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml";
 
 // The shipped campaign at runs of 12000 s (warm-up 4000 s): a few seconds.
-std::vector<std::string> dimension_args(const std::string& db, std::vector<std::string> extra) {
-    std::vector<std::string> a{"dimension",
-                               load_scenario_file,
-                               "--param",
-                               "load",
-                               "--set",
-                               "simulation.duration=12000",
-                               "--set",
-                               "simulation.warmup=4000",
-                               "--out",
-                               db,
-                               "-j",
-                               "2"};
+std::vector<std::string> dimension_args(const std::string& db, std::vector<std::string> extra,
+                                        const std::string& param = "load") {
+    std::vector<std::string> a{
+        "dimension", load_scenario_file,       "--param", param, "--set", "simulation.duration=12000",
+        "--set",     "simulation.warmup=4000", "--out",   db,    "-j",    "2"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
 }
@@ -53,11 +45,23 @@ TEST(DimensionCommand, ErrorsNameTheCauseWithTheirStatus) {
         std::vector<std::string> extra;
         int status;
         const char* says;
+        const char* param = "load";
     } cases[] = {
         {"misspelt metric", {"--target", "blocking probabilty<=0.02"}, 2, "did you mean"},
         {"no comparison", {"--target", "blocking probability=0.02"}, 2, "no <= or >="},
         {"bad value", {"--target", "blocking probability<=two"}, 2, "\"two\" is not a number"},
         {"bad range", {"--target", "blocking probability<=0.02", "--range", "90,60"}, 2, "LO below HI"},
+        {"no precision", {"--target", "blocking probability<=0.02", "--precision", "0"}, 2, "positive number"},
+        {"text parameter",
+         {"--target", "blocking probability<=0.02", "--range", "1,2"},
+         2,
+         "is not a number",
+         "net.source.Packet Format"},
+        {"another parameter varied",
+         {"--target", "blocking probability<=0.02", "--range", "1,2"},
+         2,
+         "also varies 'load'",
+         "simulation.warmup"},
         {"met nowhere", {"--target", "blocking probability<=0.0001", "--range", "60,90"}, 1, "met nowhere"},
         {"met everywhere", {"--target", "blocking probability<=0.5", "--range", "60,90"}, 1, "met everywhere"},
         {"not monotone", {"--target", "blocking probability>=0.02", "--range", "60,90"}, 1, "not monotone"},
@@ -65,7 +69,7 @@ TEST(DimensionCommand, ErrorsNameTheCauseWithTheirStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = fresh_dir(std::string("dimension_") + std::to_string(&c - cases));
-        const Outcome o = run_cellsim(dimension_args(dir + "/d.db", c.extra), in_dir(dir));
+        const Outcome o = run_cellsim(dimension_args(dir + "/d.db", c.extra, c.param), in_dir(dir));
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
         EXPECT_TRUE(o.out.empty()) << o.out;
