@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 1; k <= campaigns; ++k) {
         const bool start = k % 2 == 0;
-        const cc::DimensionResult r =
-            dimension(e, static_cast<uint64_t>(k) * 7919, runs, start ? std::optional<double>{root + 2} : std::nullopt);
+        const cc::DimensionResult r = dimension(e, static_cast<uint64_t>(k) * 7919, runs,
+                                                start ? std::optional<double>{root + 2} : std::nullopt);
         if (r.status != cc::DimensionStatus::Found) {
             std::printf("campaign %d: %s\n", k, r.message.c_str());
             continue;

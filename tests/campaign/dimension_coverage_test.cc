@@ -12,8 +12,8 @@
 using namespace dimension_coverage;
 
 TEST(DimensionCoverage, IntervalHoldsTheProductFormRoot) {
-    Experiment e =
-        one_cell(std::string(CELLSIM_TEST_FIXTURES) + "/steady/single_cell.toml", /*run=*/11000, /*warmup=*/1000);
+    Experiment e = one_cell(std::string(CELLSIM_TEST_FIXTURES) + "/steady/single_cell.toml", /*run=*/11000,
+                            /*warmup=*/1000);
     e.precision = 1.5;  // bench/dimension runs 0.5
     const double root = exact_root(e, CELLSIM_PLUGIN_DIR);
     LossSetup at = e.setup;
