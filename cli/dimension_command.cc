@@ -15,7 +15,9 @@
 // everywhere), a metric that is not monotone, the precision not reached,
 // or a failed run; 2 usage or scenario error; 130 interrupted.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include <fmt/core.h>
@@ -54,6 +56,7 @@ struct {
     std::string out;
     bool json = false;
     bool quiet = false;
+    std::string vary;
 } opt;
 const CLI::Option* precision_option = nullptr;
 
@@ -90,6 +93,10 @@ void setup(CLI::App& app) {
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
         ->check(at_least(0, "worker processes (0: the cores available)"));
     app.add_flag("--strict", opt.args.strict, "fail every run on a model message, warning or process error");
+    app.add_option("--vary", opt.vary,
+                   "the capacity curve: dimension once per value of another parameter (any --set path), e.g. "
+                   "\"net.queue.Handover Time=exponential (150),exponential (300),exponential (600)\"")
+        ->type_name("PATH=V1,V2,...");
     app.add_flag("--json", opt.json, "print the result as one JSON object");
     app.add_flag("--quiet", opt.quiet, "no stage lines on standard error");
     app.footer(std::string(exit_status_help) +
@@ -119,7 +126,8 @@ std::pair<double, double> parse_range(const std::string& text) {
 // the scenario has one and declares the metric the theory gives.
 class TheoryCurve {
 public:
-    TheoryCurve(const campaign::DimensionTarget& target, double at) : target_(target) {
+    TheoryCurve(const campaign::DimensionTarget& target, double at, std::vector<std::string> overrides)
+        : target_(target), overrides_(std::move(overrides)) {
         std::optional<Scenario> sc = scenario_at(at);
         if (!sc) return;
         const report::ScenarioTheory th = report::scenario_theory(*sc);
@@ -157,7 +165,7 @@ private:
     std::optional<Scenario> scenario_at(double x) const {
         try {
             Scenario sc = load_scenario(opt.args.scenario);
-            for (const std::string& o : opt.args.overrides) apply_override(sc, o);
+            for (const std::string& o : overrides_) apply_override(sc, o);
             set_path(sc, opt.param, Value{x});
             resolve_expressions(sc);
             return sc;
@@ -174,6 +182,7 @@ private:
     }
 
     campaign::DimensionTarget target_;
+    std::vector<std::string> overrides_;
     bool blocking_ = false, handover_ = false;
     std::vector<int> limits_;
     std::string method_;
@@ -205,6 +214,224 @@ struct TargetOutcome {
     std::string theory_method;
 };
 
+// One dimensioning: the scenario with `overrides`, into `out`.
+struct Dimensioned {
+    int status = exit_ok;
+    std::vector<TargetOutcome> outcomes;
+    double lo = 0, hi = 0, precision = 0;
+    double root = NAN, low = NAN, high = NAN;  // of every target: the smallest root
+    std::optional<double> theory_root;         // when every target has one
+    int64_t stored = 0;
+    std::string out;
+};
+
+Dimensioned dimension_at(const std::vector<std::string>& overrides, const std::string& out_given,
+                         const std::vector<campaign::DimensionTarget>& targets, const std::atomic<bool>* interrupt,
+                         const std::string& label) {
+    Dimensioned d;
+    campaign::DimensionCampaign dc;
+    dc.args = opt.args;
+    dc.args.overrides = overrides;
+    dc.param = opt.param;
+    // The range: given, the scenario's, or around the theory's root.
+    std::optional<std::pair<double, double>> range;
+    if (!opt.range.empty()) range = parse_range(opt.range);
+    else range = vary_range();
+    std::vector<TheoryCurve> curves;
+    const double probe = range ? (range->first + range->second) / 2 : 1.0;
+    campaign::check_parameter(dc);
+    // Resolves the scenario and the parameter (a misspelt one is refused here).
+    const campaign::CampaignSpec spec = campaign::dimension_spec(dc, {probe}, 1);
+    for (const campaign::DimensionTarget& t : targets) curves.emplace_back(t, probe, overrides);
+    if (!range) {
+        // Half to twice the theory's root over a wide bracket.
+        std::optional<double> r;
+        for (const TheoryCurve& c : curves) {
+            std::optional<double> x = c.root(1e-6, 1e6);
+            if (x && (!r || *x < *r)) r = x;
+        }
+        if (!r)
+            throw UsageError(
+                fmt::format("--range: the scenario gives '{}' no [campaign.vary] values and no "
+                            "theory for the targets; give --range LO,HI",
+                            opt.param));
+        range = std::make_pair(*r / 2, *r * 2);
+    }
+    const auto [lo, hi] = *range;
+    d.lo = lo;
+    d.hi = hi;
+    check_dimension(dc, targets, (lo + hi) / 2);
+
+    d.out = out_given.empty() ? default_output(spec.scenario_path, "-dimension.db") : out_given;
+    check_database_path(d.out, "--out");
+    create_output_dir(d.out);
+    dc.db_path = d.out;
+    dc.sweep.jobs = opt.jobs;
+    dc.sweep.progress = false;
+    dc.sweep.interrupt = interrupt;
+
+    campaign::DimensionSearchOptions so;
+    so.lo = lo;
+    so.hi = hi;
+    so.precision = d.precision = opt.precision > 0 ? opt.precision : (hi - lo) / 100;
+    so.level = opt.level;
+    so.start_reps = opt.reps ? *opt.reps : std::max<int64_t>(campaign::default_min_reps, spec.replications);
+    so.max_reps = std::max(opt.max_reps, so.start_reps);
+
+    int64_t runs = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        TargetOutcome o{targets[i], {}, curves[i].root(lo, hi), curves[i].method()};
+        so.start = o.theory_root;
+        auto stage = [&](const campaign::DimensionStage& st) {
+            if (opt.quiet) return;
+            std::string xs;
+            for (double x : st.xs) xs += (xs.empty() ? "" : ", ") + number_text(x, 7);
+            fmt::print(stderr, "dimension: {}{}: {} {} x {} replications: root {} [{}, {}]\n", label, targets[i].str(),
+                       opt.param, xs, st.reps, number_text(st.root, 6), number_text(st.low, 6),
+                       number_text(st.high, 6));
+        };
+        try {
+            o.result = campaign::dimension_search(targets[i], so, campaign::campaign_evaluator(dc, targets[i], &runs),
+                                                  stage);
+        } catch (const campaign::DimensionStopped& e) {
+            fmt::print(stderr, "dimension: {}{}\n", label, e.what());
+            d.status = e.status;
+            return d;
+        }
+        d.outcomes.push_back(std::move(o));
+    }
+    d.stored = campaign::stored_runs(d.out);
+
+    // Every target holds below the smallest root; a target met
+    // everywhere in the range does not bind.
+    std::optional<size_t> binding;
+    bool theory_all = true;
+    for (size_t i = 0; i < d.outcomes.size(); ++i) {
+        const campaign::DimensionResult& r = d.outcomes[i].result;
+        if (r.status != campaign::DimensionStatus::Found && r.status != campaign::DimensionStatus::MetEverywhere) {
+            fmt::print(stderr, "dimension: {}{}\n", label, r.message);
+            d.status = exit_failed;
+        }
+        if (r.status == campaign::DimensionStatus::Found && (!binding || r.root < d.outcomes[*binding].result.root))
+            binding = i;
+        if (!d.outcomes[i].theory_root) theory_all = false;
+        else if (!d.theory_root || *d.outcomes[i].theory_root < *d.theory_root)
+            d.theory_root = d.outcomes[i].theory_root;
+    }
+    if (!theory_all) d.theory_root.reset();
+    if (!binding) {
+        for (const TargetOutcome& o : d.outcomes)
+            if (o.result.status == campaign::DimensionStatus::MetEverywhere)
+                fmt::print(stderr, "dimension: {}{}\n", label, o.result.message);
+        d.status = exit_failed;
+    }
+    if (d.status != exit_ok) {
+        fmt::print(stderr, "dimension: {}no root: the runs are in {} ({})\n", label, d.out, counted(d.stored, "run"));
+        return d;
+    }
+    const campaign::DimensionResult& best = d.outcomes[*binding].result;
+    d.root = best.root;
+    d.low = best.low;
+    d.high = best.high;
+    for (const TargetOutcome& o : d.outcomes)
+        if (o.result.status == campaign::DimensionStatus::Found) {
+            d.low = std::min(d.low, o.result.low);
+            d.high = std::min(d.high, o.result.high);
+        }
+    return d;
+}
+
+std::string targets_json(const Dimensioned& d) {
+    std::string per;
+    for (const TargetOutcome& o : d.outcomes)
+        per += fmt::format(
+            "{}{{\"target\": {}, \"status\": \"{}\", \"root\": {}, \"low\": {}, \"high\": {}, "
+            "\"theory_root\": {}}}",
+            per.empty() ? "" : ", ", json_string(o.target.str()),
+            o.result.status == campaign::DimensionStatus::Found ? "found" : "met everywhere", json_num(o.result.root),
+            json_num(o.result.low), json_num(o.result.high), o.theory_root ? json_num(*o.theory_root) : "null");
+    return per;
+}
+
+void print_one(const Dimensioned& d) {
+    if (opt.json) {
+        fmt::print(
+            "{{\"param\": {}, \"root\": {}, \"low\": {}, \"high\": {}, \"level\": {}, \"runs\": {}, "
+            "\"theory_root\": {}, \"precision\": {}, \"range\": [{}, {}], \"database\": {}, \"targets\": [{}]}}\n",
+            json_string(opt.param), json_num(d.root), json_num(d.low), json_num(d.high), json_num(opt.level), d.stored,
+            d.theory_root ? json_num(*d.theory_root) : "null", json_num(d.precision), json_num(d.lo), json_num(d.hi),
+            json_string(d.out), targets_json(d));
+        return;
+    }
+    fmt::print("{} at which every target holds ({:g} % interval, half-width at most {}; {} in {})\n", opt.param,
+               100 * opt.level, number_text(d.precision, 6), counted(d.stored, "run"), d.out);
+    fmt::print("{:<36} {:>12} {:>12} {:>12} {:>14}  {}\n", "target", "root", "low", "high", "theory root", "theory");
+    auto row = [&](const std::string& name, double root, double lo_, double hi_, std::optional<double> th,
+                   const std::string& method) {
+        fmt::print("{:<36} {:>12} {:>12} {:>12} {:>14}  {}\n", name, number_text(root, 6), number_text(lo_, 6),
+                   number_text(hi_, 6), th ? number_text(*th, 6) : "-", method);
+    };
+    for (const TargetOutcome& o : d.outcomes) {
+        if (o.result.status == campaign::DimensionStatus::Found)
+            row(o.target.str(), o.result.root, o.result.low, o.result.high, o.theory_root, o.theory_method);
+        else fmt::print("{:<36} {:>12}\n", o.target.str(), fmt::format("met up to {}", number_text(d.hi, 6)));
+    }
+    if (d.outcomes.size() > 1) row("every target", d.root, d.low, d.high, d.theory_root, "");
+}
+
+// The capacity curve: one dimensioning per value of the --vary
+// parameter, each into a database of its own (the value changes the
+// scenario, so its runs are another experiment): <out stem>-<k>.db.
+int run_curve(const std::vector<campaign::DimensionTarget>& targets, const std::atomic<bool>* interrupt) {
+    CampaignParam other;
+    try {
+        other = campaign::parse_vary(opt.vary);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+    if (other.path == opt.param)
+        throw UsageError(fmt::format("--vary {}: that is the parameter dimensioned", other.path));
+    std::string stem = opt.out;
+    if (stem.empty()) {
+        const std::string abs = std::filesystem::absolute(opt.args.scenario).lexically_normal().string();
+        stem = default_output(abs, "-dimension.db");
+    }
+    if (stem.ends_with(".db")) stem.resize(stem.size() - 3);
+    std::vector<std::pair<std::string, Dimensioned>> rows;
+    int status = exit_ok;
+    for (size_t k = 0; k < other.values.size(); ++k) {
+        const std::string value = campaign::value_text(other.values[k]);
+        std::vector<std::string> overrides = opt.args.overrides;
+        overrides.push_back(other.path + "=" + value);
+        Dimensioned d = dimension_at(overrides, fmt::format("{}-{}.db", stem, k + 1), targets, interrupt,
+                                     fmt::format("{}={}: ", other.path, value));
+        if (d.status == exit_interrupted) return d.status;
+        status = std::max(status, d.status);
+        rows.emplace_back(value, std::move(d));
+    }
+    if (opt.json) {
+        std::string curve;
+        for (const auto& [value, d] : rows)
+            curve += fmt::format(
+                "{}{{\"value\": {}, \"root\": {}, \"low\": {}, \"high\": {}, \"runs\": {}, \"theory_root\": {}, "
+                "\"database\": {}}}",
+                curve.empty() ? "" : ", ", json_string(value), json_num(d.root), json_num(d.low), json_num(d.high),
+                d.stored, d.theory_root ? json_num(*d.theory_root) : "null", json_string(d.out));
+        fmt::print("{{\"param\": {}, \"vary\": {}, \"level\": {}, \"curve\": [{}]}}\n", json_string(opt.param),
+                   json_string(other.path), json_num(opt.level), curve);
+        return status;
+    }
+    fmt::print("{} at which every target holds, against {} ({:g} % intervals)\n", opt.param, other.path,
+               100 * opt.level);
+    fmt::print("{:<24} {:>12} {:>12} {:>12} {:>14} {:>6}  {}\n", other.path.substr(other.path.rfind('.') + 1), "root",
+               "low", "high", "theory root", "runs", "database");
+    for (const auto& [value, d] : rows)
+        fmt::print("{:<24} {:>12} {:>12} {:>12} {:>14} {:>6}  {}\n", value, number_text(d.root, 6),
+                   number_text(d.low, 6), number_text(d.high, 6), d.theory_root ? number_text(*d.theory_root, 6) : "-",
+                   d.stored, d.out);
+    return status;
+}
+
 int run() {
     if (opt.base_seed) {
         if (*opt.base_seed < 0) throw UsageError(fmt::format("--base-seed must be 0 or more, got {}", *opt.base_seed));
@@ -221,145 +448,11 @@ int run() {
         }
     }
     try {
-        campaign::DimensionCampaign dc;
-        dc.args = opt.args;
-        dc.param = opt.param;
-        // The range: given, the scenario's, or around the theory's root.
-        std::optional<std::pair<double, double>> range;
-        if (!opt.range.empty()) range = parse_range(opt.range);
-        else range = vary_range();
-        std::vector<TheoryCurve> curves;
-        const double probe = range ? (range->first + range->second) / 2 : 0;
-        campaign::check_parameter(dc);
-        // Resolves the scenario and the parameter (a misspelt one is refused here).
-        const campaign::CampaignSpec spec = campaign::dimension_spec(dc, {range ? probe : 1.0}, 1);
-        for (const campaign::DimensionTarget& t : targets) curves.emplace_back(t, range ? probe : 1.0);
-        if (!range) {
-            // Half to twice the theory's root over a wide bracket.
-            std::optional<double> r;
-            for (const TheoryCurve& c : curves) {
-                std::optional<double> x = c.root(1e-6, 1e6);
-                if (x && (!r || *x < *r)) r = x;
-            }
-            if (!r)
-                throw UsageError(
-                    fmt::format("--range: the scenario gives '{}' no [campaign.vary] values and no "
-                                "theory for the targets; give --range LO,HI",
-                                opt.param));
-            range = std::make_pair(*r / 2, *r * 2);
-        }
-        const auto [lo, hi] = *range;
-        check_dimension(dc, targets, (lo + hi) / 2);
-
-        std::string out = opt.out.empty() ? default_output(spec.scenario_path, "-dimension.db") : opt.out;
-        check_database_path(out, "--out");
-        create_output_dir(out);
-        dc.db_path = out;
         InterruptFlag interrupt;
-        dc.sweep.jobs = opt.jobs;
-        dc.sweep.progress = false;
-        dc.sweep.interrupt = interrupt.flag();
-
-        campaign::DimensionSearchOptions so;
-        so.lo = lo;
-        so.hi = hi;
-        so.precision = opt.precision > 0 ? opt.precision : (hi - lo) / 100;
-        so.level = opt.level;
-        so.start_reps = opt.reps ? *opt.reps : std::max<int64_t>(campaign::default_min_reps, spec.replications);
-        so.max_reps = std::max(opt.max_reps, so.start_reps);
-
-        std::vector<TargetOutcome> outcomes;
-        int64_t runs = 0;
-        for (size_t i = 0; i < targets.size(); ++i) {
-            TargetOutcome o{targets[i], {}, curves[i].root(lo, hi), curves[i].method()};
-            so.start = o.theory_root;
-            auto stage = [&](const campaign::DimensionStage& st) {
-                if (opt.quiet) return;
-                std::string xs;
-                for (double x : st.xs) xs += (xs.empty() ? "" : ", ") + number_text(x, 7);
-                fmt::print(stderr, "dimension: {}: {} {} x {} replications: root {} [{}, {}]\n", targets[i].str(),
-                           opt.param, xs, st.reps, number_text(st.root, 6), number_text(st.low, 6),
-                           number_text(st.high, 6));
-            };
-            try {
-                o.result = campaign::dimension_search(targets[i], so,
-                                                      campaign::campaign_evaluator(dc, targets[i], &runs), stage);
-            } catch (const campaign::DimensionStopped& e) {
-                fmt::print(stderr, "dimension: {}\n", e.what());
-                return e.status;
-            }
-            outcomes.push_back(std::move(o));
-        }
-        const int64_t stored = campaign::stored_runs(out);
-
-        // Every target holds below the smallest root; a target met
-        // everywhere in the range does not bind.
-        int status = exit_ok;
-        std::optional<size_t> binding;
-        bool theory_all = true;
-        std::optional<double> theory_root;
-        for (size_t i = 0; i < outcomes.size(); ++i) {
-            const campaign::DimensionResult& r = outcomes[i].result;
-            if (r.status != campaign::DimensionStatus::Found && r.status != campaign::DimensionStatus::MetEverywhere) {
-                fmt::print(stderr, "dimension: {}\n", r.message);
-                status = exit_failed;
-            }
-            if (r.status == campaign::DimensionStatus::Found && (!binding || r.root < outcomes[*binding].result.root))
-                binding = i;
-            if (!outcomes[i].theory_root) theory_all = false;
-            else if (!theory_root || *outcomes[i].theory_root < *theory_root) theory_root = outcomes[i].theory_root;
-        }
-        if (!theory_all) theory_root.reset();
-        if (!binding) {
-            for (const TargetOutcome& o : outcomes)
-                if (o.result.status == campaign::DimensionStatus::MetEverywhere)
-                    fmt::print(stderr, "dimension: {}\n", o.result.message);
-            status = exit_failed;
-        }
-        if (status != exit_ok) {
-            fmt::print(stderr, "dimension: no root: the runs are in {} ({})\n", out, counted(stored, "run"));
-            return status;
-        }
-        const campaign::DimensionResult& best = outcomes[*binding].result;
-        double low = best.low, high = best.high;
-        for (const TargetOutcome& o : outcomes)
-            if (o.result.status == campaign::DimensionStatus::Found) {
-                low = std::min(low, o.result.low);
-                high = std::min(high, o.result.high);
-            }
-        if (opt.json) {
-            std::string per;
-            for (const TargetOutcome& o : outcomes)
-                per += fmt::format(
-                    "{}{{\"target\": {}, \"status\": \"{}\", \"root\": {}, \"low\": {}, \"high\": {}, "
-                    "\"theory_root\": {}}}",
-                    per.empty() ? "" : ", ", json_string(o.target.str()),
-                    o.result.status == campaign::DimensionStatus::Found ? "found" : "met everywhere",
-                    json_num(o.result.root), json_num(o.result.low), json_num(o.result.high),
-                    o.theory_root ? json_num(*o.theory_root) : "null");
-            fmt::print(
-                "{{\"param\": {}, \"root\": {}, \"low\": {}, \"high\": {}, \"level\": {}, \"runs\": {}, "
-                "\"theory_root\": {}, \"precision\": {}, \"range\": [{}, {}], \"database\": {}, \"targets\": [{}]}}\n",
-                json_string(opt.param), json_num(best.root), json_num(low), json_num(high), json_num(opt.level), stored,
-                theory_root ? json_num(*theory_root) : "null", json_num(so.precision), json_num(lo), json_num(hi),
-                json_string(out), per);
-            return exit_ok;
-        }
-        fmt::print("{} at which every target holds ({:g} % interval, half-width at most {}; {} in {})\n", opt.param,
-                   100 * opt.level, number_text(so.precision, 6), counted(stored, "run"), out);
-        fmt::print("{:<36} {:>12} {:>12} {:>12} {:>14}  {}\n", "target", "root", "low", "high", "theory root",
-                   "theory");
-        auto row = [&](const std::string& name, double root, double lo_, double hi_, std::optional<double> th,
-                       const std::string& method) {
-            fmt::print("{:<36} {:>12} {:>12} {:>12} {:>14}  {}\n", name, number_text(root, 6), number_text(lo_, 6),
-                       number_text(hi_, 6), th ? number_text(*th, 6) : "-", method);
-        };
-        for (const TargetOutcome& o : outcomes) {
-            if (o.result.status == campaign::DimensionStatus::Found)
-                row(o.target.str(), o.result.root, o.result.low, o.result.high, o.theory_root, o.theory_method);
-            else fmt::print("{:<36} {:>12}\n", o.target.str(), fmt::format("met up to {}", number_text(hi, 6)));
-        }
-        if (outcomes.size() > 1) row("every target", best.root, low, high, theory_root, "");
+        if (!opt.vary.empty()) return run_curve(targets, interrupt.flag());
+        const Dimensioned d = dimension_at(opt.args.overrides, opt.out, targets, interrupt.flag(), "");
+        if (d.status != exit_ok) return d.status;
+        print_one(d);
         return exit_ok;
     } catch (const campaign::CampaignError& e) {
         throw UsageError(e.what());

@@ -116,3 +116,27 @@ TEST(DimensionCommand, ResumedAfterAnInterruptGivesTheSameRoot) {
     EXPECT_EQ(results.status, 0) << results.err;
     EXPECT_NE(results.out.find("load"), std::string::npos) << results.out;
 }
+
+// The capacity curve: one root per value of another parameter, each from a
+// database of its own, the same as dimensioning at that value alone.
+TEST(DimensionCommand, CurveGivesTheRootAtEachValue) {
+    const std::string dir = fresh_dir("dimension_curve");
+    const std::vector<std::string> target{"--target", "blocking probability<=0.02", "--precision", "1", "--json"};
+    std::vector<std::string> curve_args = dimension_args(dir + "/curve.db", target);
+    curve_args.insert(curve_args.end(), {"--vary", "net.queue.Handover Time=exponential (150),exponential (600)"});
+    const Outcome curve = run_cellsim(curve_args, in_dir(dir));
+    ASSERT_EQ(curve.status, 0) << curve.err;
+    ASSERT_TRUE(JsonCheck::valid(curve.out)) << curve.out;
+    EXPECT_NE(curve.out.find("\"vary\": \"net.queue.Handover Time\""), std::string::npos) << curve.out;
+    EXPECT_NE(curve.out.find("curve-2.db"), std::string::npos) << curve.out;
+
+    std::vector<std::string> one_args = dimension_args(dir + "/one.db", target);
+    one_args.insert(one_args.end(), {"--set", "net.queue.Handover Time=exponential (600)"});
+    const Outcome one = run_cellsim(one_args, in_dir(dir));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string second = curve.out.substr(curve.out.find("exponential (600)"));
+    EXPECT_EQ(json_field(second, "root"), json_field(one.out, "root")) << curve.out << one.out;
+    EXPECT_EQ(json_field(second, "theory_root"), json_field(one.out, "theory_root"));
+    // Shorter stays mean more handovers per call: the curve moves.
+    EXPECT_NE(json_field(curve.out, "root"), json_field(one.out, "root"));
+}
