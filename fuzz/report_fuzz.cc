@@ -38,11 +38,10 @@ namespace fs = std::filesystem;
 }
 
 // The elements the report writes in its body; the void ones need no end tag.
-const std::set<std::string> body_tags = {"h1",      "h2",    "h3",    "h4",  "p",     "div",   "dl",         "dt",
-                                         "dd",      "table", "thead", "tbody", "tr",  "th",    "td",         "caption",
-                                         "details", "summary", "figure", "figcaption", "pre", "span", "code", "b",
-                                         "strong",  "em",    "ul",    "ol",  "li",    "a",     "br",         "small",
-                                         "sup",     "sub",   "i"};
+const std::set<std::string> body_tags = {
+    "h1",     "h2", "h3", "h4",      "p",       "div",     "dl",     "dt",         "dd",  "table", "thead", "tbody",
+    "tr",     "th", "td", "caption", "details", "summary", "figure", "figcaption", "pre", "span",  "code",  "b",
+    "strong", "em", "ul", "ol",      "li",      "a",       "br",     "small",      "sup", "sub",   "i"};
 const std::set<std::string> void_tags = {"br"};
 
 bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
@@ -368,12 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         check_page(cellsim::report::campaign_report(db_path, options));
-    } catch (const std::runtime_error&) {
-    }  // a database the reader refuses (no runs of a campaign, ...)
+    } catch (const std::runtime_error&) {}  // a database the reader refuses (no runs of a campaign, ...)
     try {
         check_page(cellsim::report::run_report(db_path, 1, options));
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     fs::remove(scenario_path);
     return 0;
 }
