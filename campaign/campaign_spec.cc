@@ -35,10 +35,13 @@ std::string point_text(const ParamPoint& point) {
 
 // Every point as its runs will have it (all its values together): the
 // checks between settings, the model attributes, and the warnings (each
-// once), which --strict makes errors.
-void check_points(const Scenario& sc, CampaignSpec& spec) {
+// once), which --strict makes errors. `base` is the scenario without the
+// campaign's own lists, so that checking a point costs the same whatever
+// the number of points.
+void check_points(const Scenario& base, CampaignSpec& spec) {
+    std::set<std::string> said;
     for (const ParamPoint& point : expand_grid(spec.params)) {
-        Scenario copy = sc;
+        Scenario copy = base;
         try {
             for (const ParamValue& v : point)
                 set_path(copy, v.path, Value{v.value}, "campaign value " + v.path + "=" + v.value);
@@ -53,8 +56,7 @@ void check_points(const Scenario& sc, CampaignSpec& spec) {
                 found.push_back(std::move(w));
             }
             for (std::string& w : found)
-                if (std::find(spec.warnings.begin(), spec.warnings.end(), w) == spec.warnings.end())
-                    spec.warnings.push_back(std::move(w));
+                if (said.insert(w).second) spec.warnings.push_back(std::move(w));
         } catch (const ScenarioError& e) {
             if (point.empty()) throw;
             throw ScenarioError(fmt::format("campaign point {}: {}", point_text(point), e.what()));

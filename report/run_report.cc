@@ -42,6 +42,9 @@ struct Grid {
     bool window = false;  // the figures of the window, from the warm-up on
 };
 
+// The controllers' largest grid: 16 x 16 cells.
+constexpr int max_grid_cells = 16 * 16;
+
 // The queue module with the most subqueue figures is the cell controller.
 // The window's figures where the run has them (the steady state, without
 // the start-up from empty cells), else the whole run's.
@@ -57,6 +60,9 @@ Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<Scenario
     for (const ScalarRow& s : scalars) {
         std::smatch m;
         if (!s.kernel || !std::regex_match(s.name, m, name) || m[3].matched != window) continue;
+        // Subqueues past the largest grid are no cells (a file of another
+        // program may hold any number).
+        if (m[1].length() > 3 || std::stoi(m[1].str()) >= max_grid_cells) continue;
         CellFigures& f = by_module[s.module][std::stoi(m[1].str())];
         const std::string what = m[2].str();
         if (what == "Mean Occupancy") f.mean = s.value;

@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_FUZZ_DIR:-$root/build-fuzz}
 seconds=${CELLSIM_FUZZ_SECONDS:-45}
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
-all=(scenario_fuzz campaign_fuzz dist_fuzz data_file_fuzz capacity_fuzz)
+all=(scenario_fuzz campaign_fuzz dist_fuzz data_file_fuzz capacity_fuzz report_fuzz)
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=("${all[@]}")
 
@@ -51,7 +51,11 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$corpus"
   cp -n "$root/fuzz/corpus/${h%_fuzz}"/* "$corpus"/ 2>/dev/null || true
   log=$build/$h.log
-  if "$build/fuzz/$h" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 \
+  # Seconds an input may take. The campaign seed big_axis.toml (40 000
+  # points) takes about 10 s under the sanitizers when planning is linear
+  # in the number of points, and over a minute when it is quadratic.
+  timeout=30
+  if "$build/fuzz/$h" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$h-" "$corpus" >"$log" 2>&1; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz: $h: no finding in $seconds s, $execs executions"
