@@ -11,10 +11,13 @@
 //                                     takes out the earliest event if its time <= limit
 //   size_t pending() const
 //   for_each_pending(f)               f(const EventPayload&) for every pending event
-// A handle never becomes valid again once its event has run or been
-// cancelled. Results are fixed to the bit by the order of pops alone; the
-// run also hands out slots as handles, so an implementation that reuses
-// slots last-freed-first (as both here do) gives the same handles too.
+// and is built from an EventSetLimits (core/event_set_limits.h; the default
+// for runs). A handle never becomes valid again once its event has run or
+// been cancelled, however often its slot is reused. Results are fixed to
+// the bit by the order of pops alone; the run also hands out slots as
+// handles, so an implementation that reuses slots last-freed-first and
+// retires them at the same generation (as both here do) gives the same
+// handles too.
 //
 // Implementations: HeapEventSet (core/heap_event_set.h, the run's) and
 // OrderedEventSet (core/ordered_event_set.h, a reference on an ordered
@@ -28,12 +31,13 @@
 #include <cstddef>
 
 #include "core/event_payload.h"
+#include "core/event_set_limits.h"
 #include "core/heap_event_set.h"
 
 namespace cellsim::core {
 
 template <class S>
-concept FutureEventSet = std::default_initializable<S> &&
+concept FutureEventSet = std::default_initializable<S> && std::constructible_from<S, EventSetLimits> &&
     requires(S s, const S cs, double t, double& out_t, const EventPayload& p, EventPayload& out_p, EventHandle h) {
     { s.schedule(t, p) } -> std::same_as<EventHandle>;
     { cs.valid(h) } -> std::same_as<bool>;

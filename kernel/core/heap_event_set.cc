@@ -4,7 +4,9 @@
 
 namespace cellsim::core {
 
-HeapEventSet::HeapEventSet(uint64_t sequence_limit) : sequence_limit_(std::min(sequence_limit, max_sequence)) {
+HeapEventSet::HeapEventSet(EventSetLimits limits)
+    : sequence_limit_(std::min(limits.sequence, EventSetLimits::max_sequence)),
+      last_generation_(limits.generation | 1) {
     heap_.reserve(1024 + pad);
     heap_.resize(pad);
     slots_.reserve(1024);
@@ -70,10 +72,13 @@ void HeapEventSet::prefetch_next() const {
 
 void HeapEventSet::release(uint32_t slot) {
     Slot& s = slots_[slot];
-    ++s.generation;  // even: free (and wraps from odd to 0, still even)
+    --live_;
+    // Even: free. At its last generation the slot is retired (even too,
+    // and on no free list), so its handles never come back.
+    if (s.generation++ == last_generation_) [[unlikely]]
+        return;
     s.process = free_head_;
     free_head_ = static_cast<int32_t>(slot);
-    --live_;
 }
 
 // Sift with a hole rather than swaps: one entry copy per level. A new

@@ -17,7 +17,8 @@
 // schedulings, O(n log n)).
 //
 // Cancelling frees the slot at once (its generation moves on, so every
-// handle to it turns stale) and leaves the heap entry behind as a
+// handle to it turns stale; a slot at its last generation is retired
+// instead, core/event_set_limits.h) and leaves the heap entry behind as a
 // tombstone: an entry is live while its slot is pending with the entry's
 // sequence number. pop() skips tombstones. Known weakness: many
 // cancellations of far events keep tombstones in the heap until their time
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "core/event_payload.h"
+#include "core/event_set_limits.h"
 
 namespace cellsim::core {
 
@@ -52,12 +54,7 @@ struct CacheLineAllocator {
 
 class HeapEventSet {
 public:
-    static constexpr uint64_t max_sequence = uint64_t{1} << 30;
-
-    // `sequence_limit` (at most max_sequence) is where sequence numbers
-    // start again, by renumbering; tests lower it to exercise that. It must
-    // exceed the number of events pending at once.
-    explicit HeapEventSet(uint64_t sequence_limit = max_sequence);
+    explicit HeapEventSet(EventSetLimits limits = {});
 
     // Schedules an event; the caller has checked that `time` is not NaN.
     EventHandle schedule(double time, const EventPayload& payload);
@@ -184,6 +181,7 @@ private:
     int32_t free_head_ = -1;
     uint64_t next_seq_ = 0;
     uint64_t sequence_limit_;
+    uint32_t last_generation_;
     size_t live_ = 0;
 };
 

@@ -3,6 +3,7 @@
 namespace cellsim::core {
 
 EventHandle OrderedEventSet::schedule(double time, const EventPayload& payload) {
+    if (next_seq_ >= sequence_limit_) renumber();
     uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -18,8 +19,21 @@ EventHandle OrderedEventSet::schedule(double time, const EventPayload& payload) 
 }
 
 void OrderedEventSet::release(uint32_t slot) {
-    ++slots_[slot].generation;  // even: free; every handle to it is stale
-    free_.push_back(slot);
+    // Even: free; every handle to it is stale. At its last generation the
+    // slot is retired: it is never handed out again.
+    if (slots_[slot].generation++ != last_generation_) free_.push_back(slot);
+}
+
+// The pending events, in their order, get the scheduling numbers 0, 1, 2, ...
+void OrderedEventSet::renumber() {
+    Events renumbered;
+    uint64_t seq = 0;
+    for (auto& [key, event] : events_) {
+        const uint32_t slot = event.slot;
+        slots_[slot].at = renumbered.emplace_hint(renumbered.end(), Key{key.first, seq++}, std::move(event));
+    }
+    events_.swap(renumbered);  // swapping keeps the slots' iterators valid
+    next_seq_ = seq;
 }
 
 bool OrderedEventSet::cancel(EventHandle h) {

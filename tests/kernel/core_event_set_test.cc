@@ -1,16 +1,19 @@
 // The future-event sets: one typed suite of the contract over every
 // implementation (the heap and the ordered reference), each checked
 // against a sorted map: 100 000 events with many equal times, interleaved
-// cancellations and pops. Then the heap's own mechanics: small sequence
-// ranges that force renumbering (the limit must stay above the events
-// pending at once, here < 40 000), and compaction.
+// cancellations and pops, also with small limits that force renumbering
+// (the sequence limit must stay above the events pending at once, here
+// < 40 000) and retire slots (a low last generation). Handles never
+// repeat, however often a slot is reused; a stale one is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -20,6 +23,7 @@
 #include "core/ordered_event_set.h"
 
 using cellsim::core::EventPayload;
+using cellsim::core::EventSetLimits;
 using cellsim::core::HeapEventSet;
 using cellsim::core::OrderedEventSet;
 
@@ -33,6 +37,7 @@ void churn_against_a_sorted_map(Set& set) {
     // (time, scheduling order) -> handle: the order the heap must follow.
     std::map<std::pair<double, int>, EventHandle> ref;
     std::vector<std::pair<double, int>> keys;  // for picking one to cancel
+    std::set<std::pair<int32_t, uint32_t>> handed_out;
     double now = 0;
 
     for (int i = 0; i < 100000; ++i) {
@@ -40,7 +45,9 @@ void churn_against_a_sorted_map(Set& set) {
         const double t = now + static_cast<double>(gen() % 64) * 0.5;
         EventPayload p;
         p.code = i;
-        ref.emplace(std::make_pair(t, i), set.schedule(t, p));
+        const EventHandle h = set.schedule(t, p);
+        ASSERT_TRUE(handed_out.emplace(h.slot, h.generation).second) << "handle repeated at event " << i;
+        ref.emplace(std::make_pair(t, i), h);
         keys.emplace_back(t, i);
         if (gen() % 4 == 0) {
             const size_t k = gen() % keys.size();
@@ -95,9 +102,15 @@ TYPED_TEST_SUITE(CoreEventSet, EventSets, EventSetName);
 
 static_assert(cellsim::core::FutureEventSet<OrderedEventSet>);
 
-TYPED_TEST(CoreEventSet, MatchesASortedReference) {
-    TypeParam set;
-    churn_against_a_sorted_map(set);
+// The default limits, sequence limits that renumber several times, and a
+// last generation that retires slots after two events.
+TYPED_TEST(CoreEventSet, MatchesASortedReferenceAtEveryLimit) {
+    for (const EventSetLimits limits : {EventSetLimits{}, EventSetLimits{.sequence = 40000},
+                                        EventSetLimits{.sequence = 65537}, EventSetLimits{.generation = 3}}) {
+        SCOPED_TRACE(testing::Message() << "sequence " << limits.sequence << ", generation " << limits.generation);
+        TypeParam set(limits);
+        churn_against_a_sorted_map(set);
+    }
 }
 
 // Every field a kind uses comes back (the heap packs a payload by kind).
@@ -137,8 +150,8 @@ TYPED_TEST(CoreEventSet, PayloadsOfEveryKindComeBackWhole) {
 
 // Ties through a renumbering: equal times keep their scheduling order even
 // when the later event gets a smaller sequence number than the earlier.
-TEST(CoreHeapEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
-    HeapEventSet set(8);
+TYPED_TEST(CoreEventSet, TiesKeepSchedulingOrderAcrossRenumbering) {
+    TypeParam set(EventSetLimits{.sequence = 8});
     EventPayload p;
     for (int i = 0; i < 40; ++i) {
         p.code = i;
@@ -216,20 +229,58 @@ TYPED_TEST(CoreEventSet, PopHonoursTheLimitAndHandlesNeverRepeat) {
     EXPECT_FALSE(set.valid(EventHandle{12345, 1}));
 }
 
-class CoreHeapEventSetChurn : public ::testing::TestWithParam<uint64_t> {};
-
-TEST_P(CoreHeapEventSetChurn, MatchesASortedReferenceThroughRenumbering) {
-    HeapEventSet set(GetParam());
-    churn_against_a_sorted_map(set);
+// One slot reused past its last generation (7 here: four events; at the
+// full width the same happens after 2 147 483 648): every handle is new, a
+// stale one is refused, and cancelling it leaves the pending event alone.
+// A generation that wrapped would hand {slot, 1} out again and let its old
+// holder cancel an unrelated event.
+TYPED_TEST(CoreEventSet, HandlesNeverRepeatPastASlotsLastGeneration) {
+    TypeParam set(EventSetLimits{.generation = 7});
+    EventPayload p;
+    std::vector<EventHandle> stale;
+    std::set<std::pair<int32_t, uint32_t>> handed_out;
+    double t;
+    for (int i = 0; i < 64; ++i) {
+        p.code = i;
+        const EventHandle h = set.schedule(static_cast<double>(i), p);
+        ASSERT_TRUE(handed_out.emplace(h.slot, h.generation).second) << "handle repeated at event " << i;
+        for (const EventHandle& old : stale) {
+            ASSERT_FALSE(set.valid(old)) << "event " << i;
+            ASSERT_FALSE(set.cancel(old)) << "event " << i;
+        }
+        ASSERT_TRUE(set.valid(h));
+        if (i % 2 == 0) {  // ends by running, or by being cancelled
+            ASSERT_TRUE(set.pop(1e300, t, p));
+            ASSERT_EQ(p.code, i);
+        } else {
+            ASSERT_TRUE(set.cancel(h));
+        }
+        ASSERT_EQ(set.pending(), 0u);
+        stale.push_back(h);
+    }
+    EXPECT_EQ(stale.front().generation, 1u);
+    EXPECT_EQ(stale[3].slot, stale.front().slot);  // four events in the first slot,
+    EXPECT_NE(stale[4].slot, stale.front().slot);  // then a fresh one
+    EXPECT_EQ(stale[4].generation, 1u);
+    size_t visited = 0;
+    set.for_each_pending([&](const EventPayload&) { ++visited; });
+    EXPECT_EQ(visited, 0u);  // retired slots are not pending
 }
 
-INSTANTIATE_TEST_SUITE_P(SequenceLimits, CoreHeapEventSetChurn, ::testing::Values(uint64_t{40000}, uint64_t{65537}));
+namespace cellsim::core {
+void PrintTo(const EventSetLimits& limits, std::ostream* os) {
+    *os << "sequence " << limits.sequence << ", generation " << limits.generation;
+}
+}  // namespace cellsim::core
 
 // Both sets hand out the same handles for the same calls (slots reused
-// last-freed-first), so the run's results do not depend on the choice.
-TEST(CoreEventSets, GiveTheSameHandlesAndOrder) {
-    HeapEventSet heap;
-    OrderedEventSet ordered;
+// last-freed-first, retired at the same generation), so the run's results
+// do not depend on the choice.
+class CoreEventSets : public ::testing::TestWithParam<EventSetLimits> {};
+
+TEST_P(CoreEventSets, GiveTheSameHandlesAndOrder) {
+    HeapEventSet heap(GetParam());
+    OrderedEventSet ordered(GetParam());
     std::mt19937_64 gen(7);
     std::vector<EventHandle> handles;
     for (int i = 0; i < 20000; ++i) {
@@ -257,3 +308,5 @@ TEST(CoreEventSets, GiveTheSameHandlesAndOrder) {
     ordered.for_each_pending([&](const EventPayload& e) { seen_ordered.push_back(e.code); });
     EXPECT_EQ(seen_heap, seen_ordered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, CoreEventSets, ::testing::Values(EventSetLimits{}, EventSetLimits{.generation = 5}));
