@@ -22,7 +22,7 @@ struct DimensionRecord {
     std::string status;   // "found" or "met everywhere"
     double root = NAN, low = NAN, high = NAN;
     double level = 0.95, precision = 0;
-    double theory_root = NAN;  // NaN: no theory
+    double theory_root = NAN;   // NaN: no theory
     std::string theory_method;  // "product form", "fixed point" or ""
     int64_t runs = 0;           // complete runs the database held
 };
