@@ -90,6 +90,12 @@ DimensionEvaluator campaign_evaluator(const DimensionCampaign& dc, const Dimensi
         if (r.interrupted)
             throw DimensionStopped(
                 fmt::format("interrupted; the runs so far are in {}: the same command resumes", dc.db_path), 130);
+        if (r.failed == 0 && (r.submitted_only || r.still_queued > 0))
+            throw DimensionStopped(
+                fmt::format("{} of this stage queued in Slurm; once they have run, the same command goes on "
+                            "from there (their results merge into {})",
+                            counted(r.still_queued > 0 ? r.still_queued : r.planned, "run"), dc.db_path),
+                1);
         if (r.failed > 0 || r.exit_status != 0)
             throw DimensionStopped(
                 fmt::format("{} failed; `cellsim results {}` shows why", counted(r.failed, "run"), dc.db_path), 1);

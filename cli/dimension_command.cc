@@ -13,7 +13,8 @@
 //
 // Exit statuses: 0 found; 1 no root in the range (met nowhere or
 // everywhere), a metric that is not monotone, the precision not reached,
-// or a failed run; 2 usage or scenario error; 130 interrupted.
+// a failed run, or (--no-wait) a stage's runs left queued in Slurm; 2
+// usage or scenario error; 130 interrupted.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,6 +25,7 @@
 
 #include "campaign/campaign_spec.h"
 #include "campaign/dimension_campaign.h"
+#include "campaign/dimension_record.h"
 #include "campaign/dimension_search.h"
 #include "campaign/grid.h"
 #include "campaign_input.h"
@@ -57,6 +59,9 @@ struct {
     bool json = false;
     bool quiet = false;
     std::string vary;
+    std::string executor = "local";
+    campaign::SlurmOptions slurm;
+    bool no_wait = false;
 } opt;
 const CLI::Option* precision_option = nullptr;
 
@@ -93,6 +98,16 @@ void setup(CLI::App& app) {
     app.add_option("-j,--jobs", opt.jobs, "worker processes (default: the cores available)")
         ->check(at_least(0, "worker processes (0: the cores available)"));
     app.add_flag("--strict", opt.args.strict, "fail every run on a model message, warning or process error");
+    app.add_option("--executor", opt.executor,
+                   "where each stage's runs execute: local worker processes or a Slurm job array")
+        ->check(CLI::IsMember({"local", "slurm"}));
+    app.add_option("--partition", opt.slurm.partition, "Slurm partition (default: the cluster's default)");
+    app.add_option("--array-size", opt.slurm.array_size,
+                   "Slurm array tasks a stage's runs are shared out to (default: one per run, at most 1000)")
+        ->check(at_least(1, "array tasks"));
+    app.add_flag("--no-wait", opt.no_wait,
+                 "with Slurm: return once a stage's runs are submitted (status 1); the same command again, once "
+                 "they have run, goes on from there");
     app.add_option("--vary", opt.vary,
                    "the capacity curve: dimension once per value of another parameter (any --set path), e.g. "
                    "\"net.queue.Handover Time=exponential (150),exponential (300),exponential (600)\"")
@@ -101,7 +116,7 @@ void setup(CLI::App& app) {
     app.add_flag("--quiet", opt.quiet, "no stage lines on standard error");
     app.footer(std::string(exit_status_help) +
                "  (1 also: the target is met nowhere or everywhere in the range, the metric is not monotone, or "
-               "the precision was not reached)\n");
+               "the precision was not reached, or with --no-wait a stage's runs are queued in Slurm)\n");
 }
 
 std::pair<double, double> parse_range(const std::string& text) {
@@ -269,6 +284,9 @@ Dimensioned dimension_at(const std::vector<std::string>& overrides, const std::s
     dc.sweep.jobs = opt.jobs;
     dc.sweep.progress = false;
     dc.sweep.interrupt = interrupt;
+    dc.sweep.executor = opt.executor == "slurm" ? campaign::ExecutorKind::Slurm : campaign::ExecutorKind::Local;
+    dc.sweep.slurm = opt.slurm;
+    dc.sweep.slurm.wait = !opt.no_wait;
 
     campaign::DimensionSearchOptions so;
     so.lo = lo;
@@ -338,6 +356,26 @@ Dimensioned dimension_at(const std::vector<std::string>& overrides, const std::s
             d.low = std::min(d.low, o.result.low);
             d.high = std::min(d.high, o.result.high);
         }
+    // Kept beside the runs, for `cellsim report`.
+    std::vector<campaign::DimensionRecord> records;
+    for (const TargetOutcome& o : d.outcomes) {
+        campaign::DimensionRecord r;
+        r.target = o.target.str();
+        r.param = opt.param;
+        r.metric = o.target.metric;
+        r.at_most = o.target.at_most;
+        r.bound = o.target.bound;
+        const bool found = o.result.status == campaign::DimensionStatus::Found;
+        r.status = found ? "found" : "met everywhere";
+        if (found) r.root = o.result.root, r.low = o.result.low, r.high = o.result.high;
+        r.level = opt.level;
+        r.precision = d.precision;
+        if (o.theory_root) r.theory_root = *o.theory_root;
+        r.theory_method = o.theory_method;
+        r.runs = d.stored;
+        records.push_back(std::move(r));
+    }
+    campaign::record_dimension(d.out, records);
     return d;
 }
 
@@ -439,6 +477,7 @@ int run() {
     }
     if (opt.precision < 0 || !std::isfinite(opt.precision) || (opt.precision == 0 && precision_option->count() > 0))
         throw UsageError(fmt::format("--precision {}: give the half-width as a positive number", opt.precision));
+    if (opt.no_wait && opt.executor != "slurm") throw UsageError("--no-wait goes with --executor slurm");
     std::vector<campaign::DimensionTarget> targets;
     for (const std::string& t : opt.targets) {
         try {

@@ -14,12 +14,14 @@
 #include <fmt/core.h>
 
 #include "campaign/campaign_table.h"
+#include "campaign/dimension_record.h"
 #include "campaign/earlier_names.h"
 #include "campaign/warning_summary.h"
 #include "analysis/window_check.h"
 #include "campaign/window_summary.h"
 #include "cellsim/results_db.h"
 #include "report/chart_specs.h"
+#include "report/dimension_section.h"
 #include "report/html_page.h"
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
@@ -318,6 +320,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
                 page.add_html("<p class=\"warn\">" + html_escape(w) + "</p>");
         } else if (!theory.why_not.empty()) page.paragraph("No theory curve: " + theory.why_not + ".");
     }
+
+    // A dimensioning's root over the runs that found it.
+    dimension_section(page, t, metrics, campaign::read_dimension(db_path));
 
     // x: the first varied parameter; one line per value of the others.
     const std::string x_name = t.param_names.empty() ? "" : t.param_names.front();

@@ -67,6 +67,61 @@ std::string metric_chart_spec(const MetricChart& c) {
                          "align": {{"value": "right"}}, "text": {{"value": {label}}}, "fill": {{"value": "#333"}},
                          "font": {{"value": "sans-serif"}}, "fontSize": {{"value": 11}}}}}}}})",
                                    fmt::arg("x", x), fmt::arg("label", json_string(c.theory_label)));
+    const DimensionMarks& dm = c.dimension;
+    const bool dim = dm.shown && c.x_numeric;
+    std::string dim_data, dim_x_fields, dim_y_fields, dim_under, dim_over;
+    if (dim) {
+        const bool rooted = std::isfinite(dm.root);
+        const bool interval = rooted && std::isfinite(dm.low) && std::isfinite(dm.high);
+        const bool theory_root = std::isfinite(dm.theory_root);
+        dim_data = fmt::format(
+            R"(,
+    {{"name": "target_data", "values": [{{"y": {}, "label": {}}}]}},
+    {{"name": "root_data", "values": [{}]}},
+    {{"name": "root_interval_data", "values": [{}]}},
+    {{"name": "theory_root_data", "values": [{}]}})",
+            json_number(dm.target), json_string(dm.target_label),
+            rooted ? fmt::format(R"({{"x": {}, "label": {}}})", json_number(dm.root), json_string(dm.root_label)) : "",
+            interval ? fmt::format(R"({{"lo": {}, "hi": {}}})", json_number(dm.low), json_number(dm.high)) : "",
+            theory_root
+                ? fmt::format(R"({{"x": {}, "label": {}}})", json_number(dm.theory_root), json_string(dm.theory_label))
+                : "");
+        dim_x_fields = R"(, {"data": "root_data", "field": "x"}, {"data": "root_interval_data", "field": "lo"},
+                         {"data": "root_interval_data", "field": "hi"}, {"data": "theory_root_data", "field": "x"})";
+        dim_y_fields = R"(, {"data": "target_data", "field": "y"})";
+        dim_under = R"(
+    {"type": "rect", "name": "root_interval", "from": {"data": "root_interval_data"},
+     "encode": {"enter": {"x": {"scale": "x", "field": "lo"}, "x2": {"scale": "x", "field": "hi"},
+                         "y": {"value": 0}, "y2": {"signal": "height"}, "fill": {"value": "#4c78a8"},
+                         "fillOpacity": {"value": 0.16}}}},)";
+        dim_over = R"(,
+    {"type": "rule", "name": "target", "from": {"data": "target_data"},
+     "encode": {"enter": {"x": {"value": 0}, "x2": {"signal": "width"}, "y": {"scale": "y", "field": "y"},
+                         "stroke": {"value": "#c0392b"}, "strokeWidth": {"value": 1.5}}}},
+    {"type": "text", "name": "target_label", "from": {"data": "target_data"},
+     "encode": {"enter": {"x": {"value": 4}, "y": {"scale": "y", "field": "y"}, "dy": {"value": -5},
+                         "text": {"field": "label"}, "fill": {"value": "#c0392b"},
+                         "font": {"value": "sans-serif"}, "fontSize": {"value": 11}}}},
+    {"type": "rule", "name": "root_rule", "from": {"data": "root_data"},
+     "encode": {"enter": {"x": {"scale": "x", "field": "x"}, "y": {"value": 0}, "y2": {"signal": "height"},
+                         "stroke": {"value": "#1f4e79"}, "strokeWidth": {"value": 2}}}},
+    {"type": "text", "name": "root_label", "from": {"data": "root_data"},
+     "encode": {"enter": {"x": {"scale": "x", "field": "x"}, "dx": {"value": 4}, "y": {"value": 12},
+                         "text": {"field": "label"}, "fill": {"value": "#1f4e79"},
+                         "font": {"value": "sans-serif"}, "fontSize": {"value": 11}}}},
+    {"type": "rule", "name": "theory_root", "from": {"data": "theory_root_data"},
+     "encode": {"enter": {"x": {"scale": "x", "field": "x"}, "y": {"value": 0}, "y2": {"signal": "height"},
+                         "stroke": {"value": "#333"}, "strokeWidth": {"value": 1.4}, "strokeDash": {"value": [2, 3]}}}},
+    {"type": "text", "name": "theory_root_label", "from": {"data": "theory_root_data"},
+     "encode": {"enter": {"x": {"scale": "x", "field": "x"}, "dx": {"value": 4}, "y": {"value": 26},
+                         "text": {"field": "label"}, "fill": {"value": "#333"},
+                         "font": {"value": "sans-serif"}, "fontSize": {"value": 11}}}})";
+    }
+    const std::string x_scale_text =
+        c.x_numeric ? R"({"name": "x", "type": "linear", "zero": false, "nice": true, "range": "width",
+                 "domain": {"fields": [{"data": "point_data", "field": "x"}, {"data": "theory_data", "field": "x"})" +
+                          dim_x_fields + "]}}"
+                    : x_scale;
     return fmt::format(R"({{
   "$schema": "https://vega.github.io/schema/vega/v5.json",
   "width": 460, "height": 290, {look},
@@ -77,20 +132,20 @@ std::string metric_chart_spec(const MetricChart& c) {
     {{"name": "theory_data", "values": [{theory}]}},
     {{"name": "theory_end", "source": "theory_data", "transform": [
       {{"type": "window", "ops": ["row_number"], "as": ["k"], "sort": {{"field": "x", "order": "descending"}}}},
-      {{"type": "filter", "expr": "datum.k === 1"}}]}}
+      {{"type": "filter", "expr": "datum.k === 1"}}]}}{dim_data}
   ],
   "scales": [
     {x_scale},
     {{"name": "y", "type": "linear", "zero": true, "nice": true, "range": "height",
      "domain": {{"fields": [{{"data": "point_data", "field": "mean"}}, {{"data": "interval_data", "field": "lo"}},
-                           {{"data": "interval_data", "field": "hi"}}, {{"data": "theory_data", "field": "y"}}]}}}},
+                           {{"data": "interval_data", "field": "hi"}}, {{"data": "theory_data", "field": "y"}}{dim_y_fields}]}}}},
     {{"name": "color", "type": "ordinal", "range": "category", "domain": {{"data": "point_data", "field": "series"}}}}
   ],
   "axes": [
     {{"orient": "bottom", "scale": "x", "title": {x_title}, "grid": false}},
     {{"orient": "left", "scale": "y", "title": {y_title}, "grid": true}}
   ]{legends},
-  "marks": [
+  "marks": [{dim_under}
     {{"type": "group", "from": {{"facet": {{"name": "series_points", "data": "point_data", "groupby": "series"}}}},
      "marks": [{{"type": "line", "name": "lines", "from": {{"data": "series_points"}},
                  "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}},
@@ -107,14 +162,16 @@ std::string metric_chart_spec(const MetricChart& c) {
     {{"type": "symbol", "name": "points", "from": {{"data": "point_data"}},
      "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}}, "size": {{"value": 46}},
                          "fill": {{"scale": "color", "field": "series"}}, "stroke": {{"value": "white"}}, "strokeWidth": {{"value": 1}},
-                         "tooltip": {{"signal": "{{'mean': format(datum.mean, '.4~g'), '95% CI': isValid(datum.lo) ? format(datum.lo, '.4~g') + ' .. ' + format(datum.hi, '.4~g') : 'n < 2', 'at': datum.xt}}"}}}}}}}}{theory_marks}
+                         "tooltip": {{"signal": "{{'mean': format(datum.mean, '.4~g'), '95% CI': isValid(datum.lo) ? format(datum.lo, '.4~g') + ' .. ' + format(datum.hi, '.4~g') : 'n < 2', 'at': datum.xt}}"}}}}}}}}{theory_marks}{dim_over}
   ]
 }})",
                        fmt::arg("look", look), fmt::arg("title", json_string(c.title)), fmt::arg("points", points),
-                       fmt::arg("intervals", intervals), fmt::arg("theory", theory), fmt::arg("x_scale", x_scale),
+                       fmt::arg("intervals", intervals), fmt::arg("theory", theory), fmt::arg("x_scale", x_scale_text),
                        fmt::arg("x_title", json_string(c.x_title)), fmt::arg("y_title", json_string(c.y_title)),
                        fmt::arg("legends", legends), fmt::arg("x", x), fmt::arg("xfield", c.x_numeric ? "x" : "xt"),
-                       fmt::arg("theory_marks", theory_marks));
+                       fmt::arg("theory_marks", theory_marks), fmt::arg("dim_data", dim_data),
+                       fmt::arg("dim_y_fields", dim_y_fields), fmt::arg("dim_under", dim_under),
+                       fmt::arg("dim_over", dim_over));
 }
 
 std::string hex_map_spec(const HexMap& m) {

@@ -28,12 +28,25 @@ struct TheoryPoint {
     std::string series;
     double y = 0;
 };
+// A dimensioning drawn over the metric's chart: the target's value as a
+// horizontal line (mark "target"), the root as a vertical rule ("root_rule": Vega keeps "root" for the chart itself)
+// over its interval shaded ("root_interval"), the theory's root as a dotted
+// rule ("theory_root"); each labelled with its numbers ("target_label",
+// "root_label", "theory_root_label"). Numeric x only.
+struct DimensionMarks {
+    bool shown = false;
+    double target = 0;
+    double root = 0, low = 0, high = 0;  // root NaN: the target holds over the whole range
+    double theory_root = 0;              // NaN: no theory
+    std::string target_label, root_label, theory_label;
+};
 struct MetricChart {
     std::string title, x_title, y_title, series_title;
     bool x_numeric = true;
     std::vector<MetricPoint> points;  // ordered by series, then x
     std::vector<TheoryPoint> theory;  // may be empty
     std::string theory_label;         // legend text of the theory line
+    DimensionMarks dimension;
 };
 std::string metric_chart_spec(const MetricChart& chart);
 

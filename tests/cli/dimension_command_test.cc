@@ -1,10 +1,15 @@
 // `cellsim dimension` through the real binary: the shipped load campaign
 // at shorter runs, its bad inputs and impossible targets (each a message
 // naming what is wrong and its status), and a dimensioning interrupted in
-// its second stage that resumes to the root of an uninterrupted one.
+// its second stage that resumes to the root of an uninterrupted one, and
+// the same on Slurm (sbatch and squeue stood in) left queued by --no-wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -139,4 +144,76 @@ TEST(DimensionCommand, CurveGivesTheRootAtEachValue) {
     EXPECT_EQ(json_field(second, "theory_root"), json_field(one.out, "theory_root"));
     // Shorter stays mean more handovers per call: the curve moves.
     EXPECT_NE(json_field(curve.out, "root"), json_field(one.out, "root"));
+}
+
+namespace {
+
+void write_program(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// A stand-in cluster's sbatch: logs its arguments, then with RUN runs each
+// array task of the submission at once, side by side, as a cluster with
+// free nodes would.
+std::string sbatch_body(const std::string& log, bool run) {
+    std::string body = "echo \"$@\" >> '" + log + "'\n";
+    if (run)
+        body +=
+            "for a; do case $a in --array=0-*) n=${a#--array=0-};; --chdir=*) d=${a#--chdir=};; esac; s=$a; done\n"
+            "i=0; while [ $i -le $n ]; do (cd \"$d\" && SLURM_ARRAY_TASK_ID=$i sh \"$s\" > task-$i.out 2>&1) & "
+            "i=$((i+1)); done; wait\n";
+    return body + "echo 4242\n";
+}
+
+}  // namespace
+
+// On Slurm: with --no-wait the first stage is submitted and the command
+// says the dimensioning is incomplete (status 1) and how it goes on; once
+// the cluster has run those tasks, the same command without --no-wait
+// finishes on Slurm to the root the local workers find with the same seeds.
+TEST(DimensionCommand, OnSlurmAStageLeftQueuedGoesOnToTheLocalRoot) {
+    const std::string dir = fresh_dir("dimension_slurm");
+    const std::string bin = dir + "/bin", log = dir + "/sbatch.log";
+    std::filesystem::create_directories(bin);
+    const std::vector<std::string> target{"--target", "blocking probability<=0.02", "--precision", "0.5", "--json"};
+    const Outcome local = run_cellsim(dimension_args(dir + "/local.db", target), in_dir(dir));
+    ASSERT_EQ(local.status, 0) << local.err;
+
+    auto on_slurm = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = dimension_args(dir + "/slurm.db", target);
+        a.insert(a.end(), {"--executor", "slurm", "--partition", "short", "--array-size", "4"});
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.insert(a.begin(), {"PATH=" + bin + ":" + std::getenv("PATH"), CELLSIM_EXE});
+        return run_program("/usr/bin/env", a, in_dir(dir));
+    };
+    write_program(bin + "/sbatch", sbatch_body(log, false));
+    write_program(bin + "/squeue", "echo 4242\n");  // the job waits in the queue
+    const Outcome queued = on_slurm({"--no-wait"});
+    EXPECT_EQ(queued.status, 1) << queued.err;
+    EXPECT_NE(queued.err.find("30 runs of this stage queued in Slurm"), std::string::npos) << queued.err;
+    EXPECT_NE(queued.err.find("the same command goes on from there"), std::string::npos) << queued.err;
+    EXPECT_EQ(queued.out, "");
+    const std::string submitted = read_file(log);
+    EXPECT_NE(submitted.find("--partition=short"), std::string::npos) << submitted;
+    EXPECT_NE(submitted.find("--array=0-3 "), std::string::npos) << submitted;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(submitted, m, std::regex("--array=0-([0-9]+) .*--chdir=([^ ]+) "))) << submitted;
+
+    // The cluster runs the queued tasks; the job leaves the queue.
+    for (int i = 0; i <= std::stoi(m[1]); ++i) {
+        const Outcome task = run_program(
+            "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=" + std::to_string(i), "sh", m[2].str() + "/batch.sh"}, in_dir(m[2]));
+        ASSERT_EQ(task.status, 0) << task.err;
+    }
+    write_program(bin + "/squeue", "exit 0\n");
+    write_program(bin + "/sbatch", sbatch_body(log, true));
+    const Outcome done = on_slurm({});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(json_field(done.out, "root"), json_field(local.out, "root")) << done.out << local.out;
+    EXPECT_EQ(json_field(done.out, "high"), json_field(local.out, "high"));
+    EXPECT_EQ(json_field(done.out, "runs"), json_field(local.out, "runs"));
+    // The later stages went to the cluster too.
+    const std::string all = read_file(log);
+    EXPECT_GE(std::count(all.begin(), all.end(), '\n'), 2) << all;
 }

@@ -5,6 +5,8 @@
 // line, one hexagon per cell and one per wrapped neighbour position.
 // Screenshots go to artefacts/ in the build directory.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -322,3 +324,80 @@ TEST(ReportPage, AdmissionRegionPagesDrawEveryRegion) {
 }
 
 }  // namespace
+
+// A dimensioning's report: the target metric at each value the search ran,
+// the target's value as a horizontal line, the root as a vertical rule over
+// its interval shaded, and the theory's root, placed at the numbers
+// `dimension --json` printed.
+TEST(ReportPage, DimensioningDrawsTheTargetTheRootWithItsIntervalAndTheTheoryRoot) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_dimension");
+    // The shipped load campaign at runs of 12000 s, to a coarse precision: one stage, a few seconds.
+    const auto dim = run_cellsim({"dimension", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq-load.toml", "--param",
+                                  "load", "--target", "blocking probability<=0.02", "--precision", "1", "--set",
+                                  "simulation.duration=12000", "--set", "simulation.warmup=4000", "--out",
+                                  dir + "/dim.db", "-j", "2", "--quiet", "--json"});
+    ASSERT_EQ(dim.status, 0) << dim.err;
+    auto field = [&](const std::string& key) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(dim.out, m, std::regex("\"" + key + "\": ([-0-9.eE+]+)"))) << key << dim.out;
+        return m.empty() ? NAN : std::stod(m[1]);
+    };
+    const double root = field("root"), low = field("low"), high = field("high"), theory = field("theory_root");
+    const auto report = run_cellsim({"report", dir + "/dim.db"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/dim.html";
+    const Page page = c.open(html_path);
+    expect_rendered(page, read_file(html_path));
+
+    const std::string name = "dimension-blocking-probability-0-02";
+    const std::vector<std::string> names = figure_names(page.dom);
+    ASSERT_NE(std::find(names.begin(), names.end(), name), names.end()) << ::testing::PrintToString(names);
+    const std::string fig = figure(page.dom, name);
+    EXPECT_EQ(items(fig, "points").size(), table_after(page.dom, name).size());
+    EXPECT_GE(items(fig, "points").size(), 3u);
+    EXPECT_EQ(items(fig, "intervals").size(), items(fig, "points").size());
+
+    // The labels carry the numbers, to four digits.
+    auto text_of = [&](const std::string& mark) {
+        const auto v = items(fig, mark);
+        EXPECT_EQ(v.size(), 1u) << mark << "\n" << fig;
+        return v.empty() ? std::string() : v[0].substr(v[0].find('>') + 1);
+    };
+    auto four = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.4g", v);
+        return std::string(b);
+    };
+    EXPECT_EQ(text_of("target_label"), "target &lt;= 0.02");
+    EXPECT_EQ(text_of("root_label"), "root " + four(root) + " [" + four(low) + ", " + four(high) + "]");
+    EXPECT_EQ(text_of("theory_root_label"), "theory " + four(theory));
+
+    // Where they stand: the root's rule inside its shaded interval, at its
+    // place along it, and the theory's rule at its place on the same scale.
+    auto x_of = [&](const std::string& mark) {
+        const auto v = items(fig, mark);
+        std::smatch m;
+        EXPECT_EQ(v.size(), 1u) << mark;
+        if (v.empty() || !std::regex_search(v[0], m, std::regex("translate\\(([-0-9.]+),([-0-9.]+)\\)")))
+            return std::pair<double, double>{NAN, NAN};
+        return std::pair<double, double>{std::stod(m[1]), std::stod(m[2])};
+    };
+    const auto shaded = items(fig, "root_interval");
+    ASSERT_EQ(shaded.size(), 1u) << fig;
+    std::smatch rect;
+    ASSERT_TRUE(std::regex_search(shaded[0], rect, std::regex("d=\"M([-0-9.]+),[-0-9.]+h([-0-9.]+)"))) << shaded[0];
+    const double lo_px = std::stod(rect[1]), hi_px = lo_px + std::stod(rect[2]);
+    const double root_px = x_of("root_rule").first, theory_px = x_of("theory_root").first;
+    ASSERT_LT(lo_px, hi_px);
+    EXPECT_NEAR((root_px - lo_px) / (hi_px - lo_px), (root - low) / (high - low), 0.02);
+    EXPECT_NEAR((theory_px - lo_px) / (hi_px - lo_px), (theory - low) / (high - low), 0.02);
+    // The target line is horizontal, across the plot.
+    const auto target = items(fig, "target");
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_NE(target[0].find("x2=\"460\""), std::string::npos) << target[0];
+    EXPECT_NE(page.dom.find("Dimensioning of load"), std::string::npos);
+    EXPECT_NE(page.dom.find("fixed point"), std::string::npos);
+    c.screenshot(html_path, artefact("dimension-report.png"), 1280, 1400);
+}
