@@ -2,9 +2,9 @@
 # The checked build: cellsim and its tests with AddressSanitizer and every
 # UndefinedBehaviorSanitizer check (a finding ends the program), in
 # ./build-sanitize (or $CELLSIM_SANITIZE_DIR); then the whole test suite
-# (less the heap-counting tests, which replace malloc, and the interval
-# coverage tests) and every shipped scenario. No benchmarks. Needs what
-# scripts/setup.sh installs.
+# (less the heap-counting tests, which replace malloc, the interval
+# coverage tests and the whole dimensioning searches) and every shipped
+# scenario. No benchmarks. Needs what scripts/setup.sh installs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_SANITIZE_DIR:-$root/build-sanitize}
@@ -23,8 +23,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitize-leaks.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The coverage tests (label coverage: intervals against exact values over
-# many replications) run in the plain suite only.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -LE coverage
+# many replications) and the whole dimensioning searches (label
+# long-search) run in the plain suite only.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -LE 'coverage|long-search'
 
 # Every shipped scenario, run as a user runs it.
 out=$(mktemp -d)
