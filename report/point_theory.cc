@@ -67,7 +67,6 @@ PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<Run
     return pt;
 }
 
-
 double point_theory_value(const PointTheory& pt, const std::string& metric, size_t point) {
     if (point >= pt.of_point.size() || !pt.of_point[point]) return NAN;
     if (pt.handover_metrics.count(metric)) return pt.handover_drop[point];

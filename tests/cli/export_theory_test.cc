@@ -102,7 +102,8 @@ TEST(ExportTheory, TheoryColumnsAreTheReportsTheoryAtEveryPoint) {
     const Campaign c = swept("export_theory", {});
     const auto report = run_cellsim({"report", c.db});
     ASSERT_EQ(report.status, 0) << report.err;
-    const std::map<std::string, std::string> shown = report_theory(read_file(c.dir + "/fill.html"), "blocking-probability");
+    const std::map<std::string, std::string> shown = report_theory(read_file(c.dir + "/fill.html"),
+                                                                   "blocking-probability");
     ASSERT_EQ(shown.size(), 2u);
 
     const auto long_csv = run_cellsim({"export", c.db, "--points", "--theory"});
@@ -132,8 +133,9 @@ TEST(ExportTheory, TheoryColumnsAreTheReportsTheoryAtEveryPoint) {
     // product form at the loads the whole-second durations make.
     for (const auto& [load, theory] : theory_of_load) {
         const double a = std::strtod(load.c_str(), nullptr);
-        const auto cap = run_cellsim({"capacity", "--offered", cellsim::number_text(0.6 * a) + "," +
-                                      cellsim::number_text(0.4 * a), "--call-mean", load, "--json"});
+        const auto cap = run_cellsim({"capacity", "--offered",
+                                      cellsim::number_text(0.6 * a) + "," + cellsim::number_text(0.4 * a),
+                                      "--call-mean", load, "--json"});
         ASSERT_EQ(cap.status, 0) << cap.err;
         const std::string overall = json_field(cap.out.substr(cap.out.find("\"blocking\"")), "overall");
         EXPECT_EQ(cellsim::number_text(std::strtod(theory.c_str(), nullptr), 9), overall) << "load " << load;
@@ -211,8 +213,9 @@ TEST(ExportVectors, VectorOptionKeepsTheNamedSeriesAndRefusesUnknownNames) {
         std::vector<std::string> vectors;
         std::set<std::string> kept;
     };
-    for (const Case& k : {Case{{"Total Occupancy (packets)"}, {"net.queue:Total Occupancy (packets)"}},
-                          Case{{"net.queue:newcall_drop", "newcall_total"}, {"net.queue:newcall_drop", "net.queue:newcall_total"}}}) {
+    for (const Case& k :
+         {Case{{"Total Occupancy (packets)"}, {"net.queue:Total Occupancy (packets)"}},
+          Case{{"net.queue:newcall_drop", "newcall_total"}, {"net.queue:newcall_drop", "net.queue:newcall_total"}}}) {
         std::vector<std::string> args{"export", c.db, "--vectors"};
         for (const std::string& v : k.vectors) args.insert(args.end(), {"--vector", v});
         const auto out = run_cellsim(args);
