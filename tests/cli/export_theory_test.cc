@@ -2,6 +2,7 @@
 // point by point, in every layout; a scenario the theory cannot read gets
 // empty columns and a note that says why. `export --vectors --vector`
 // keeps the series it names and refuses a name no run has.
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -167,6 +168,57 @@ TEST(ExportTheory, TheoryColumnsAreTheReportsTheoryAtEveryPoint) {
     // Without --theory the tables are as they were: no theory column.
     const auto plain = run_cellsim({"export", c.db, "--points", "--wide"});
     EXPECT_EQ(plain.out.find("theory"), std::string::npos);
+}
+
+// With handovers, on a 2 x 2 grid: the fixed point's new-call blocking
+// and its handover drop probability, each beside its own metric.
+TEST(ExportTheory, HandoverTheoryIsTheReportsFixedPoint) {
+    const std::string dir = fresh_dir("export_theory_handovers");
+    std::string toml = read_file(fill_campaign);
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"subqueues = 1", "subqueues = 4"},
+                                                          {"\"Network Grid Size\" = 1", "\"Network Grid Size\" = 2"},
+                                                          {"\"number of cells\" = 1", "\"number of cells\" = 4"},
+                                                          {"exponential (1)", "exponential (0.25)"},
+                                                          {"constant (1e10)", "exponential (100)"}}) {
+        const size_t at = toml.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        toml.replace(at, from.size(), to);
+    }
+    toml +=
+        "\"handover drop probability\" = { events = \"{net.queue:handover_drop (window)}\", trials = "
+        "\"({net.queue:handover_total (window)} + {net.queue:handover_drop (window)}) / 2\" }\n";
+    {
+        std::FILE* f = std::fopen((dir + "/handovers.toml").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(toml.c_str(), f);
+        std::fclose(f);
+    }
+    const std::string db = dir + "/handovers.db";
+    const auto sweep = run_cellsim({"sweep", dir + "/handovers.toml", "--out", db, "--quiet"});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const auto report = run_cellsim({"report", db});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html = read_file(dir + "/handovers.html");
+    const auto out = run_cellsim({"export", db, "--points", "--theory", "--metric", "blocking probability", "--metric",
+                                  "handover drop probability"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const auto rows = csv_records(out.out);
+    ASSERT_EQ(rows.size(), 4u);
+    std::map<std::string, std::set<std::string>> theories;  // per load: the two metrics' values differ
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.at("metric") + " at " + r.at("load"));
+        const std::string chart = r.at("metric") == "blocking probability" ? "blocking-probability"
+                                                                           : "handover-drop-probability";
+        const auto shown = report_theory(html, chart);
+        ASSERT_TRUE(shown.count(r.at("load")));
+        const double theory = std::strtod(r.at("theory").c_str(), nullptr);
+        EXPECT_GT(theory, 1e-4);
+        EXPECT_EQ(cellsim::number_text(theory, 6), shown.at(r.at("load")));
+        EXPECT_EQ(r.at("theory method"), "fixed point, approximate");
+        theories[r.at("load")].insert(r.at("theory"));
+    }
+    for (const auto& [load, values] : theories) EXPECT_EQ(values.size(), 2u) << load;
 }
 
 TEST(ExportTheory, ScenarioWithoutTheoryGivesEmptyColumnsAndSaysWhy) {
