@@ -10,7 +10,10 @@
 
 #include "common/json_text.h"
 #include "common/number_text.h"
+#include "analysis/derived_metrics.h"
+#include "campaign/campaign_spec.h"
 #include "campaign/provenance.h"
+#include "cellsim/nearest_names.h"
 
 namespace cellsim::campaign {
 namespace {
@@ -87,6 +90,27 @@ private:
     size_t rows_ = 0;
 };
 
+// The theory of a metric at a point, when the table has theory columns.
+const MetricTheory* theory_of(const ExportOptions& opt, const std::string& module, const std::string& name) {
+    if (!opt.theory || module != analysis::derived_module) return nullptr;
+    auto it = opt.theory_of.find(name);
+    return it == opt.theory_of.end() ? nullptr : &it->second;
+}
+
+double theory_value(const MetricTheory* mt, size_t point) {
+    return mt && point < mt->value.size() ? mt->value[point] : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string theory_method(const MetricTheory* mt, size_t point) {
+    return mt && point < mt->method.size() ? mt->method[point] : "";
+}
+
+// A wide table's theory columns: one pair per derived metric, whether or
+// not the theory gives it, so the columns do not depend on the scenario.
+bool has_theory_columns(const ExportOptions& opt, const std::string& module) {
+    return opt.theory && module == analysis::derived_module;
+}
+
 // The metrics a wide table has columns for, in the order first written,
 // with their column names.
 struct WideColumn {
@@ -123,9 +147,13 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
     if (!opt.points) columns = {"run", "name"};
     for (const std::string& p : t.param_names) columns.push_back(p);
     if (opt.points) {
-        for (const WideColumn& m : metrics)
+        for (const WideColumn& m : metrics) {
             for (const char* stat : {"n", "mean", "stddev", "ci_lo", "ci_hi"})
                 columns.push_back(fmt::format("{}({})", stat, m.label));
+            if (has_theory_columns(opt, m.module))
+                for (const char* stat : {"theory", "theory method"})
+                    columns.push_back(fmt::format("{}({})", stat, m.label));
+        }
         W w(out, opt.format, columns);
         std::vector<PointMetric> pms = point_metrics(t, opt.metrics, opt.where, opt.level);
         std::map<std::pair<size_t, std::pair<std::string, std::string>>, const PointMetric*> by;
@@ -144,6 +172,11 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
                 for (W::Cell c :
                      {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                     cells.push_back(std::move(c));
+                if (has_theory_columns(opt, m.module)) {
+                    const MetricTheory* mt = theory_of(opt, m.module, m.name);
+                    cells.push_back(W::number(theory_value(mt, point)));
+                    cells.push_back(W::text(theory_method(mt, point)));
+                }
             }
             w.row(cells);
         }
@@ -177,6 +210,37 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
 
 }  // namespace
 
+void check_vector_patterns(const CampaignTable& t, const std::string& db, const std::vector<std::string>& patterns) {
+    if (patterns.empty()) return;
+    std::vector<bool> found(patterns.size(), false);
+    std::vector<std::string> names, qualified;
+    CampaignView view(db);
+    for (const StoredRun& r : t.runs) {
+        if (!r.complete) continue;
+        for (const VectorRecord& v : view.vectors(r.run_id)) {
+            for (size_t i = 0; i < patterns.size(); ++i)
+                found[i] = found[i] || metric_matches(patterns[i], v.module, v.name);
+            names.push_back(v.name);
+            qualified.push_back(v.module + ":" + v.name);
+        }
+        if (std::all_of(found.begin(), found.end(), [](bool f) { return f; })) return;
+    }
+    for (std::vector<std::string>* list : {&names, &qualified}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (found[i]) continue;
+        const std::string& p = patterns[i];
+        if (names.empty()) throw CampaignError(fmt::format("--vector \"{}\": no completed run has a vector", p));
+        const std::vector<std::string>& known = p.find(':') == std::string::npos ? names : qualified;
+        const std::string near = nearest_names(p, known);
+        throw CampaignError(
+            fmt::format("--vector \"{}\": no completed run has a vector of that name{}", p,
+                        near.empty() ? " (vectors: " + quoted_names(known) + ")" : "; did you mean " + near + "?"));
+    }
+}
+
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt) {
     if (opt.wide) return export_wide(out, t, opt);
     if (!opt.vectors_db.empty()) {
@@ -193,7 +257,8 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
             for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
             if (!ok) continue;
             for (const VectorRecord& v : view.vectors(r.run_id)) {
-                if (!metric_wanted(opt.metrics, v.module, v.name)) continue;
+                if (!metric_wanted(opt.metrics, v.module, v.name) || !metric_wanted(opt.vectors, v.module, v.name))
+                    continue;
                 for (size_t k = 0; k < v.times.size() && k < v.values.size(); ++k) {
                     std::vector<W::Cell> cells{W::integer(r.run_number)};
                     for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
@@ -219,6 +284,8 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
     for (const std::string& p : t.param_names) columns.push_back(p);
     if (opt.points) {
         for (const char* c : {"module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"}) columns.push_back(c);
+        if (opt.theory)
+            for (const char* c : {"theory", "theory method"}) columns.push_back(c);
         W w(out, opt.format, columns);
         for (const PointMetric& pm : point_metrics(t, opt.metrics, opt.where, opt.level)) {
             std::vector<W::Cell> cells;
@@ -227,6 +294,11 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
             for (W::Cell c : {W::text(pm.module), W::text(pm.name), W::integer(s.n), W::number(s.mean),
                               W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                 cells.push_back(std::move(c));
+            if (opt.theory) {
+                const MetricTheory* mt = theory_of(opt, pm.module, pm.name);
+                cells.push_back(W::number(theory_value(mt, pm.point)));
+                cells.push_back(W::text(theory_method(mt, pm.point)));
+            }
             w.row(cells);
         }
         return;

@@ -23,10 +23,20 @@
 //           stddev(M), ci_lo(M), ci_hi(M)
 //   A metric's column is its name, or MODULE:NAME where several modules
 //   write that name.
+//
+// With theory (points only): long tables gain "theory" and "theory method"
+// after ci_hi, on every row; wide ones gain theory(M) and theory method(M)
+// after ci_hi(M) for each derived metric M (whether the theory gives it or
+// not, so the columns are those of every scenario). The
+// method is "product form, exact" or "fixed point, approximate"; both are
+// empty (NaN, "") where the point has no theory of that metric.
+//
+// Vectors: `vectors` (NAME or MODULE:NAME) keeps only the series they name.
 // The column names and layout are frozen: analysis scripts depend on them.
 #ifndef CELLSIM_CAMPAIGN_EXPORT_TABLE_H
 #define CELLSIM_CAMPAIGN_EXPORT_TABLE_H
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +47,13 @@ namespace cellsim::campaign {
 
 enum class ExportFormat { Csv, Json };
 
+// The theory of one metric at each parameter point (indexed as the table's
+// points): NaN and "" where the point has none.
+struct MetricTheory {
+    std::vector<double> value;
+    std::vector<std::string> method;
+};
+
 struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;
     bool points = false;               // the per-point table instead of the per-run one
@@ -44,9 +61,16 @@ struct ExportOptions {
     bool provenance = false;           // run, name, value: each run's provenance entries
     std::vector<std::string> metrics;  // filters, as for `results`
     std::vector<ParamFilter> where;
-    double level = 0.95;     // of the points' intervals (see point_interval.h)
-    std::string vectors_db;  // non-empty: the vectors of this database's runs, one row per sample
+    double level = 0.95;               // of the points' intervals (see point_interval.h)
+    std::string vectors_db;            // non-empty: the vectors of this database's runs, one row per sample
+    std::vector<std::string> vectors;  // with vectors_db: only these series (NAME or MODULE:NAME); none: all
+    bool theory = false;               // the theory columns of the points' tables
+    std::map<std::string, MetricTheory> theory_of;  // by derived metric name: its theory at each point
 };
+
+// Throws CampaignError, naming the closest names, for a vector pattern that
+// no completed run of `t` (read from `db`) has.
+void check_vector_patterns(const CampaignTable& t, const std::string& db, const std::vector<std::string>& patterns);
 
 void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions& opt);
 

@@ -1,12 +1,16 @@
 // cellsim export CAMPAIGN.db: the campaign as a tidy long table in CSV or
 // JSON, one row per run and metric (or per point and metric with --points).
 #include <iostream>
+#include <set>
 
 #include <fmt/core.h>
 
 #include "campaign/earlier_names.h"
 #include "campaign/export_table.h"
 #include "campaign_input.h"
+#include "cellsim/model_library.h"
+#include "cellsim/results_db.h"
+#include "report/point_theory.h"
 #include "output_file.h"
 #include "subcommand.h"
 
@@ -22,7 +26,33 @@ struct {
     std::string output;
     double level = 0.95;
     bool vectors = false;
+    std::vector<std::string> vector_names;
+    bool theory = false;
 } opt;
+
+// The theory columns of every derived metric, exactly as the campaign
+// report draws them, and a note on standard error where there is none.
+void add_theory(const campaign::CampaignTable& t, const std::string& db, campaign::ExportOptions& eo) {
+    const std::vector<RunRow> rows = ResultsDb(db, ResultsDb::Access::ReadOnly).list_runs();
+    const report::PointTheory pt = report::point_theory(t, rows, plugin_search_path().front());
+    std::set<std::string> metrics = pt.blocking_metrics;
+    metrics.insert(pt.handover_metrics.begin(), pt.handover_metrics.end());
+    for (const std::string& m : metrics) {
+        campaign::MetricTheory& mt = eo.theory_of[m];
+        for (size_t p = 0; p < t.points.size(); ++p) {
+            mt.value.push_back(report::point_theory_value(pt, m, p));
+            mt.method.push_back(report::point_theory_method(pt, m, p));
+        }
+    }
+    if (pt.method.empty() && !pt.why_not.empty())
+        fmt::print(stderr, "export: note: no theory, the theory columns are empty: {}\n", pt.why_not);
+    else if (!pt.why_not.empty())
+        fmt::print(stderr, "export: note: no theory at some points, their theory columns are empty: {}\n", pt.why_not);
+    if (!pt.method.empty() && metrics.empty())
+        fmt::print(stderr,
+                   "export: note: the theory columns are empty: the theory gives the new-call blocking probability "
+                   "and the handover drop probability, and no metric of the scenario is either\n");
+}
 
 void setup(CLI::App& app) {
     app.add_option("CAMPAIGN", opt.query.db, "campaign (or single-run) results database")->required();
@@ -40,12 +70,20 @@ void setup(CLI::App& app) {
     app.add_flag("--vectors", opt.vectors,
                  "the runs' vectors (sampled series, batch means), one row per sample: run, parameters, "
                  "replication, seed, module, vector, time, value");
+    app.add_option("--vector", opt.vector_names, "with --vectors: only this series (NAME, or MODULE:NAME); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_flag("--theory", opt.theory,
+                 "with --points: the theory the campaign report draws, beside the simulated values (columns theory "
+                 "and theory method; theory(M) and theory method(M) with --wide)");
     app.add_option("-o,--output", opt.output, "write to FILE (a regular file or a new path) instead of standard output")
         ->type_name("FILE");
     app.footer(exit_status_help);
 }
 
 int run() {
+    if (opt.theory && !opt.points) throw UsageError("--theory needs --points (the theory is per parameter point)");
+    if (!opt.vector_names.empty() && !opt.vectors) throw UsageError("--vector needs --vectors");
     campaign::ExportOptions eo;
     eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
     eo.points = opt.points;
@@ -58,6 +96,10 @@ int run() {
     CampaignInput in = load_campaign_input(opt.query);
     eo.where = in.where;
     const campaign::CampaignTable& t = in.table;
+    if (opt.vectors) campaign::check_vector_patterns(t, opt.query.db, opt.vector_names);
+    eo.vectors = opt.vector_names;
+    eo.theory = opt.theory;
+    if (opt.theory) add_theory(t, opt.query.db, eo);
     // Standard output holds the table alone: notes go to standard error.
     if (std::string note = campaign::scenario_split_note(t); !note.empty())
         fmt::print(stderr, "export: note: {}\n", note);

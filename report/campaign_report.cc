@@ -24,6 +24,7 @@
 #include "report/dimension_section.h"
 #include "report/html_page.h"
 #include "report/report_inputs.h"
+#include "report/point_theory.h"
 #include "report/scenario_theory.h"
 #include "report/series_section.h"
 #include "report/shown_path.h"
@@ -42,82 +43,6 @@ bool is_number(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return end && *end == '\0';
-}
-
-// The theory of each parameter point, with the admission region computed
-// once per test.
-struct PointTheory {
-    std::vector<std::optional<ScenarioTheory>> of_point;
-    std::vector<double> blocking;                     // new-call blocking per point, NaN where not determined
-    std::string method;                               // how the points' theory is computed (each kind once)
-    bool approximate = false;                         // some point's theory is the fixed point
-    bool exact = false;                               // some point's is the product form
-    std::vector<double> warmup, duration;             // per point, of its scenario (warm-up NaN: "auto")
-    std::set<std::string> windowed_blocking;          // of blocking_metrics, those over the window
-    std::map<std::string, std::vector<int>> regions;  // per admission test
-    std::string why_not;                              // of the first point that is not
-    std::set<std::string> blocking_metrics;           // derived metrics that are the new-call blocking probability
-    std::vector<double> handover_drop;                // refused handovers over attempts, per point (fixed point only)
-    std::set<std::string> handover_metrics;           // derived metrics that are that probability
-};
-
-PointTheory point_theory(const CampaignTable& t, const std::vector<RunRow>& rows, const ReportOptions& options) {
-    PointTheory pt;
-    pt.of_point.resize(t.points.size());
-    pt.blocking.assign(t.points.size(), NAN);
-    pt.handover_drop.assign(t.points.size(), NAN);
-    pt.warmup.assign(t.points.size(), NAN);
-    pt.duration.assign(t.points.size(), NAN);
-    std::map<int64_t, const RunRow*> row_of;
-    for (const RunRow& r : rows) row_of[r.run_id] = &r;
-    std::map<std::string, std::vector<int>>& regions = pt.regions;
-    for (size_t p = 0; p < t.points.size(); ++p) {
-        // The first run of the point tells its scenario.
-        size_t run = 0;
-        while (run < t.runs.size() && t.point_of_run[run] != p) ++run;
-        if (run == t.runs.size()) continue;
-        const campaign::StoredRun& r = t.runs[run];
-        std::vector<std::string> assignments;
-        for (size_t at = 0; at < r.overrides.size();) {  // one assignment per line
-            size_t end = r.overrides.find('\n', at);
-            if (end == std::string::npos) end = r.overrides.size();
-            if (end > at) assignments.push_back(r.overrides.substr(at, end - at));
-            at = end + 1;
-        }
-        if (r.replication < 0) assignments = command_overrides(r.command);
-        for (const campaign::ParamValue& v : r.params) assignments.push_back(v.path + "=" + v.value);
-        std::string why;
-        const std::optional<Scenario> sc = rebuilt_scenario(row_of.at(r.run_id)->record.scenario, assignments, why);
-        if (!sc) {
-            if (pt.why_not.empty()) pt.why_not = why;
-            continue;
-        }
-        ScenarioTheory th = scenario_theory(*sc);
-        if (!th.determined) {
-            if (pt.why_not.empty()) pt.why_not = th.why_not;
-            continue;
-        }
-        const TheoryMetrics declared = theory_metrics(*sc, th);
-        pt.blocking_metrics.insert(declared.blocking.begin(), declared.blocking.end());
-        pt.handover_metrics.insert(declared.handover.begin(), declared.handover.end());
-        pt.windowed_blocking.insert(declared.windowed_blocking.begin(), declared.windowed_blocking.end());
-        auto region = regions.find(th.test);
-        if (region == regions.end()) {
-            const theory::AdmitFunction admit = theory::open_admission_test(*theory::find_admission_test(th.test), {},
-                                                                            options.plugin_dir);
-            region = regions.emplace(th.test, theory::region_limits(admit)).first;
-        }
-        pt.blocking[p] = theory_blocking(th, region->second);
-        if (th.handovers) pt.handover_drop[p] = theory_handover_drop(th, region->second);
-        const std::string kind = th.kind();
-        if (pt.method.find(kind) == std::string::npos)
-            pt.method += (pt.method.empty() ? "" : "; elsewhere the ") + kind;
-        (th.handovers ? pt.approximate : pt.exact) = true;
-        pt.warmup[p] = sc->sim.warmup_auto ? NAN : sc->sim.warmup;
-        pt.duration[p] = sc->sim.duration;
-        pt.of_point[p] = th;
-    }
-    return pt;
 }
 
 }  // namespace
@@ -311,7 +236,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     for (const std::string& line : campaign::warning_summary(t.warnings))
         page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
 
-    const PointTheory theory = options.theory ? point_theory(t, rows, options) : PointTheory{};
+    const PointTheory theory = options.theory ? point_theory(t, rows, options.plugin_dir) : PointTheory{};
     if (options.theory) {
         if (!theory.method.empty()) {
             page.paragraph("Theory: the dashed line is the new-call blocking probability from the " + theory.method +

@@ -4,7 +4,8 @@ import numpy as np
 
 def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=None):
     """A matplotlib figure of METRIC's mean per point against parameter X,
-    with error bars from cellsim's interval at `level`.
+    with error bars from cellsim's interval at `level`, and dashed, the
+    theory the campaign report draws where it has one for METRIC.
 
     `results` is a Results (or a database path); `x` defaults to the first
     parameter, and each combination of the others is a line of its own.
@@ -31,6 +32,7 @@ def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=
     else:
         fig = ax.figure
     groups = df.groupby(others, sort=False) if others else [((), df)]
+    drew_theory = False
     for key, g in groups:
         g = g.sort_values(x)
         mean = g["mean"].to_numpy(dtype=float)
@@ -39,9 +41,15 @@ def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=
         yerr = np.vstack([np.nan_to_num(mean - lo), np.nan_to_num(hi - mean)])
         key = key if isinstance(key, tuple) else (key,)
         name = label or (", ".join(f"{p}={v}" for p, v in zip(others, key)) or metric)
-        ax.errorbar(g[x].to_numpy(), mean, yerr=yerr, marker="o", capsize=3, label=name)
+        bars = ax.errorbar(g[x].to_numpy(), mean, yerr=yerr, marker="o", capsize=3, label=name)
+        theory = g["theory"].to_numpy(dtype=float) if "theory" in g else np.array([])
+        if np.isfinite(theory).any():
+            methods = sorted({m for m in g["theory method"] if m})
+            ax.plot(g[x].to_numpy(), theory, linestyle="--", color=bars.lines[0].get_color(),
+                    label=(f"{name}: " if others or label else "") + f"theory ({'; '.join(methods)})")
+            drew_theory = True
     ax.set_xlabel(x)
     ax.set_ylabel(f"{metric} ({100 * level:g} % interval)")
-    if others or label:
+    if others or label or drew_theory:
         ax.legend()
     return fig

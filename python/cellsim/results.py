@@ -151,15 +151,25 @@ class Results:
         text = capture(["export", str(self.path), "--format", "json", *args])
         return json.loads(text)
 
-    def points(self, metric=None, level=0.95, where=None, metric_expr=None):
+    def points(self, metric=None, level=0.95, where=None, metric_expr=None, theory=True):
         """One row per parameter point and metric: the parameters (typed:
         numbers are numbers), module, metric, n, mean, stddev, ci_lo, ci_hi,
-        the interval at `level` as `cellsim results` gives it.
+        the interval at `level` as `cellsim results` gives it; with `theory`,
+        then theory and theory method, the theory the campaign report draws
+        for that metric and point ("product form, exact" or "fixed point,
+        approximate"; NaN and "" where there is none).
 
         `metric` a name or MODULE:NAME, or a list; `where` {path: value};
         `metric_expr` {name: expression} or "NAME=EXPR" texts."""
         args = ["--points", "--level", repr(float(level)), *_filters(metric, where, metric_expr)]
-        return _frame(self._export(*args), ["module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"])
+        columns = ["module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"]
+        if theory:
+            args.append("--theory")
+            columns += ["theory", "theory method"]
+        df = _frame(self._export(*args), columns)
+        if theory and "theory" in df:  # a column of JSON nulls only is still a number column
+            df["theory"] = pd.to_numeric(df["theory"])
+        return df
 
     def runs(self, metric=None, where=None, metric_expr=None):
         """One row per completed run: run, name, the parameters, replication,
@@ -183,26 +193,13 @@ class Results:
         """The runs' sampled series and batch means, one row per sample: run,
         the parameters, replication, seed, module, vector, time, value.
 
-        `name` (a name or MODULE:NAME, or a list) is filtered by cellsim for
-        a series named like a scalar or metric; a series only a vector has
-        (the "... (batch means)" ones) is picked from the whole export."""
-        names = _as_list(name)
-        try:
-            return _frame(self._export("--vectors", *_filters(names, where)), ["run", "vector", "time", "value"])
-        except CellsimError as e:
-            if not names or e.status != 2 or "no completed run has a scalar or metric" not in e.message:
-                raise
-            df = _frame(self._export("--vectors", *_filters(None, where)), ["run", "vector", "time", "value"])
-            keep = pd.Series(False, index=df.index)
-            for n in names:
-                module, _, vector = n.rpartition(":") if ":" in n else ("", "", n)
-                hit = df["vector"] == vector if "vector" in df else keep
-                if module and "module" in df:
-                    hit &= df["module"] == module
-                if not hit.any():
-                    raise
-                keep |= hit
-            return df[keep].reset_index(drop=True)
+        `name` (a vector's name or MODULE:NAME, or a list) is filtered by
+        cellsim (`export --vectors --vector`); a name no run has raises
+        CellsimError with the names closest to it."""
+        args = ["--vectors", *_filters(None, where)]
+        for n in _as_list(name):
+            args += ["--vector", n]
+        return _frame(self._export(*args), ["run", "vector", "time", "value"])
 
     def provenance(self):
         """What each run was made from: run, name, value (cellsim version,

@@ -11,10 +11,10 @@ from conftest import LOADS, REPS, cli
 
 
 def same(cell, value):
-    """A CSV cell of `cellsim export` and the value the package read: NaN is
-    an empty cell; a number must be the same double."""
+    """A CSV cell of `cellsim export` and the value the package read: NaN (or
+    an empty text) is an empty cell; a number must be the same double."""
     if cell == "":
-        return value is None or (isinstance(value, float) and math.isnan(value))
+        return value is None or value == "" or (isinstance(value, float) and math.isnan(value))
     if re.fullmatch(r"-?\d+", cell):  # an integer (a seed, a count) to its last digit
         return not isinstance(value, bool) and value == int(cell)
     try:
@@ -40,7 +40,7 @@ def test_points_equal_export_and_results(binary, campaign, metric, level):
     df = cellsim.open(campaign).points(metric=metric, level=level)
     assert list(df["load"]) == LOADS and set(df["n"]) == {REPS}
     assert df["load"].dtype.kind in "if"  # a numeric parameter is a number
-    text = cli(binary, "export", campaign, "--points", "--metric", metric, "--level", level)
+    text = cli(binary, "export", campaign, "--points", "--theory", "--metric", metric, "--level", level)
     assert_frame_is_csv(df, text)
     # The terminal's table: six significant digits of the same numbers.
     table = cli(binary, "results", campaign, "--metric", metric, "--level", level)
@@ -53,7 +53,7 @@ def test_points_equal_export_and_results(binary, campaign, metric, level):
         assert float(load) == row["load"] and int(n) == row["n"]
         assert [mean, lo, hi] == ["%.6g" % row[c] for c in ("mean", "ci_lo", "ci_hi")]
     # Printed, the table shows the terminal's digits.
-    printed = [line.split() for line in repr(df).splitlines()[1:]]
+    printed = [line.split() for line in repr(df.drop(columns=["theory", "theory method"])).splitlines()[1:]]
     assert [[p[0], p[-5], p[-4], p[-2], p[-1]] for p in printed] == [[s[0], s[1], s[2], s[3], s[4]] for s in shown]
 
 
@@ -76,19 +76,48 @@ def test_runs_and_scalars_equal_export(binary, campaign):
     assert len(only) == REPS
 
 
+def test_theory_is_the_reports(binary, campaign, tmp_path):
+    """The theory columns hold the digits of `export --points --theory`, and
+    at six digits the theory column of the campaign report's table."""
+    df = cellsim.open(campaign).points(metric=["blocking probability", "handover drop probability"])
+    assert_frame_is_csv(df, cli(binary, "export", campaign, "--points", "--theory", "--metric",
+                                "blocking probability", "--metric", "handover drop probability"))
+    assert df["theory"].notna().all() and set(df["theory method"]) == {"fixed point, approximate"}
+    # A scalar of the model has no theory.
+    drops = cellsim.open(campaign).points(metric="net.queue:newcall_drop")
+    assert drops["theory"].isna().all() and set(drops["theory method"]) == {""}
+    page = tmp_path / "load.html"
+    cli(binary, "report", campaign, "--out", page)
+    html = page.read_text()
+    for metric, chart in (("blocking probability", "blocking-probability"),
+                          ("handover drop probability", "handover-drop-probability")):
+        at = html.index(f'data-name="{chart}"')
+        body = html[html.index("<tbody>", at):html.index("</tbody>", at)]
+        shown = {}
+        for row in re.findall(r"<tr>(.*?)</tr>", body):
+            cells = re.findall(r"<td[^>]*>([^<]*)</td>", row)
+            shown[float(cells[0])] = cells[-1]  # load, n, mean, CI low, CI high, theory
+        mine = df[df["metric"] == metric]
+        assert sorted(shown) == sorted(mine["load"])
+        for _, row in mine.iterrows():
+            assert "%.6g" % row["theory"] == shown[row["load"]], (metric, row["load"])
+
+
 def test_series_filtered(binary, campaign):
     c = cellsim.open(campaign)
     drops = c.series(name="net.queue:newcall_drop")
     assert set(drops["vector"]) == {"newcall_drop"} and set(drops["run"]) == set(range(1, len(LOADS) * REPS + 1))
-    assert_frame_is_csv(drops, cli(binary, "export", campaign, "--vectors", "--metric", "net.queue:newcall_drop"))
-    # A series only a vector has: picked from the whole export.
+    assert_frame_is_csv(drops, cli(binary, "export", campaign, "--vectors", "--vector", "net.queue:newcall_drop"))
+    # A series only a vector has, by its name alone; two names at once.
     batch = c.series(name="blocking probability (events) (batch means)")
     assert set(batch["vector"]) == {"blocking probability (events) (batch means)"} and len(batch) > 0
+    both = c.series(name=["blocking probability (events) (batch means)", "net.queue:newcall_drop"])
+    assert len(both) == len(batch) + len(drops)
     everything = c.series()
-    assert len(everything) > len(batch) + len(drops)
+    assert len(everything) > len(both)
     with pytest.raises(cellsim.CellsimError) as e:
-        c.series(name="no such series")
-    assert e.value.status == 2 and "no such series" in e.value.message
+        c.series(name="newcal_drop")
+    assert e.value.status == 2 and "newcal_drop" in e.value.message and "did you mean" in e.value.message
 
 
 def test_provenance(binary, campaign):

@@ -21,6 +21,11 @@ def test_plot_points_draws_the_means_and_intervals(campaign, tmp_path):
     ends = np.array([seg[:, 1] for seg in segments.get_segments()])
     assert np.allclose(ends[:, 0], points["ci_lo"]) and np.allclose(ends[:, 1], points["ci_hi"])
     assert ax.get_xlabel() == "load" and "90 %" in ax.get_ylabel()
+    # The report's dashed theory curve through every point.
+    (theory,) = [ln for ln in ax.get_lines() if ln.get_linestyle() == "--"]
+    assert list(theory.get_xdata()) == LOADS
+    assert np.array_equal(theory.get_ydata(), points["theory"].to_numpy())
+    assert theory.get_label() == "theory (fixed point, approximate)"
     fig.savefig(tmp_path / "points.png")
 
 
