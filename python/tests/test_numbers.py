@@ -15,6 +15,10 @@ def same(cell, value):
     an empty text) is an empty cell; a number must be the same double."""
     if cell == "":
         return value is None or value == "" or (isinstance(value, float) and math.isnan(value))
+    # A text column keeps its text, even one that reads as a number (a
+    # source revision whose hash is all digits).
+    if isinstance(value, str):
+        return cell == value
     if re.fullmatch(r"-?\d+", cell):  # an integer (a seed, a count) to its last digit
         return not isinstance(value, bool) and value == int(cell)
     try:
