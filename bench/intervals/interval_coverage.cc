@@ -151,27 +151,11 @@ int until(int argc, char** argv) {
         Coverage all, at_min;
         double total = 0;
         for (int c = 0; c < campaigns; ++c) {
-            std::vector<double> values;
-            cc::EventCounts counts;
-            int64_t reps = std::max<int64_t>(min_reps, 2);
-            for (;;) {
-                while (static_cast<int64_t>(values.size()) < reps) {
-                    const Replication r = replicate(sc, seed++);
-                    values.push_back(r.value);
-                    counts.events.push_back(r.events);
-                    counts.trials.push_back(r.trials);
-                }
-                const cc::PointInterval iv = cc::point_interval(values, 0.95, counts);
-                const int64_t next = cc::next_replications(targets, {iv.summary}, reps, min_reps, 100);
-                if (next == reps) {
-                    const bool h = iv.summary.ci_lo <= exact && exact <= iv.summary.ci_hi;
-                    all.add(h);
-                    if (reps == std::max<int64_t>(min_reps, 2)) at_min.add(h);
-                    total += reps;
-                    break;
-                }
-                reps = next;
-            }
+            const StoppedPoint p = replicate_until(sc, targets, min_reps, seed);
+            const bool h = p.interval.summary.ci_lo <= exact && exact <= p.interval.summary.ci_hi;
+            all.add(h);
+            if (p.replications == std::max<int64_t>(min_reps, 2)) at_min.add(h);
+            total += static_cast<double>(p.replications);
         }
         std::printf("  --min-reps %3lld: coverage %s; mean %.1f replications; stopped at the minimum %s\n",
                     static_cast<long long>(min_reps), all.str().c_str(), total / campaigns, at_min.str().c_str());

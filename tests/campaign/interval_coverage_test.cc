@@ -135,24 +135,9 @@ TEST(IntervalCoverage, PrecisionTargetsStopWithIntervalsThatHoldTheirLevel) {
         Coverage c;
         uint64_t seed = 1;
         for (int k = 0; k < 200; ++k) {
-            std::vector<double> values;
-            cc::EventCounts counts;
-            for (int64_t reps = min_reps;;) {
-                while (static_cast<int64_t>(values.size()) < reps) {
-                    const Replication r = replicate(sc, seed++);
-                    values.push_back(r.value);
-                    counts.events.push_back(r.events);
-                    counts.trials.push_back(r.trials);
-                }
-                const cc::PointInterval iv = cc::point_interval(values, 0.95, counts);
-                const int64_t next = cc::next_replications(targets, {iv.summary}, reps, min_reps, 100);
-                if (next == reps) {
-                    EXPECT_TRUE(targets[0].met(iv.summary, min_reps)) << "stopped at " << reps << " unmet";
-                    c.add(holds(iv, exact));
-                    break;
-                }
-                reps = next;
-            }
+            const StoppedPoint p = replicate_until(sc, targets, min_reps, seed);
+            EXPECT_TRUE(targets[0].met(p.interval.summary, min_reps)) << "stopped at " << p.replications << " unmet";
+            c.add(holds(p.interval, exact));
         }
         return c;
     };

@@ -7,6 +7,7 @@
 #ifndef CELLSIM_TESTS_CAMPAIGN_LOSS_COVERAGE_H
 #define CELLSIM_TESTS_CAMPAIGN_LOSS_COVERAGE_H
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include <fmt/format.h>
 
 #include "analysis/derived_metrics.h"
+#include "campaign/point_interval.h"
+#include "campaign/precision_target.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
 #include "steady/run_analysis.h"
@@ -96,6 +99,31 @@ inline Replication replicate(Scenario sc, uint64_t seed) {
         if (v.name == std::string("blocking probability (events)") + steady::batch_suffix) out.event_batches = v.values;
         else if (v.name == std::string("blocking probability") + steady::batch_suffix) out.value_batches = v.values;
     return out;
+}
+
+// One point of a --until sweep, replicated by the sweep's own rule
+// (next_replications, at most 100) from `min_reps` until it stops; seeds
+// are taken from `seed` on.
+struct StoppedPoint {
+    campaign::PointInterval interval;
+    int64_t replications = 0;
+};
+inline StoppedPoint replicate_until(const Scenario& sc, const std::vector<campaign::PrecisionTarget>& targets,
+                                    int64_t min_reps, uint64_t& seed) {
+    std::vector<double> values;
+    campaign::EventCounts counts;
+    for (int64_t reps = std::max<int64_t>(min_reps, 2);;) {
+        while (static_cast<int64_t>(values.size()) < reps) {
+            const Replication r = replicate(sc, seed++);
+            values.push_back(r.value);
+            counts.events.push_back(r.events);
+            counts.trials.push_back(r.trials);
+        }
+        campaign::PointInterval iv = campaign::point_interval(values, 0.95, counts);
+        const int64_t next = campaign::next_replications(targets, {iv.summary}, reps, min_reps, 100);
+        if (next == reps) return {std::move(iv), reps};
+        reps = next;
+    }
 }
 
 // How often an interval held the exact value, with the two-sided 95 %
