@@ -27,12 +27,6 @@ std::string CampaignSpec::overrides_text() const {
 
 namespace {
 
-std::string point_text(const ParamPoint& point) {
-    std::string out;
-    for (const ParamValue& v : point) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
-    return out;
-}
-
 // Every point as its runs will have it (all its values together): the
 // checks between settings, the model attributes, and the warnings (each
 // once), which --strict makes errors. `base` is the scenario without the

@@ -198,8 +198,6 @@ CampaignTable load_campaign_table(const std::string& db_path) {
     return t;
 }
 
-std::string point_text(const ParamPoint& point);
-
 std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector<std::string>& metrics,
                                        const std::vector<ParamFilter>& where, double level) {
     std::map<int64_t, size_t> run_index;
@@ -266,7 +264,9 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
                             throw CampaignError(fmt::format(
                                 "probability \"{}\": its events ({:g}) exceed its trials ({:g}) at {}: it is no "
                                 "probability (check what its events and trials count in [metrics])",
-                                key.second, pooled->events[r], pooled->trials[r], point_text(t.points[point])));
+                                key.second, pooled->events[r], pooled->trials[r],
+                                t.points[point].empty() ? std::string("the campaign's one point")
+                                                        : point_text(t.points[point])));
                 }
                 if (vals.size() == 1) {
                     auto run = t.batch_means.find(only_run[{key.second, point}]);
@@ -278,13 +278,6 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
             out.push_back(PointMetric{point, key.first, key.second, vals, iv.summary, iv.method, iv.note});
         }
     }
-    return out;
-}
-
-std::string point_text(const ParamPoint& point) {
-    if (point.empty()) return "the campaign's one point";
-    std::string out;
-    for (const ParamValue& v : point) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
     return out;
 }
 

@@ -8,6 +8,12 @@
 
 namespace cellsim::campaign {
 
+std::string point_text(const ParamPoint& point) {
+    std::string out;
+    for (const ParamValue& v : point) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
+    return out;
+}
+
 std::vector<ParamPoint> expand_grid(const std::vector<CampaignParam>& params) {
     std::vector<ParamPoint> points{ParamPoint{}};
     for (const CampaignParam& p : params) {

@@ -33,6 +33,10 @@ std::vector<ParamPoint> expand_grid(const std::vector<CampaignParam>& params);
 std::string point_key(const ParamPoint& point);
 std::string run_key(const ParamPoint& point, int64_t replication);
 
+// A point as a user reads it: "path=value, path=value" in the campaign's
+// parameter order ("" for the one point of a campaign without parameters).
+std::string point_text(const ParamPoint& point);
+
 // A value as `--set` and runParam take it: strings as they are, integers in
 // decimal, floats in their shortest round-trip form, booleans true/false.
 std::string value_text(const Value& v);

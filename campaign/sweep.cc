@@ -37,12 +37,7 @@ std::string with_strict(const std::string& command) {
     return command.find(" --strict") == std::string::npos ? command + " --strict" : command;
 }
 
-std::string point_label(const ParamPoint& p) {
-    if (p.empty()) return "(no parameters)";
-    std::string out;
-    for (const ParamValue& v : p) out += fmt::format("{}{}={}", out.empty() ? "" : ", ", v.path, v.value);
-    return out;
-}
+std::string point_label(const ParamPoint& p) { return p.empty() ? "(no parameters)" : point_text(p); }
 
 class Sweep {
 public:
