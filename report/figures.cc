@@ -29,8 +29,25 @@ const cut = input.indexOf(10);
 const length = Number(input.subarray(0, cut).toString());
 const bundle = input.subarray(cut + 1, cut + 1 + length).toString("utf8");
 const specs = JSON.parse(input.subarray(cut + 1 + length).toString("utf8"));
+// Text is measured as the page's browser measures it where sans-serif is
+// DejaVu Sans (Debian's): its advance widths, in thousandths of an em, for
+// ASCII from the space on; other characters get the font's mean width.
+const book = [318,401,460,838,636,950,780,275,390,390,500,838,318,361,318,337,636,636,636,636,636,636,636,636,636,636,337,337,838,838,838,531,1000,684,686,698,770,632,575,775,752,295,295,656,557,863,748,787,603,787,695,635,611,732,684,989,685,611,685,390,337,390,838,500,500,613,635,550,635,615,352,635,634,278,278,579,278,974,634,612,635,635,411,521,392,634,592,818,592,592,525,636,337,636,838];
+const heavy = [348,456,521,838,696,1002,872,306,457,457,523,838,380,415,380,365,696,696,696,696,696,696,696,696,696,696,400,400,838,838,838,580,1000,774,762,734,830,683,683,821,837,372,372,775,637,995,837,850,733,850,770,720,682,812,774,1103,771,724,725,457,365,457,838,500,500,675,716,593,716,678,435,716,712,343,343,665,343,1042,712,687,716,716,493,595,478,712,652,924,645,652,582,712,365,712,838];
+function measure(font, text) {
+  const size = Number((/([0-9.]+)px/.exec(font) || [0, "11"])[1]);
+  const bold = /\bbold\b|\b[6-9]00\b/.test(font);
+  let width = 0;
+  for (const ch of String(text)) {
+    const c = ch.codePointAt(0);
+    width += c >= 32 && c < 127 ? (bold ? heavy : book)[c - 32] : bold ? 676 : 617;
+  }
+  return { width: width * size / 1000 };
+}
+const canvas2d = { font: "11px sans-serif", measureText: function (t) { return measure(this.font, t); } };
 const context = { console: console, setTimeout: setTimeout, clearTimeout: clearTimeout };
 context.window = context.self = context;
+context.document = { createElement: function (tag) { return tag === "canvas" ? { getContext: function () { return canvas2d; } } : {}; } };
 vm.createContext(context);
 vm.runInContext(bundle, context, { filename: "vega" });
 const vega = context.vega;
@@ -89,7 +106,7 @@ std::vector<std::string> figure_stems(const std::vector<PageChart>& charts) {
         std::string stem;
         for (char ch : c.name) {
             const bool keep = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                              ch == '_' || (ch == '-' && !stem.empty());
+                              ch == '_';
             if (keep) stem += ch;
             else if (!stem.empty() && stem.back() != '-') stem += '-';
         }
@@ -133,8 +150,7 @@ std::vector<std::string> render_svgs(const FigureTools& tools, const std::vector
         // "chart N: ..." names the chart by its name.
         if (what.rfind("chart ", 0) == 0) {
             const size_t n = std::strtoul(what.c_str() + 6, nullptr, 10);
-            if (n >= 1 && n <= charts.size())
-                what = "chart " + charts[n - 1].name + what.substr(what.find(':'));
+            if (n >= 1 && n <= charts.size()) what = "chart " + charts[n - 1].name + what.substr(what.find(':'));
         }
         throw std::runtime_error(
             fmt::format("--figures: {} could not draw the charts ({}): {}", tools.node, campaign::describe(o), what));
@@ -150,8 +166,8 @@ std::vector<std::string> render_svgs(const FigureTools& tools, const std::vector
         at = nl + 1 + length;
     }
     if (svgs.size() != charts.size() || at != out.size())
-        throw std::runtime_error(fmt::format("--figures: {} gave {} of the {} charts, cut short", tools.node,
-                                             svgs.size(), charts.size()));
+        throw std::runtime_error(
+            fmt::format("--figures: {} gave {} of the {} charts, cut short", tools.node, svgs.size(), charts.size()));
     return svgs;
 }
 
@@ -168,8 +184,8 @@ std::string convert_svg(const FigureTools& tools, const std::string& svg, Figure
     std::string out, err;
     const campaign::JobOutcome o = campaign::run_command(argv, &out, &err, &svg);
     if (o.kind != campaign::JobOutcome::Kind::Exited || o.code != 0 || out.empty())
-        throw std::runtime_error(fmt::format("--figures: {} failed ({}): {}", tools.rsvg_convert,
-                                             campaign::describe(o), first_lines(err)));
+        throw std::runtime_error(
+            fmt::format("--figures: {} failed ({}): {}", tools.rsvg_convert, campaign::describe(o), first_lines(err)));
     return out;
 }
 
