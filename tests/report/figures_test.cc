@@ -151,7 +151,8 @@ Marks marks_of(const Doc& d, const std::string& root) {
         for (xmlNodePtr k = g->children; k; k = k->next) n += k->type == XML_ELEMENT_NODE;
         m.items[name] += n;
     }
-    m.axis_titles = d.texts(root + "//*[local-name()='g'][contains(@class, 'role-axis-title')]//*[local-name()='text']");
+    m.axis_titles = d.texts(root +
+                            "//*[local-name()='g'][contains(@class, 'role-axis-title')]//*[local-name()='text']");
     const auto t = d.texts(root + "//*[local-name()='g'][contains(@class, 'role-title-text')]//*[local-name()='text']");
     m.title = t.empty() ? "" : t.front();
     return m;
@@ -206,8 +207,8 @@ std::string latex_includes(const std::string& pdf, const std::string& title) {
     cellsim_test::RunSpec spec = cellsim_test::in_dir(tex);
     spec.timeout_s = 120;
     const Outcome o = run_program("/usr/bin/env",
-                                  {"HOME=" + tex, "TEXMFVAR=" + tex + "/texmf-var", pdflatex, "-interaction=nonstopmode",
-                                   "-halt-on-error", "-no-shell-escape", "paper.tex"},
+                                  {"HOME=" + tex, "TEXMFVAR=" + tex + "/texmf-var", pdflatex,
+                                   "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", "paper.tex"},
                                   spec);
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Output written on paper.pdf (1 page"), std::string::npos) << o.out;
@@ -227,7 +228,7 @@ TEST(FigureStems, NamesBecomeSafeDistinctFileNames) {
     };
     const std::vector<Case> cases = {
         {{"blocking-probability"}, {"blocking-probability"}},
-        {{"../../etc/passwd"}, {"etc-passwd"}},            // no way out of the directory
+        {{"../../etc/passwd"}, {"etc-passwd"}},                   // no way out of the directory
         {{"-o x.pdf", "--format=ps"}, {"o-x-pdf", "format-ps"}},  // never an option to a program
         {{"$(rm -rf ~); `id` | x > y"}, {"rm-rf-id-x-y"}},
         {{"", "...", "\xc3\xa9"}, {"chart", "chart-2", "chart-3"}},
@@ -285,8 +286,8 @@ TEST_F(CampaignFigures, EveryChartInEachFormatAsWellFormedSvgWithItsAxisTitlesAn
         const std::string text = read_file(figure(n, "svg"));
         const Doc svg = Doc::xml(text);
         ASSERT_TRUE(svg.ok()) << "not well-formed XML";
-        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0),
-                  0u);
+        EXPECT_EQ(
+            text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
         const auto [w, h] = svg_size(svg);
         EXPECT_GT(w, 200);
         EXPECT_GT(h, 150);
@@ -332,8 +333,9 @@ TEST_F(CampaignFigures, PdfIsOnePageOfTheChartsSizeWithItsTextAsTextThatLatexInc
         // No clock in the file: the creation date is the epoch without SOURCE_DATE_EPOCH.
         EXPECT_NE(pdf.find("/CreationDate (19700101000000+00'00)"), std::string::npos);
     }
-    const std::string latex = latex_includes(figure("blocking-probability", "pdf"),
-                                             marks_of(Doc::xml(read_file(figure("blocking-probability", "svg"))), "").title);
+    const std::string latex = latex_includes(
+        figure("blocking-probability", "pdf"),
+        marks_of(Doc::xml(read_file(figure("blocking-probability", "svg"))), "").title);
     if (on_path("pdfinfo").empty() || on_path("pdftotext").empty())
         GTEST_SKIP() << "pdfinfo and pdftotext (Debian: poppler-utils) are not installed";
     for (const std::string& n : names) {
@@ -357,8 +359,8 @@ TEST_F(CampaignFigures, PdfIsOnePageOfTheChartsSizeWithItsTextAsTextThatLatexInc
 }
 
 TEST_F(CampaignFigures, SameCampaignSameBytes) {
-    const Outcome again =
-        run_cellsim({"report", dir + "/load.db", "--out", dir + "/again.html", "--figures", dir + "/again"});
+    const Outcome again = run_cellsim(
+        {"report", dir + "/load.db", "--out", dir + "/again.html", "--figures", dir + "/again"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(files_in(dir + "/again"), files_in(dir + "/figures"));
     for (const std::string& f : files_in(dir + "/figures")) {
@@ -366,9 +368,9 @@ TEST_F(CampaignFigures, SameCampaignSameBytes) {
         EXPECT_TRUE(read_file(dir + "/again/" + f) == read_file(dir + "/figures/" + f));
     }
     // A date fixed by the user is the PDF's creation date (2023-11-14 22:13:20 UTC).
-    const Outcome dated = run_program("/usr/bin/env", {"SOURCE_DATE_EPOCH=1700000000", CELLSIM_EXE, "report",
-                                                       dir + "/load.db", "--no-theory", "--out", dir + "/dated.html",
-                                                       "--figures", dir + "/dated"});
+    const Outcome dated = run_program(
+        "/usr/bin/env", {"SOURCE_DATE_EPOCH=1700000000", CELLSIM_EXE, "report", dir + "/load.db", "--no-theory",
+                         "--out", dir + "/dated.html", "--figures", dir + "/dated"});
     ASSERT_EQ(dated.status, 0) << dated.err;
     EXPECT_NE(read_file(dir + "/dated/blocking-probability.pdf").find("/CreationDate (20231114221320+00'00)"),
               std::string::npos);
