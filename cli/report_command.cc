@@ -14,11 +14,11 @@
 #include "campaign/campaign_db.h"
 #include "campaign/campaign_table.h"
 #include "cellsim/model_library.h"
+#include "common/count_text.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
 #include "report/figures.h"
 #include "report/vega_bundle.h"
-#include "common/count_text.h"
 #include "number_checks.h"
 #include "subcommand.h"
 
@@ -57,19 +57,24 @@ std::string default_page(const std::string& db) {
     return db + ".html";
 }
 
-// Each chart as DIR/STEM.svg, .pdf and .png; the tools are looked for
-// before anything is drawn, so a missing one leaves DIR as it was.
+// Each chart as DIR/STEM.svg, .pdf and .png. The tools are looked for,
+// every file is made and every path checked before any is written, so a
+// missing tool, a chart that cannot be drawn or a link planted in DIR
+// leaves DIR as it was.
 void write_figures(const std::vector<report::PageChart>& charts) {
     const report::FigureTools tools = report::find_figure_tools();
     const std::vector<std::string> stems = report::figure_stems(charts);
     const std::vector<std::string> svgs = report::render_svgs(tools, charts, report::vega_script());
+    std::vector<std::pair<std::string, std::string>> files;  // path, content
     const std::string dir = opt.figures.back() == '/' ? opt.figures : opt.figures + "/";
     for (size_t i = 0; i < charts.size(); ++i) {
         const std::string path = dir + stems[i];
-        write_output_file(path + ".svg", svgs[i], "--figures");
-        write_output_file(path + ".pdf", report::convert_svg(tools, svgs[i], report::FigureFormat::Pdf), "--figures");
-        write_output_file(path + ".png", report::convert_svg(tools, svgs[i], report::FigureFormat::Png), "--figures");
+        files.emplace_back(path + ".svg", svgs[i]);
+        files.emplace_back(path + ".pdf", report::convert_svg(tools, svgs[i], report::FigureFormat::Pdf));
+        files.emplace_back(path + ".png", report::convert_svg(tools, svgs[i], report::FigureFormat::Png));
     }
+    for (const auto& file : files) check_output_path(file.first, "--figures");
+    for (const auto& [path, content] : files) write_output_file(path, content, "--figures");
     fmt::print(stderr, "report: wrote {} in {} (SVG, PDF and PNG)\n", counted((long long)charts.size(), "chart"),
                opt.figures);
 }

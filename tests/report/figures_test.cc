@@ -449,3 +449,29 @@ TEST(RunFigures, EveryChartOfARunPageIsDrawn) {
 }
 
 }  // namespace
+
+// A symbolic link planted where the last figure would go: refused before
+// any figure is written, and what it leads to is left as it was.
+TEST(RunFigures, ALinkWhereAFigureGoesLeavesTheDirectoryAsItWas) {
+    if (const std::string why = tools_missing(); !why.empty()) GTEST_SKIP() << why;
+    const std::string dir = cellsim_test::fresh_dir("report_planted_link");
+    const Outcome run = run_cellsim({"run", std::string(CELLSIM_TEST_FIXTURES) + "/tarq_tiny.toml", "--console", "none",
+                                     "--quiet", "--out", dir + "/run.db"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> names = [&] {
+        const Outcome page = run_cellsim({"report", dir + "/run.db", "--no-theory"});
+        EXPECT_EQ(page.status, 0) << page.err;
+        return page_chart_names(read_file(dir + "/run.html"));
+    }();
+    ASSERT_GE(names.size(), 2u);
+    fs::create_directory(dir + "/figs");
+    std::ofstream(dir + "/target.png") << "keep\n";
+    const std::string last = names.back() + ".png";
+    fs::create_symlink("../target.png", dir + "/figs/" + last);
+    const Outcome report = run_cellsim({"report", dir + "/run.db", "--no-theory", "--figures", dir + "/figs"});
+    EXPECT_EQ(report.status, 2);
+    EXPECT_NE(report.err.find("--figures " + dir + "/figs/" + last + ": is a symbolic link"), std::string::npos)
+        << report.err;
+    EXPECT_EQ(files_in(dir + "/figs"), std::set<std::string>{last});
+    EXPECT_EQ(read_file(dir + "/target.png"), "keep\n");
+}
