@@ -25,7 +25,7 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, pid_t parent, bool own_group,
-                             bool die_with_parent, int out_fd, bool search_path) {
+                             bool die_with_parent, int out_fd, bool search_path, int in_fd) {
     if (die_with_parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the parent died before prctl took hold
@@ -39,9 +39,10 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
-        dup2(devnull, 0);
+        if (in_fd < 0) dup2(devnull, 0);
         if (out_fd < 0) dup2(devnull, 1);
     }
+    if (in_fd >= 0) dup2(in_fd, 0);
     if (out_fd >= 0) dup2(out_fd, 1);
     if (err_fd >= 0) dup2(err_fd, 2);
     if (search_path) execvp(argv[0], argv);
@@ -58,7 +59,7 @@ struct Spawned {
 };
 
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
-              bool search_path) {
+              bool search_path, int in_fd = -1) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -72,7 +73,8 @@ Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool
         close(report[1]);
         return {-1, e};
     }
-    if (pid == 0) exec_child(argv.data(), err_fd, report[1], parent, own_group, die_with_parent, out_fd, search_path);
+    if (pid == 0)
+        exec_child(argv.data(), err_fd, report[1], parent, own_group, die_with_parent, out_fd, search_path, in_fd);
     if (own_group) setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
     close(report[1]);
     int e = 0;
@@ -219,39 +221,71 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
     return !interrupted;
 }
 
-JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, std::string* err) {
-    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, std::string* err,
+                       const std::string* in) {
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 || (in && pipe2(in_pipe, O_CLOEXEC) != 0)) {
         JobOutcome o;
         o.kind = JobOutcome::Kind::SpawnFailed;
         o.code = errno;
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            if (fd >= 0) close(fd);
         return o;
     }
     Clock::time_point start = Clock::now();
-    Spawned s = spawn(argv, err_pipe[1], out_pipe[1], false, false, true);
+    Spawned s = spawn(argv, err_pipe[1], out_pipe[1], false, false, true, in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (in) close(in_pipe[0]);
+    // The input is fed as the command reads it, beside its output, so a
+    // command that writes before it has read everything cannot block us.
+    // A command that stops reading ends the input: EPIPE, not SIGPIPE.
+    int in_fd = in ? in_pipe[1] : -1;
+    size_t fed = 0;
+    if (in_fd >= 0 && (s.pid < 0 || in->empty())) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    struct sigaction ignore {
+    }, kept{};
+    ignore.sa_handler = SIG_IGN;
+    if (in_fd >= 0) {
+        fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+        sigaction(SIGPIPE, &ignore, &kept);
+    }
+    const bool feeding = in_fd >= 0;
     std::string out_text, err_text;
     if (s.pid >= 0) {
-        pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+        pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
         int open_fds = 2;
         char buf[4096];
         while (open_fds > 0) {
-            if (poll(fds, 2, -1) < 0) {
+            if (poll(fds, 3, -1) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
-            for (pollfd& f : fds) {
+            for (int k = 0; k < 2; ++k) {
+                pollfd& f = fds[k];
                 if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 ssize_t n = read(f.fd, buf, sizeof buf);
-                if (n > 0) (f.fd == out_pipe[0] ? out_text : err_text).append(buf, static_cast<size_t>(n));
+                if (n > 0) (k == 0 ? out_text : err_text).append(buf, static_cast<size_t>(n));
                 else if (n == 0 || errno != EINTR) {
                     f.fd = -1;
                     --open_fds;
                 }
             }
+            if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) {
+                ssize_t n = write(fds[2].fd, in->data() + fed, in->size() - fed);
+                if (n > 0) fed += static_cast<size_t>(n);
+                if ((n < 0 && errno != EINTR && errno != EAGAIN) || fed == in->size()) {
+                    close(fds[2].fd);
+                    fds[2].fd = in_fd = -1;
+                }
+            }
         }
     }
+    if (in_fd >= 0) close(in_fd);
+    if (feeding) sigaction(SIGPIPE, &kept, nullptr);
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (out) *out = std::move(out_text);

@@ -48,8 +48,10 @@ struct PoolCallbacks {
 bool run_pool(int jobs, const PoolCallbacks& cb);
 
 // Runs one command to its end (found on PATH) and returns its outcome; its
-// standard output and error are captured into `out` and `err` when given.
-JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
+// standard output and error are captured into `out` and `err` when given,
+// and `in` is its standard input when given (else /dev/null).
+JobOutcome run_command(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr,
+                       const std::string* in = nullptr);
 
 // The cores this process may run on.
 int available_cores();

@@ -77,6 +77,22 @@ void check_output_path(const std::string& path, const std::string& option) {
 
 void check_database_path(const std::string& path, const std::string& option) { check_path(path, option, true); }
 
+void make_output_dir(const std::string& path, const std::string& option) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return;
+        throw UsageError(fmt::format(
+            "{} {}: is {}; its files go into a directory or a new path, never over or through what is there: "
+            "give another path{}",
+            option, path, S_ISREG(st.st_mode) ? "a regular file" : kind_of(st.st_mode),
+            S_ISLNK(st.st_mode) ? " (the directory itself, not a link to it)" : ""));
+    }
+    if (errno != ENOENT) throw UsageError(fmt::format("{} {}: {}", option, path, std::strerror(errno)));
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) throw UsageError(fmt::format("{} {}: cannot create it: {}", option, path, ec.message()));
+}
+
 OutputFile::OutputFile(const std::string& path, const std::string& option) : path_(path) {
     if (path == "-") {
         to_stdout_ = true;

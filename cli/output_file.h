@@ -27,6 +27,11 @@ void create_output_dir(const std::string& out);
 // regular file or nothing (or "-").
 void check_output_path(const std::string& path, const std::string& option);
 
+// A directory that outputs go into (report --figures): an existing
+// directory (not a symbolic link to one) or a new path, which is created
+// with its parents. Throws UsageError naming `option` otherwise.
+void make_output_dir(const std::string& path, const std::string& option);
+
 // The same for a results database, which may be reached through a
 // symbolic link: what the link leads to must be a regular file or nothing.
 void check_database_path(const std::string& path, const std::string& option);

@@ -1,8 +1,9 @@
-// cellsim report DB [--out FILE] [--run N]: one self-contained HTML page
-// of a campaign (metrics against the varied parameters, with confidence
-// intervals and the loss-formula curve) or of a single run (scalars, the
-// hexagonal grid map, statistics). Opens offline: the charting library is
-// inlined.
+// cellsim report DB [--out FILE] [--run N] [--figures DIR]: one
+// self-contained HTML page of a campaign (metrics against the varied
+// parameters, with confidence intervals and the loss-formula curve) or of
+// a single run (scalars, the hexagonal grid map, statistics). Opens
+// offline: the charting library is inlined. --figures also writes every
+// chart of the page as SVG, PDF and PNG files (report/figures.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,11 @@
 #include "campaign/campaign_db.h"
 #include "campaign/campaign_table.h"
 #include "cellsim/model_library.h"
+#include "common/count_text.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
+#include "report/figures.h"
+#include "report/vega_bundle.h"
 #include "number_checks.h"
 #include "subcommand.h"
 
@@ -26,6 +30,7 @@ struct {
     std::string out;
     int64_t run = 0;
     bool no_theory = false;
+    std::string figures;
 } opt;
 
 void setup(CLI::App& app) {
@@ -36,7 +41,13 @@ void setup(CLI::App& app) {
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
         ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
-    app.footer(exit_status_help);
+    app.add_option("--figures", opt.figures,
+                   "also write every chart of the page into DIR as NAME.svg, NAME.pdf and NAME.png, for a paper "
+                   "(a directory or a new path; needs node and rsvg-convert, Debian's nodejs and librsvg2-bin)")
+        ->type_name("DIR");
+    app.footer(std::string(exit_status_help) +
+               "With --figures the page is written first: a missing node or rsvg-convert, or a chart that cannot be "
+               "drawn, gives status 1 after it.\n");
 }
 
 std::string default_page(const std::string& db) {
@@ -44,6 +55,28 @@ std::string default_page(const std::string& db) {
     const size_t dot = db.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return db.substr(0, dot) + ".html";
     return db + ".html";
+}
+
+// Each chart as DIR/STEM.svg, .pdf and .png. The tools are looked for,
+// every file is made and every path checked before any is written, so a
+// missing tool, a chart that cannot be drawn or a link planted in DIR
+// leaves DIR as it was.
+void write_figures(const std::vector<report::PageChart>& charts) {
+    const report::FigureTools tools = report::find_figure_tools();
+    const std::vector<std::string> stems = report::figure_stems(charts);
+    const std::vector<std::string> svgs = report::render_svgs(tools, charts, report::vega_script());
+    std::vector<std::pair<std::string, std::string>> files;  // path, content
+    const std::string dir = opt.figures.back() == '/' ? opt.figures : opt.figures + "/";
+    for (size_t i = 0; i < charts.size(); ++i) {
+        const std::string path = dir + stems[i];
+        files.emplace_back(path + ".svg", svgs[i]);
+        files.emplace_back(path + ".pdf", report::convert_svg(tools, svgs[i], report::FigureFormat::Pdf));
+        files.emplace_back(path + ".png", report::convert_svg(tools, svgs[i], report::FigureFormat::Png));
+    }
+    for (const auto& file : files) check_output_path(file.first, "--figures");
+    for (const auto& [path, content] : files) write_output_file(path, content, "--figures");
+    fmt::print(stderr, "report: wrote {} in {} (SVG, PDF and PNG)\n", counted((long long)charts.size(), "chart"),
+               opt.figures);
 }
 
 int run() {
@@ -54,10 +87,13 @@ int run() {
         throw UsageError(fmt::format("--out: {} is the results database itself", out));
     const std::string what = opt.out.empty() ? "the page" : "--out";
     check_output_path(out, what);
+    if (!opt.figures.empty()) make_output_dir(opt.figures, "--figures");
     create_output_dir(out);
     report::ReportOptions options;
     options.plugin_dir = plugin_search_path().front();  // the shipped admission tests
     options.theory = !opt.no_theory;
+    std::vector<report::PageChart> charts;
+    if (!opt.figures.empty()) options.charts = &charts;
 
     std::string html;
     try {
@@ -86,6 +122,7 @@ int run() {
     }
     write_output_file(out, html, what);
     fmt::print(stderr, "report: wrote {}\n", out == "-" ? "the page on standard output" : out);
+    if (!opt.figures.empty()) write_figures(charts);
     return exit_ok;
 }
 

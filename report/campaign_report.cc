@@ -353,6 +353,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         if (w != windows.end()) ps.windows.push_back(w->second);
     }
     if (any_series) campaign_series_section(page, series, "point");
+    if (options.charts) *options.charts = page.charts();
     return page.html(vega_script());
 }
 

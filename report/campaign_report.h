@@ -6,12 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "report/html_page.h"
 
 namespace cellsim::report {
 
 struct ReportOptions {
     std::string plugin_dir;  // where the model libraries (and their admission tests) are
     bool theory = true;      // compute the loss-formula curve where the scenario determines it
+    // When set, receives the page's charts (for `report --figures`).
+    std::vector<PageChart>* charts = nullptr;
 };
 
 // The HTML of the page. Throw std::runtime_error for a database that

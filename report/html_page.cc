@@ -143,7 +143,7 @@ void HtmlPage::add_html(const std::string& html) { body_ += html + "\n"; }
 
 std::string HtmlPage::chart(const std::string& name, const std::string& vega_spec, const std::string& caption) {
     const std::string id = fmt::format("chart-{}", charts_.size() + 1);
-    charts_.emplace_back(id, fmt::format("{{\"id\": \"{}\", \"name\": \"{}\", \"spec\": {}}}", id, name, vega_spec));
+    charts_.push_back({id, name, vega_spec});
     std::string h = fmt::format(
         "<figure id=\"{}\" data-name=\"{}\"><div class=\"chart\"></div><div class=\"save\"></div>", id,
         html_escape(name));
@@ -157,7 +157,9 @@ void HtmlPage::chart_with_table(const std::string& chart_html, const std::string
 
 std::string HtmlPage::html(const std::string& vega_js) const {
     std::string charts = "[";
-    for (size_t i = 0; i < charts_.size(); ++i) charts += (i ? ",\n" : "") + charts_[i].second;
+    for (size_t i = 0; i < charts_.size(); ++i)
+        charts += fmt::format("{}{{\"id\": \"{}\", \"name\": \"{}\", \"spec\": {}}}", i ? ",\n" : "", charts_[i].id,
+                              charts_[i].name, charts_[i].spec);
     charts += "]";
     return fmt::format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

@@ -21,6 +21,11 @@ std::string html_escape(const std::string& text);
 std::string html_table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
                        size_t numeric_from = 1, const std::string& caption = "");
 
+// A chart of the page: its file name stem and its Vega spec (JSON).
+struct PageChart {
+    std::string id, name, spec;
+};
+
 class HtmlPage {
 public:
     explicit HtmlPage(std::string title);
@@ -35,11 +40,13 @@ public:
     void chart_with_table(const std::string& chart_html, const std::string& table_html);
 
     std::string html(const std::string& vega_js) const;
+    // Every chart added, in page order: the figures drawn from the page.
+    const std::vector<PageChart>& charts() const { return charts_; }
 
 private:
     std::string title_;
     std::string body_;
-    std::vector<std::pair<std::string, std::string>> charts_;  // element id, spec
+    std::vector<PageChart> charts_;
 };
 
 }  // namespace cellsim::report

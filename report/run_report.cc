@@ -272,6 +272,7 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     if (!kernel.empty())
         page.add_html("<details><summary>Kernel scalars</summary>" +
                       html_table({"module", "scalar", "value"}, kernel, 2) + "</details>");
+    if (options.charts) *options.charts = page.charts();
     return page.html(vega_script());
 }
 

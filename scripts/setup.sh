@@ -6,9 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_BUILD_DIR:-$root/build}
 
+# libxml2-dev and libpng-dev: the report's figure tests read the SVG and PNG
+# files that `report --figures` writes (the build of the tests needs them).
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev libsqlite3-dev libboost-dev libmuparser-dev nettle-dev
-          libjs-vega ninja-build)
+          libjs-vega ninja-build libxml2-dev libpng-dev)
 # Optional packages (test.sh names those of the Slurm test cluster, the
 # report tests, the format check and the documentation test): a failed
 # install only means the tests that need them skip.

@@ -15,7 +15,13 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 # python3-tqdm, jupyter-nbconvert, python3-ipykernel: the Python package's
 # tests (python/tests; skipped where pytest or pandas is missing), its pip
 # install and the worked notebook (skipped where they are missing).
-CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium clang-format python3-pandas python3-matplotlib r-base-core r-cran-dbi r-cran-rsqlite python3-pytest python3-numpy python3-setuptools python3-pip python3-tqdm jupyter-nbconvert python3-ipykernel" \
+# nodejs, librsvg2-bin: what `report --figures` runs (Node.js draws the
+# page's charts as SVG, rsvg-convert makes PDF and PNG); cellsim needs them
+# for that option alone, which names them where they are missing, so they
+# are no build packages. poppler-utils, texlive-latex-base: pdfinfo,
+# pdftotext and pdflatex, with which the figure tests check the PDF files
+# and include one in a LaTeX document (those checks skip without them).
+CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium clang-format python3-pandas python3-matplotlib r-base-core r-cran-dbi r-cran-rsqlite python3-pytest python3-numpy python3-setuptools python3-pip python3-tqdm jupyter-nbconvert python3-ipykernel nodejs librsvg2-bin poppler-utils texlive-latex-base" \
   "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 status=0

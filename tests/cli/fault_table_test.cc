@@ -31,6 +31,7 @@ struct FaultCase {
     int status;
     std::string message;  // a fragment of standard error (or of standard output when status is 0)
     void (*prepare)(const std::string& db) = nullptr;  // makes "{db}" before the command runs
+    bool bin_alone = false;  // PATH is the case's bin/ alone: the programs not there are missing
 };
 
 void empty_file(const std::string& path) { std::ofstream{path}; }
@@ -175,6 +176,45 @@ void results_and_directory_page(const std::string& db) {
     run_file(db);
     std::filesystem::create_directory(dir_of(db) + "/page.html");
 }
+// report --figures: what is at {dir}/figs, and stand-ins for the programs it runs.
+void results_and_fifo_figures(const std::string& db) {
+    run_file(db);
+    ASSERT_EQ(mkfifo((dir_of(db) + "/figs").c_str(), 0644), 0);
+}
+void results_and_linked_figures(const std::string& db) {
+    run_file(db);
+    std::filesystem::create_directory(dir_of(db) + "/elsewhere");
+    std::filesystem::create_directory_symlink("elsewhere", dir_of(db) + "/figs");
+}
+void results_and_file_figures(const std::string& db) {
+    run_file(db);
+    std::ofstream(dir_of(db) + "/figs") << "keep\n";
+}
+void results_and_link_among_figures(const std::string& db) {
+    run_file(db);
+    std::filesystem::create_directory(dir_of(db) + "/figs");
+    std::ofstream(dir_of(db) + "/target.svg") << "keep\n";
+    std::filesystem::create_symlink("../target.svg", dir_of(db) + "/figs/Mean-occupancy-per-cell.svg");
+}
+void results_and_no_programs(const std::string& db) {
+    run_file(db);
+    std::filesystem::create_directory(dir_of(db) + "/bin");
+}
+void results_and_node_alone(const std::string& db) {
+    run_file(db);
+    write_program(db, "node", "echo 'not drawn'\n");
+}
+void results_and_failing_node(const std::string& db) {
+    run_file(db);
+    write_program(db, "node", "echo 'chart 3: cannot parse the spec' >&2; exit 3\n");
+    write_program(db, "rsvg-convert", "exit 1\n");
+}
+void results_and_silent_node(const std::string& db) {
+    run_file(db);
+    write_program(db, "node", "printf '6\\n<svg/>'\n");
+    write_program(db, "rsvg-convert", "exit 1\n");
+}
+
 void fifo_page(const std::string& db) { ASSERT_EQ(mkfifo((dir_of(db) + "/page.html").c_str(), 0644), 0); }
 
 // "{db}.console", the default console of a run into "{db}", planted as a
@@ -476,6 +516,56 @@ const std::vector<FaultCase>& cases() {
          2,
          "/./r.db is the results database itself",
          run_file},
+        // report --figures DIR: a directory or a new path; the tools it needs named with their Debian packages,
+        // after the page is written; what they answer checked.
+        {"report_figures_into_a_fifo",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         2,
+         "--figures {dir}/figs: is a FIFO (named pipe); its files go into a directory or a new path",
+         results_and_fifo_figures},
+        {"report_figures_through_a_symlink",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         2,
+         "--figures {dir}/figs: is a symbolic link; its files go into a directory or a new path, never over or "
+         "through what is there: give another path (the directory itself, not a link to it)",
+         results_and_linked_figures},
+        {"report_figures_into_a_file",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         2,
+         "--figures {dir}/figs: is a regular file; its files go into a directory",
+         results_and_file_figures},
+        {"report_figures_through_a_link_in_the_directory",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         2,
+         "--figures {dir}/figs/Mean-occupancy-per-cell.svg: is a symbolic link",
+         results_and_link_among_figures},
+        {"report_figures_without_node",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/page.html", "--figures", "{dir}/figs"},
+         1,
+         "report: wrote {dir}/page.html\ncellsim report: --figures: Node.js is not installed (no node or nodejs on "
+         "PATH); it draws the charts: apt-get install nodejs",
+         results_and_no_programs,
+         true},
+        {"report_figures_without_rsvg_convert",
+         {"report", "{db}", "--no-theory", "--out", "{dir}/page.html", "--figures", "{dir}/figs"},
+         1,
+         "report: wrote {dir}/page.html\ncellsim report: --figures: rsvg-convert is not installed; it makes the "
+         "PDF and PNG files: apt-get install librsvg2-bin",
+         results_and_node_alone,
+         true},
+        {"report_figures_when_node_fails",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         1,
+         "--figures: {dir}/bin/node could not draw the charts (exit status 3): chart Refused-calls-per-cell: "
+         "cannot parse the spec",
+         results_and_failing_node,
+         true},
+        {"report_figures_when_node_gives_too_few",
+         {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
+         1,
+         "--figures: {dir}/bin/node gave 1 of the 3 charts, cut short",
+         results_and_silent_node,
+         true},
         {"capacity_report_over_a_fifo",
          {"capacity", "--report", "{dir}/page.html"},
          2,
@@ -728,7 +818,8 @@ TEST_P(Fault, GivesItsStatusAndMessage) {
     RunSpec spec = in_dir(dir);
     spec.timeout_s = 60;
     const std::string path = std::getenv("PATH");
-    if (std::filesystem::exists(dir + "/bin")) setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    if (c.bin_alone) setenv("PATH", (dir + "/bin").c_str(), 1);
+    else if (std::filesystem::exists(dir + "/bin")) setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
     const Outcome o = run_cellsim(args, spec);
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(o.status, c.status) << o.err;

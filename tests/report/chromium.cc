@@ -93,10 +93,13 @@ Page Chromium::open(const std::string& html_path) {
     return {o.out, console_lines(o.err)};
 }
 
-void Chromium::screenshot(const std::string& html_path, const std::string& png_path, int width, int height) {
-    const Outcome o = load(
-        html_path, {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                    "--screenshot=" + fs::absolute(png_path).string()});
+void Chromium::screenshot(const std::string& html_path, const std::string& png_path, int width, int height,
+                          double scale) {
+    std::vector<std::string> extra = {"--hide-scrollbars",
+                                      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                                      "--screenshot=" + fs::absolute(png_path).string()};
+    if (scale != 1) extra.push_back("--force-device-scale-factor=" + std::to_string(scale));
+    const Outcome o = load(html_path, extra);
     EXPECT_TRUE(fs::exists(png_path)) << o.err;
 }
 

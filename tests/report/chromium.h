@@ -26,8 +26,9 @@ public:
     const std::string& why() const { return why_; }
 
     Page open(const std::string& html_path);
-    // A PNG of the page at the given window width (height: the page's).
-    void screenshot(const std::string& html_path, const std::string& png_path, int width, int height);
+    // A PNG of the page in a window of the given size, `scale` device
+    // pixels per CSS pixel.
+    void screenshot(const std::string& html_path, const std::string& png_path, int width, int height, double scale = 1);
 
 private:
     std::vector<std::string> flags(const std::string& profile) const;
