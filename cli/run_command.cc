@@ -9,6 +9,8 @@
 
 #include <fmt/core.h>
 
+#include "common/number_text.h"
+
 #include "campaign/content_hash.h"
 #include "campaign/campaign_table.h"
 #include "campaign/data_files.h"
@@ -73,6 +75,8 @@ void setup(CLI::App& app) {
     app.add_flag("--quiet", opt.quiet, "no progress line and no results table on standard error");
     app.add_flag("--all", opt.all, "show the kernel's own scalars in the results table too");
     app.add_flag("--record-vectors", opt.run.record_vectors, "keep every value written to a statistic");
+    app.add_flag("--cell-series", opt.run.cell_series,
+                 "the series also sample each cell's calls by class and its drops (needs series_interval)");
     app.add_flag("--strict", opt.run.strict,
                  "end the run with status 1 at the first model message, warning or process error (a distribution "
                  "replaced by a constant among them)");
@@ -138,6 +142,11 @@ int run() {
     opt.settings.apply(sc);
     // Every source is applied: the checks between settings, once.
     check_settings(sc);
+    if (opt.run.cell_series && !(sc.sim.series_interval > 0))
+        throw ScenarioError(fmt::format(
+            "--cell-series: the cells are sampled with the series, and 'series_interval' is {}: give one above 0 "
+            "(--set simulation.series_interval=50)",
+            number_text(sc.sim.series_interval)));
     resolve_expressions(sc);
     campaign::check_model_attributes(sc);
     for (const std::string& w : campaign::erlangs_warnings(sc)) fmt::print(stderr, "run: warning: {}\n", w);

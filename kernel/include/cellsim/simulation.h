@@ -37,7 +37,11 @@ struct RunOptions {
     std::string animate_file;                // non-empty: SimS_Anim_Active = 1, JSON line per state update
     bool strict = false;                     // any process error ends the run with status 1
     bool record_vectors = false;             // keep every prim_stat_write value
-    int transit_budget = 1000000;            // SimI_Fsm_Transit_Counter before each invocation
+    // With series_interval: each sample also holds, per cell of every cell
+    // controller (a module whose process model answers cell_nb and the
+    // per-cell tables by name), its calls by class and its drops.
+    bool cell_series = false;
+    int transit_budget = 1000000;  // SimI_Fsm_Transit_Counter before each invocation
     // No console: the models' printf lines are not formatted or written
     // (SimE_Console_Off). Results are the same either way.
     bool console_off = false;
