@@ -24,6 +24,7 @@
 #include "console_redirect.h"
 #include "interrupt_flag.h"
 #include "output_file.h"
+#include "report/batch_means_text.h"
 #include "run_progress.h"
 #include "results_table.h"
 #include "run_json.h"
@@ -97,35 +98,16 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-// The interval of one run by batch means, for each windowed metric. A
-// probability without a single event gets the upper bound `results` gives
-// it: its batches are all 0, and "0 +/- 0" would claim certainty.
+// The interval of one run by batch means, for each windowed metric.
 void print_batch_means(std::FILE* to, const RunResults& res, const std::vector<DerivedScalar>& derived) {
     auto derived_value = [&](const std::string& name) {
         for (const DerivedScalar& d : derived)
             if (d.module == analysis::derived_module && d.name == name) return d.value;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    for (const VectorRecord& v : res.vectors) {
-        if (v.module != analysis::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
-        const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
-        if (!campaign::probability_of(metric).empty()) continue;  // a probability's counts
-        const double events = derived_value(metric + " (events)"), trials = derived_value(metric + " (trials)");
-        if (events == 0 && trials > 0) {
-            fmt::print(to,
-                       "{} = 0: no event in {:g} trials; 95 % upper bound {:.3g} (one run without an event cannot "
-                       "show how events clump: taken as independent trials)\n",
-                       metric, trials, campaign::binomial_upper_bound(trials, 0, 0.95));
-            continue;
-        }
-        const analysis::BatchInterval b = analysis::batch_interval(v.values, 0.95);
-        fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
-                   b.mean, b.halfwidth, b.batches, b.lag1);
-        if (b.correlated)
-            fmt::print(to,
-                       "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
-                       "narrow; make the run longer\n",
-                       metric, b.lag1, analysis::lag1_limit(b.batches));
+    for (const report::BatchMeansLine& l : report::batch_means_lines(res.vectors, derived_value)) {
+        fmt::print(to, "{}\n", l.text);
+        if (!l.warning.empty()) fmt::print(to, "warning: {}\n", l.warning);
     }
 }
 
