@@ -314,8 +314,9 @@ void replay_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
                            p.wrapped ? "replay-wrapped" : "replay-cell", p.cell, hexagon_points(x, y, radius),
                            p.wrapped ? fmt::format("wraps around to cell {}", p.cell) : fmt::format("cell {}", p.cell));
         if (side <= 8)
-            labels += fmt::format(R"(<text x="{:.1f}" y="{:.1f}" text-anchor="middle" dominant-baseline="middle">{}</text>)",
-                                  x, y, p.cell);
+            labels += fmt::format(
+                R"(<text x="{:.1f}" y="{:.1f}" text-anchor="middle" dominant-baseline="middle">{}</text>)", x, y,
+                p.cell);
     }
     svg += labels + "</svg>";
 
@@ -323,19 +324,20 @@ void replay_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
     const double end = times.back() > 0 ? times.back() : 1;
     std::string line = R"(<svg width="520" height="14">)";
     if (!std::isnan(warmup))
-        line += fmt::format(R"(<rect id="replay-warmup" x="0" y="0" width="{:.1f}" height="14" fill="#f3d9a4"><title>warm-up, 0 to {} s</title></rect>)",
-                            520 * std::min(1.0, warmup / end), number_text(warmup));
+        line += fmt::format(
+            R"(<rect id="replay-warmup" x="0" y="0" width="{:.1f}" height="14" fill="#f3d9a4"><title>warm-up, 0 to {} s</title></rect>)",
+            520 * std::min(1.0, warmup / end), number_text(warmup));
     if (std::isfinite(w.transient))
-        line += fmt::format(R"(<line x1="{0:.1f}" x2="{0:.1f}" y1="0" y2="14" stroke="#5b6670" stroke-dasharray="2,2"><title>end of the start-up transient (MSER-5), {1} s</title></line>)",
-                            520 * std::min(1.0, w.transient / end), number_text(w.transient));
+        line += fmt::format(
+            R"(<line x1="{0:.1f}" x2="{0:.1f}" y1="0" y2="14" stroke="#5b6670" stroke-dasharray="2,2"><title>end of the start-up transient (MSER-5), {1} s</title></line>)",
+            520 * std::min(1.0, w.transient / end), number_text(w.transient));
     line += R"(<rect id="replay-marker" x="0" y="0" width="2" height="14" fill="#1d2329"></rect></svg>)";
 
     std::string caption = fmt::format(
         "The {} x {} cells of {} at each sample of the series ({} frames{}): coloured by the calls in the cell, or "
         "by the calls it blocked (new calls and handovers into it) since the frame before. Faded: the wrapped "
         "neighbours around the edge. ",
-        side, side, s.module, rows.size(),
-        stride > 1 ? fmt::format(", every {} samples", stride) : std::string());
+        side, side, s.module, rows.size(), stride > 1 ? fmt::format(", every {} samples", stride) : std::string());
     if (!std::isnan(warmup))
         caption += fmt::format("Shaded on the time line: the warm-up, to {} s. ", number_text(warmup));
     if (std::isfinite(w.transient)) caption += "Dashed: the end of the start-up transient (MSER-5). ";
@@ -345,8 +347,8 @@ void replay_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
                   "<div class=\"controls\"><button id=\"replay-play\" type=\"button\">Play</button>"
                   "<span id=\"replay-time\"></span></div>"
                   "<div class=\"timeline\">" +
-                  line +
-                  "<input id=\"replay-slider\" type=\"range\" min=\"0\" max=\"" + std::to_string(rows.size() - 1) +
+                  line + "<input id=\"replay-slider\" type=\"range\" min=\"0\" max=\"" +
+                  std::to_string(rows.size() - 1) +
                   "\" step=\"1\" value=\"0\" aria-label=\"simulated time\"></div>"
                   "<div class=\"controls\">colour: <label><input type=\"radio\" name=\"replay-by\" "
                   "value=\"occupancy\" checked> calls in the cell</label><label><input type=\"radio\" "

@@ -15,7 +15,9 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 # python3-tqdm, jupyter-nbconvert, python3-ipykernel: the Python package's
 # tests (python/tests; skipped where pytest or pandas is missing), its pip
 # install and the worked notebook (skipped where they are missing).
-CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium clang-format python3-pandas python3-matplotlib r-base-core r-cran-dbi r-cran-rsqlite python3-pytest python3-numpy python3-setuptools python3-pip python3-tqdm jupyter-nbconvert python3-ipykernel" \
+# libpng-dev: the report tests read the replay's screenshots back (the
+# pixel check is left out where it is missing).
+CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium libpng-dev clang-format python3-pandas python3-matplotlib r-base-core r-cran-dbi r-cran-rsqlite python3-pytest python3-numpy python3-setuptools python3-pip python3-tqdm jupyter-nbconvert python3-ipykernel" \
   "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 status=0
