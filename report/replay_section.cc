@@ -156,7 +156,7 @@ const char* const replay_script = R"JS(
     var t = d.times[k];
     timeText.textContent = "t = " + seconds(t) + " s of " + seconds(d.times[n - 1]) + " s" +
       (d.warmup !== null && t < d.warmup ? " (in the warm-up)" : "") + ", sample " + (k + 1) + " of " + n;
-    marker.setAttribute("x", String(n > 1 ? 100 * t / d.times[n - 1] : 0) + "%");
+    marker.setAttribute("x", String(d.line_from + d.line_span * (d.times[n - 1] > 0 ? t / d.times[n - 1] : 0) - 1));
     root.setAttribute("data-frame", String(k));
     root.setAttribute("data-time", String(t));
     describe();
@@ -285,10 +285,12 @@ void replay_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
     const double warmup = std::isnan(w.warmup) || w.warmup <= 0 ? NAN : w.warmup;
     // A whole play takes about 10 s.
     const int step_ms = static_cast<int>(std::clamp(10000.0 / static_cast<double>(rows.size()), 20.0, 400.0));
+    // The time line spans the slider's thumb travel (its width less a thumb).
+    constexpr double line_from = 8, line_span = 504;
     const std::string data = fmt::format(
-        R"({{"side": {}, "warmup": {}, "step_ms": {}, "times": {}, "class0": {}, "other": {}, "newcall": {}, "handover": {}}})",
-        side, json_number(warmup), step_ms, t, count_list(s.cells, 0, rows), count_list(s.cells, 1, rows),
-        count_list(s.cells, 2, rows), count_list(s.cells, 3, rows));
+        R"({{"side": {}, "warmup": {}, "step_ms": {}, "line_from": {}, "line_span": {}, "times": {}, "class0": {}, "other": {}, "newcall": {}, "handover": {}}})",
+        side, json_number(warmup), step_ms, line_from, line_span, t, count_list(s.cells, 0, rows),
+        count_list(s.cells, 1, rows), count_list(s.cells, 2, rows), count_list(s.cells, 3, rows));
 
     // The map: the cells that have series, and the wrapped positions.
     std::vector<GridPosition> at;
@@ -325,12 +327,12 @@ void replay_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
     std::string line = R"(<svg width="520" height="14">)";
     if (!std::isnan(warmup))
         line += fmt::format(
-            R"(<rect id="replay-warmup" x="0" y="0" width="{:.1f}" height="14" fill="#f3d9a4"><title>warm-up, 0 to {} s</title></rect>)",
-            520 * std::min(1.0, warmup / end), number_text(warmup));
+            R"(<rect id="replay-warmup" x="{:.1f}" y="0" width="{:.1f}" height="14" fill="#f3d9a4"><title>warm-up, 0 to {} s</title></rect>)",
+            line_from, line_span * std::min(1.0, warmup / end), number_text(warmup));
     if (std::isfinite(w.transient))
         line += fmt::format(
             R"(<line x1="{0:.1f}" x2="{0:.1f}" y1="0" y2="14" stroke="#5b6670" stroke-dasharray="2,2"><title>end of the start-up transient (MSER-5), {1} s</title></line>)",
-            520 * std::min(1.0, w.transient / end), number_text(w.transient));
+            line_from + line_span * std::min(1.0, w.transient / end), number_text(w.transient));
     line += R"(<rect id="replay-marker" x="0" y="0" width="2" height="14" fill="#1d2329"></rect></svg>)";
 
     std::string caption = fmt::format(

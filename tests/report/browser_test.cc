@@ -579,4 +579,44 @@ TEST(ReportPage, ReplayPlaysTheCellsOverTimeAndShowsTheRunsBatchMeans) {
     EXPECT_EQ(page, console);
 }
 
+// The largest grid: all 256 cells and the 66 wrapped positions, played
+// to the end, each cell showing its calls at the last sample.
+TEST(ReportPage, ReplayOfTheLargestGridPlaysEveryCell) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_replay_256");
+    const std::string db = dir + "/grid16.db";
+    const auto run = run_cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--duration", "1800",
+                                  "--warmup", "0", "--set", "net.queue.Network Grid Size=16", "--set",
+                                  "net.source.number of cells=256", "--set",
+                                  "net.source.Call Interarrival Time=exponential (0.0625)", "--cell-series", "--out",
+                                  db, "--console", "none", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run_cellsim({"report", db, "--no-theory"}).status, 0);
+    const std::string html_path = dir + "/grid16.html";
+    const Page page = c.open(html_path + "#play");
+    expect_rendered(page, read_file(html_path));
+    EXPECT_EQ(attr(page.dom, "replay", "data-state"), "ended");
+    EXPECT_EQ(attr(page.dom, "replay", "data-played-frames"), "37");  // 0, 50, ..., 1800
+    cellsim::ResultsDb results(db);
+    std::map<std::string, double> last;
+    for (const auto& v : results.read_vectors(results.list_runs().front().run_id, "net.queue"))
+        last[v.name] = v.values.back();
+    const auto cells = replay_polygons(page.dom, "replay-cell");
+    ASSERT_EQ(cells.size(), 256u);
+    EXPECT_EQ(replay_polygons(page.dom, "replay-wrapped").size(), 66u);
+    std::vector<bool> seen(256);
+    for (const auto& poly : cells) {
+        const int cell = std::stoi(poly.at("data-cell"));
+        ASSERT_TRUE(cell >= 0 && cell < 256);
+        seen[cell] = true;
+        const std::string at = "Cell " + std::to_string(cell) + ".";
+        EXPECT_EQ(std::stod(poly.at("data-value")),
+                  last[at + "Class 0 Calls (calls)"] + last[at + "Other-Class Calls (calls)"])
+            << "cell " << cell;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+    c.screenshot(html_path + "#shot", artefact("replay-grid16.png"), 1280, 900);
+}
+
 }  // namespace
