@@ -38,8 +38,11 @@ struct RunOptions {
     bool strict = false;                     // any process error ends the run with status 1
     bool record_vectors = false;             // keep every prim_stat_write value
     // With series_interval: each sample also holds, per cell of every cell
-    // controller (a module whose process model answers cell_nb and the
-    // per-cell tables by name), its calls by class and its drops.
+    // controller, its calls by class and its drops (cell_series_names). A
+    // cell controller is a module with subqueues whose process model answers
+    // the int state variables "cell_nb" and the tables of that many ints
+    // "cell_other_calls", "cell_newcall_drops", "cell_handover_drops"; the
+    // class-0 calls are the cell's subqueue less its other-class calls.
     bool cell_series = false;
     int transit_budget = 1000000;  // SimI_Fsm_Transit_Counter before each invocation
     // No console: the models' printf lines are not formatted or written
