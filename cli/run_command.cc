@@ -111,6 +111,12 @@ void print_batch_means(std::FILE* to, const RunResults& res, const std::vector<D
     }
 }
 
+bool cells_sampled(const SampledSeries& series) {
+    for (const SampledSeries::Column& c : series.columns())
+        if (c.name.rfind("Cell ", 0) == 0) return true;
+    return false;
+}
+
 int exit_status_of(RunStatus s) {
     switch (s) {
         case RunStatus::Completed: return exit_ok;
@@ -270,6 +276,11 @@ int run() {
         print_run_report(stderr, res, opt.all, derived);
         print_batch_means(stderr, res, derived);
         for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
+        if (opt.run.cell_series && res.series && !cells_sampled(*res.series))
+            fmt::print(stderr,
+                       "warning: --cell-series: no module is a cell controller whose process model keeps per-cell "
+                       "tables (cell_nb, cell_other_calls, cell_newcall_drops, cell_handover_drops): no cell was "
+                       "sampled\n");
         for (const auto& n : window_notes) fmt::print(stderr, "note: {}\n", n);
         // A scenario chooses the code it runs (model_dirs): say which.
         for (const auto& [deliverable, path] : res.library_versions)
