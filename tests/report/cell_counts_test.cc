@@ -79,8 +79,10 @@ TEST(CellCounts, RefusedCallsOverTheCellsAreTheControllersDrops) {
 TEST(CellSeries, AddUpOverTheCellsToTheControllersSeriesAtEverySample) {
     const struct {
         const char* scenario;
+        const char* suffix;  // of the controller's scalar names
         int grid;
-    } cases[] = {{"tarq.toml", 4}, {"umts.toml", 4}, {"tarq-dual.toml", 4}, {"tarq.toml", 16}};
+    } cases[] = {
+        {"tarq.toml", "", 4}, {"umts.toml", "(UMTS)", 4}, {"tarq-dual.toml", "(TARQ)", 4}, {"tarq.toml", "", 16}};
     const std::string dir = cellsim_test::fresh_dir("cell_series");
     int k = 0;
     for (const auto& c : cases) {
@@ -108,9 +110,11 @@ TEST(CellSeries, AddUpOverTheCellsToTheControllersSeriesAtEverySample) {
         const std::vector<cellsim::VectorRecord> vectors = results.read_vectors(id, "net.queue");
         std::map<std::string, const cellsim::VectorRecord*> by_name;
         for (const auto& v : vectors) by_name[v.name] = &v;
-        std::map<std::string, double> removed_at_once;
-        for (const auto& s : results.read_scalars(id))
+        std::map<std::string, double> removed_at_once, scalar;
+        for (const auto& s : results.read_scalars(id)) {
             if (s.kernel && s.name.ends_with(".Packets Removed At Once (packets)")) removed_at_once[s.name] = s.value;
+            scalar[s.name] = s.value;
+        }
 
         const cellsim::VectorRecord* occupancy = by_name["Total Occupancy (packets)"];
         const cellsim::VectorRecord* newcall = by_name["newcall_drop"];
@@ -144,6 +148,8 @@ TEST(CellSeries, AddUpOverTheCellsToTheControllersSeriesAtEverySample) {
         EXPECT_EQ(newcall_drops, newcall->values);
         EXPECT_EQ(handover_drops, handover->values);
         EXPECT_GT(newcall->values.back() + handover->values.back(), 0);  // loaded enough to drop calls
+        // The last sample is the end of the run: the controller's own total.
+        EXPECT_EQ(newcall_drops.back() + handover_drops.back(), scalar[std::string("total_drop") + c.suffix]);
         // 60 % of the calls are of the other class; more of them stay.
         EXPECT_GT(other.back(), 0.5 * calls.back());
         EXPECT_LT(other.back(), 0.8 * calls.back());
