@@ -74,7 +74,10 @@ std::string count_list(const std::vector<std::array<const VectorRecord*, kinds>>
         const std::vector<double>& v = cells[c][kind]->values;
         for (size_t i = 0; i < rows.size(); ++i) {
             const double x = v[rows[i]];
-            out += (i ? "," : "") + (std::isfinite(x) ? fmt::format("{}", static_cast<long long>(x)) : "0");
+            // Counts, written whole; anything else (a file of another
+            // program) as the number it is.
+            const bool whole = std::fabs(x) < 1e15 && x == std::floor(x);
+            out += (i ? "," : "") + (whole ? fmt::format("{}", static_cast<long long>(x)) : json_number(x));
         }
         out += "]";
     }
