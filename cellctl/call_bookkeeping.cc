@@ -133,6 +133,7 @@ void process_handover(void* argument, int code) {
         cell_users[n]++;
     } else {
         s->handover_drop++;
+        s->cell_handover_drops[n]++;
         if (stored) drop_packet(n, pkid);
     }
     free(r);

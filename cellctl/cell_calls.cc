@@ -6,6 +6,7 @@
 
 #include "cellctl/cell_users.h"
 #include "cellctl/cellctl_variant.h"
+#include "cellctl/queue_state.h"
 
 namespace {
 
@@ -71,13 +72,19 @@ void cell_calls_append(int cell, Packet pk) {
     c->service[c->n] = service;
     c->distance[c->n] = (float)distance;
     c->n++;
-    if (service != 0) c->n_other++;
+    if (service != 0) {
+        c->n_other++;
+        queue_state()->cell_other_calls[cell]++;
+    }
 }
 
 void cell_calls_remove(int cell, int pos) {
     CellCalls* c = cell_calls(cell);
     if (!c || pos < 0 || pos >= c->n) return;
-    if (c->service[pos] != 0) c->n_other--;
+    if (c->service[pos] != 0) {
+        c->n_other--;
+        queue_state()->cell_other_calls[cell]--;
+    }
     const size_t tail = (size_t)(c->n - pos - 1);
     memmove(c->id + pos, c->id + pos + 1, tail * sizeof(int));
     memmove(c->service + pos, c->service + pos + 1, tail * sizeof(int));

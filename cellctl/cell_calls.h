@@ -7,7 +7,8 @@
 // "distance" as single precision (only in a library whose decisions use
 // it, cellctl_variant.decides_by_distance; else 0), read once when the call's packet is
 // inserted (nothing changes those fields while a packet sits in a
-// subqueue); and the number of calls whose service is not 0. Every
+// subqueue); and the number of calls whose service is not 0, also in the
+// controller's block (cell_other_calls, for the per-cell series). Every
 // insertion at the tail and every removal by position goes through here
 // (call_bookkeeping.cc is the only code that inserts or removes).
 //

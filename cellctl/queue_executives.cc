@@ -44,6 +44,11 @@ void queue_init_enter(void) {
     s->handover_total = 0;
     s->handover_drop = 0;
     s->unknown_drop = 0;
+    for (int c = 0; c < CELL_USERS_SIZE; c++) {
+        s->cell_newcall_drops[c] = 0;
+        s->cell_handover_drops[c] = 0;
+        s->cell_other_calls[c] = 0;
+    }
     s->next_handover_time = 0.0;
     s->call_rcvd_hndl = prim_stat_reg("queue.Calls Received (calls/sec)", -1, 0);
     if (v.init_line) printf("%s", v.init_line);
@@ -67,6 +72,7 @@ void queue_new_call_enter(void) {
         cell_users[cell]++;
     } else {
         s->newcall_drop++;
+        s->cell_newcall_drops[cell]++;
         if (stored) drop_packet(cell, pkid);
     }
 }

@@ -54,13 +54,15 @@ inline constexpr PmState<Block> queue_states[] = {
     {"stop", PM_FORCED, queue_end_of_run_exec<Block>, nullptr, queue_to_simul<Block>},
 };
 
-// The ten state variables, at their QueueState offsets (the same in any
-// block that begins with QueueState's fields).
+// The state variables, at their QueueState offsets (the same in any block
+// that begins with QueueState's fields): the ten counters and settings, then
+// the three per-cell tables.
 #define QUEUE_STATE_SVARS                                                                                        \
     PM_SVAR(QueueState, newcall_total), PM_SVAR(QueueState, newcall_drop), PM_SVAR(QueueState, handover_total),  \
         PM_SVAR(QueueState, handover_drop), PM_SVAR(QueueState, call_rcvd_hndl), PM_SVAR(QueueState, grid_size), \
         PM_SVAR(QueueState, cell_nb), PM_SVAR(QueueState, unknown_drop), PM_SVAR(QueueState, handover_time_ptr), \
-        PM_SVAR(QueueState, next_handover_time)
+        PM_SVAR(QueueState, next_handover_time), PM_SVAR(QueueState, cell_newcall_drops),                        \
+        PM_SVAR(QueueState, cell_handover_drops), PM_SVAR(QueueState, cell_other_calls)
 
 inline constexpr PmSvar queue_svars[] = {QUEUE_STATE_SVARS};
 

@@ -9,6 +9,8 @@
 
 #include <fmt/core.h>
 
+#include "common/number_text.h"
+
 #include "campaign/content_hash.h"
 #include "campaign/campaign_table.h"
 #include "campaign/data_files.h"
@@ -22,6 +24,7 @@
 #include "console_redirect.h"
 #include "interrupt_flag.h"
 #include "output_file.h"
+#include "report/batch_means_text.h"
 #include "run_progress.h"
 #include "results_table.h"
 #include "run_json.h"
@@ -73,6 +76,8 @@ void setup(CLI::App& app) {
     app.add_flag("--quiet", opt.quiet, "no progress line and no results table on standard error");
     app.add_flag("--all", opt.all, "show the kernel's own scalars in the results table too");
     app.add_flag("--record-vectors", opt.run.record_vectors, "keep every value written to a statistic");
+    app.add_flag("--cell-series", opt.run.cell_series,
+                 "the series also sample each cell's calls by class and its drops (needs series_interval)");
     app.add_flag("--strict", opt.run.strict,
                  "end the run with status 1 at the first model message, warning or process error (a distribution "
                  "replaced by a constant among them)");
@@ -93,36 +98,23 @@ void setup(CLI::App& app) {
     app.footer(exit_status_help);
 }
 
-// The interval of one run by batch means, for each windowed metric. A
-// probability without a single event gets the upper bound `results` gives
-// it: its batches are all 0, and "0 +/- 0" would claim certainty.
+// The interval of one run by batch means, for each windowed metric.
 void print_batch_means(std::FILE* to, const RunResults& res, const std::vector<DerivedScalar>& derived) {
     auto derived_value = [&](const std::string& name) {
         for (const DerivedScalar& d : derived)
             if (d.module == analysis::derived_module && d.name == name) return d.value;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    for (const VectorRecord& v : res.vectors) {
-        if (v.module != analysis::derived_module || v.name.size() <= std::strlen(steady::batch_suffix)) continue;
-        const std::string metric = v.name.substr(0, v.name.size() - std::strlen(steady::batch_suffix));
-        if (!campaign::probability_of(metric).empty()) continue;  // a probability's counts
-        const double events = derived_value(metric + " (events)"), trials = derived_value(metric + " (trials)");
-        if (events == 0 && trials > 0) {
-            fmt::print(to,
-                       "{} = 0: no event in {:g} trials; 95 % upper bound {:.3g} (one run without an event cannot "
-                       "show how events clump: taken as independent trials)\n",
-                       metric, trials, campaign::binomial_upper_bound(trials, 0, 0.95));
-            continue;
-        }
-        const analysis::BatchInterval b = analysis::batch_interval(v.values, 0.95);
-        fmt::print(to, "batch means: {} = {:.6g} +/- {:.3g} (95 %, {} batches; lag-1 correlation {:.2f})\n", metric,
-                   b.mean, b.halfwidth, b.batches, b.lag1);
-        if (b.correlated)
-            fmt::print(to,
-                       "warning: the batch means of {} are correlated (lag-1 {:.2f} > {:.2f}): the interval is too "
-                       "narrow; make the run longer\n",
-                       metric, b.lag1, analysis::lag1_limit(b.batches));
+    for (const report::BatchMeansLine& l : report::batch_means_lines(res.vectors, derived_value)) {
+        fmt::print(to, "{}\n", l.text);
+        if (!l.warning.empty()) fmt::print(to, "warning: {}\n", l.warning);
     }
+}
+
+bool cells_sampled(const SampledSeries& series) {
+    for (const SampledSeries::Column& c : series.columns())
+        if (c.name.rfind("Cell ", 0) == 0) return true;
+    return false;
 }
 
 int exit_status_of(RunStatus s) {
@@ -138,6 +130,11 @@ int run() {
     opt.settings.apply(sc);
     // Every source is applied: the checks between settings, once.
     check_settings(sc);
+    if (opt.run.cell_series && !(sc.sim.series_interval > 0))
+        throw ScenarioError(fmt::format(
+            "--cell-series: the cells are sampled with the series, and 'series_interval' is {}: give one above 0 "
+            "(--set simulation.series_interval=50)",
+            number_text(sc.sim.series_interval)));
     resolve_expressions(sc);
     campaign::check_model_attributes(sc);
     for (const std::string& w : campaign::erlangs_warnings(sc)) fmt::print(stderr, "run: warning: {}\n", w);
@@ -279,6 +276,11 @@ int run() {
         print_run_report(stderr, res, opt.all, derived);
         print_batch_means(stderr, res, derived);
         for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
+        if (opt.run.cell_series && res.series && !cells_sampled(*res.series))
+            fmt::print(stderr,
+                       "warning: --cell-series: no module is a cell controller whose process model keeps per-cell "
+                       "tables (cell_nb, cell_other_calls, cell_newcall_drops, cell_handover_drops): no cell was "
+                       "sampled\n");
         for (const auto& n : window_notes) fmt::print(stderr, "note: {}\n", n);
         // A scenario chooses the code it runs (model_dirs): say which.
         for (const auto& [deliverable, path] : res.library_versions)

@@ -9,7 +9,7 @@
 #include "cellctl/queue_state.h"
 
 struct DualQueueState {
-    QUEUE_STATE_FIELDS  // current_block and QueueState's ten variables
+    QUEUE_STATE_FIELDS  // current_block, QueueState's ten variables and its per-cell tables
     // The two variables of the dual-mode cell controller. Nothing in this
     // library reads next_handover_time: it is only a named variable here.
     int Type_net;  // "UMTS(0) ou TARQ (1)": the type by dual_network_type()

@@ -1,6 +1,6 @@
 // UMTSandTARQ_queue: the cell controller of UMTSandTARQ_subnet-scenario1,
 // the cell controller's states over the dual-mode block, whose svar
-// answers QueueState's ten names and the two added ones.
+// answers QueueState's names and the two added ones.
 #include "cellctl/queue_model.h"
 #include "dualmode/dual_queue_state.h"
 

@@ -151,6 +151,8 @@ std::string HtmlPage::chart(const std::string& name, const std::string& vega_spe
     return h + "</figure>";
 }
 
+void HtmlPage::add_script(const std::string& js) { scripts_ += "<script>" + js + "</script>\n"; }
+
 void HtmlPage::chart_with_table(const std::string& chart_html, const std::string& table_html) {
     body_ += "<div class=\"pair\">" + chart_html + "<div class=\"tablebox\">" + table_html + "</div></div>\n";
 }
@@ -168,8 +170,8 @@ std::string HtmlPage::html(const std::string& vega_js) const {
         "<div id=\"render-status\" data-charts=\"0\" data-rendered=\"0\" data-errors=\"0\" hidden></div>\n"
         "<div id=\"render-errors\"></div>\n"
         "<script type=\"application/json\" id=\"cellsim-charts\">{}</script>\n"
-        "<script>{}</script>\n<script>{}</script>\n<script>{}</script>\n</body>\n</html>\n",
-        html_escape(title_), style, body_, script_json(charts), watcher, vega_js, runner);
+        "<script>{}</script>\n<script>{}</script>\n<script>{}</script>\n{}</body>\n</html>\n",
+        html_escape(title_), style, body_, script_json(charts), watcher, vega_js, runner, scripts_);
 }
 
 }  // namespace cellsim::report

@@ -36,6 +36,9 @@ public:
     // The chart's container, for add_html (alone or beside a table);
     // `name` names the downloaded files. `vega_spec` is the chart in Vega JSON.
     std::string chart(const std::string& name, const std::string& vega_spec, const std::string& caption = "");
+    // A script of the page's own, run after the charts' (its errors are
+    // counted in #render-status like theirs).
+    void add_script(const std::string& js);
     // A chart and the table of its numbers side by side.
     void chart_with_table(const std::string& chart_html, const std::string& table_html);
 
@@ -47,6 +50,7 @@ private:
     std::string title_;
     std::string body_;
     std::vector<PageChart> charts_;
+    std::string scripts_;
 };
 
 }  // namespace cellsim::report

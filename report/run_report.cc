@@ -1,11 +1,11 @@
-// The page of one run: summary, scalars, the grid map from the kernel's
-// per-subqueue figures, statistics, and the loss formula beside the run's
-// blocking where the scenario determines it.
+// The page of one run: summary, scalars with the run's batch-means
+// intervals, the loss formula beside the run's blocking where the scenario
+// determines it, the grid map (grid_section.cc), the time series and the
+// replay of the cells (series_section.cc, replay_section.cc), statistics.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -14,10 +14,12 @@
 #include "campaign/earlier_names.h"
 #include "analysis/window_check.h"
 #include "cellsim/results_db.h"
+#include "report/batch_means_text.h"
 #include "report/campaign_report.h"
 #include "report/chart_specs.h"
-#include "report/hex_layout.h"
+#include "report/grid_section.h"
 #include "report/html_page.h"
+#include "report/replay_section.h"
 #include "report/report_inputs.h"
 #include "report/scenario_theory.h"
 #include "report/series_section.h"
@@ -29,98 +31,28 @@ namespace cellsim::report {
 
 namespace {
 
-// The kernel's figures of one subqueue (a cell).
-struct CellFigures {
-    double mean = NAN, peak = NAN, inserted = NAN, removed_at_once = NAN;
-};
-
-struct Grid {
-    std::string module;
-    int size = 0;
-    std::map<int, CellFigures> cells;
-    bool counts = false;  // admitted and refused calls recorded
-    bool window = false;  // the figures of the window, from the warm-up on
-};
-
-// The controllers' largest grid: 16 x 16 cells.
-constexpr int max_grid_cells = 16 * 16;
-
-// The queue module with the most subqueue figures is the cell controller.
-// The window's figures where the run has them (the steady state, without
-// the start-up from empty cells), else the whole run's.
-Grid grid_of(const std::vector<ScalarRow>& scalars, const std::optional<ScenarioTheory>& theory) {
-    static const std::regex name(
-        R"(Subqueue (\d+)\.(Mean Occupancy|Peak Occupancy|Packets Inserted|Packets Removed At Once) \(packets\)( \(window\))?)");
-    bool window = false;
-    for (const ScalarRow& s : scalars) {
-        std::smatch m;
-        window = window || (s.kernel && std::regex_match(s.name, m, name) && m[3].matched);
-    }
-    std::map<std::string, std::map<int, CellFigures>> by_module;
-    for (const ScalarRow& s : scalars) {
-        std::smatch m;
-        if (!s.kernel || !std::regex_match(s.name, m, name) || m[3].matched != window) continue;
-        // Subqueues past the largest grid are no cells (a file of another
-        // program may hold any number).
-        if (m[1].length() > 3 || std::stoi(m[1].str()) >= max_grid_cells) continue;
-        CellFigures& f = by_module[s.module][std::stoi(m[1].str())];
-        const std::string what = m[2].str();
-        if (what == "Mean Occupancy") f.mean = s.value;
-        else if (what == "Peak Occupancy") f.peak = s.value;
-        else if (what == "Packets Inserted") f.inserted = s.value;
-        else f.removed_at_once = s.value;
-    }
-    Grid g;
-    g.window = window;
-    for (auto& [module, cells] : by_module)
-        if (cells.size() > g.cells.size()) {
-            g.module = module;
-            g.cells = cells;
-        }
-    if (g.cells.empty()) return g;
-    if (theory && theory->queue_module == g.module && theory->grid_size > 0) {
-        g.size = theory->grid_size;
-    } else {  // the smallest square holding every cell that ever held a call
-        const int last = g.cells.rbegin()->first;
-        while (g.size * g.size <= last) ++g.size;
-    }
-    for (const auto& [cell, f] : g.cells) g.counts = g.counts || !std::isnan(f.inserted);
-    return g;
-}
-
-std::string cell_tip(int cell, const CellFigures& f, bool counts) {
-    std::string tip = fmt::format("cell {}: mean occupancy {}, peak {}", cell, number_text(f.mean),
-                                  number_text(f.peak));
-    if (counts)
-        tip += fmt::format(", admitted {}, refused {}", number_text(f.inserted - f.removed_at_once),
-                           number_text(f.removed_at_once));
-    return tip;
-}
-
-std::string map_chart(HtmlPage& page, const Grid& g, const char* title, const char* legend, const char* scheme,
-                      double CellFigures::*a, double CellFigures::*b = nullptr) {
-    HexMap map;
-    map.title = title;
-    map.value_title = legend;
-    map.scheme = scheme;
-    map.labels = g.size <= 8;
-    for (const GridPosition& p : hex_layout(g.size)) {
-        HexCell h;
-        h.x = p.x;
-        h.y = p.y;
-        h.cell = p.cell;
-        h.wrapped = p.wrapped;
-        const auto it = g.cells.find(p.cell);
-        const CellFigures f = it == g.cells.end() ? CellFigures{0, 0, NAN, NAN} : it->second;
-        h.value = b ? f.*a - f.*b : f.*a;
-        h.tooltip = p.wrapped ? fmt::format("wraps around to cell {}", p.cell) : cell_tip(p.cell, f, g.counts);
-        map.cells.push_back(h);
-    }
-    return page.chart(file_name(title), hex_map_spec(map),
-                      fmt::format("{} x {} cells in their hexagonal layout (odd rows half a cell to the left); the "
-                                  "faded cells around the edge are the wrapped neighbours, numbered with the cell "
-                                  "they stand for.",
-                                  g.size, g.size));
+// The run's intervals by batch means, in the words and digits `cellsim run`
+// prints them.
+void batch_means_section(HtmlPage& page, const std::vector<VectorRecord>& vectors,
+                         const std::vector<ScalarRow>& scalars) {
+    auto derived_value = [&](const std::string& name) {
+        for (const ScalarRow& s : scalars)
+            if (s.derived && s.module == analysis::derived_module && s.name == name) return s.value;
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    const std::vector<BatchMeansLine> lines = batch_means_lines(vectors, derived_value);
+    if (lines.empty()) return;
+    page.heading("Batch means", 3);
+    page.paragraph(
+        "The 95 % interval of each windowed metric from this one run: the window cut into equal batches, the "
+        "metric in each, a Student-t interval over them (as cellsim run prints it).");
+    std::string html = "<ul class=\"batch-means\">";
+    for (const BatchMeansLine& l : lines)
+        html += "<li data-metric=\"" + html_escape(l.metric) + "\">" + html_escape(l.text) + "</li>";
+    html += "</ul>";
+    for (const BatchMeansLine& l : lines)
+        if (!l.warning.empty()) html += "<p class=\"warn\">warning: " + html_escape(l.warning) + "</p>";
+    page.add_html(html);
 }
 
 }  // namespace
@@ -191,6 +123,8 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
     for (const ScalarRow& s : scalars) (s.kernel ? kernel : model).push_back({s.module, s.name, number_text(s.value)});
     page.heading("Scalars");
     page.add_html(html_table({"module", "scalar", "value"}, model, 2));
+    const std::vector<VectorRecord> vectors = db.read_vectors(run_id);
+    batch_means_section(page, vectors, scalars);
 
     if (theory && theory->determined) {
         // The run's figure is the scenario's declared metric, as stored with
@@ -218,47 +152,9 @@ std::string run_report(const std::string& db_path, int64_t run_id, const ReportO
         page.paragraph("No theory: " + why + ".");
     }
 
-    const Grid g = grid_of(scalars, theory);
-    if (g.size > 0) {
-        page.heading("The grid");
-        const std::string span = !g.window ? " over the whole run"
-                                 : std::isnan(window.warmup) || window.warmup == 0
-                                     ? " over the whole run (the window, without a warm-up)"
-                                     : fmt::format(" over the window, from the warm-up at {} s on",
-                                                   number_text(window.warmup));
-        page.paragraph("From the kernel's figures of each cell's subqueue in " + g.module + span +
-                       ": the time-averaged number of calls in the cell and the most it held." +
-                       (g.counts ? " Admitted and refused calls count new calls and handovers into the cell." : ""));
-        page.add_html("<div class=\"pair\">" +
-                      map_chart(page, g, "Mean occupancy per cell", "mean calls", "blues", &CellFigures::mean) +
-                      map_chart(page, g, "Peak occupancy per cell", "peak calls", "oranges", &CellFigures::peak) +
-                      "</div>");
-        if (g.counts)
-            page.add_html(
-                "<div class=\"pair\">" +
-                map_chart(page, g, "Refused calls per cell", "refused", "reds", &CellFigures::removed_at_once) +
-                "</div>");
-        std::vector<std::vector<std::string>> rows;
-        for (int cell = 0; cell < g.size * g.size; ++cell) {
-            const auto it = g.cells.find(cell);
-            const CellFigures f = it == g.cells.end() ? CellFigures{0, 0, NAN, NAN} : it->second;
-            std::vector<std::string> row = {std::to_string(cell), std::to_string(cell / g.size),
-                                            std::to_string(cell % g.size), number_text(f.mean), number_text(f.peak)};
-            if (g.counts) {
-                row.push_back(number_text(f.inserted - f.removed_at_once));
-                row.push_back(number_text(f.removed_at_once));
-            }
-            rows.push_back(row);
-        }
-        std::vector<std::string> header = {"cell", "row", "column", "mean occupancy", "peak occupancy"};
-        if (g.counts) {
-            header.push_back("admitted");
-            header.push_back("refused");
-        }
-        page.add_html("<details><summary>Per-cell figures</summary>" + html_table(header, rows, 1) + "</details>");
-    }
-
-    run_series_section(page, db.read_vectors(run_id), window, theory ? theory->queue_module : g.module);
+    const std::string queue = grid_section(page, scalars, theory, window);
+    run_series_section(page, vectors, window, theory ? theory->queue_module : queue);
+    replay_section(page, vectors, theory, window);
 
     const std::vector<StatisticRecord> stats = db.read_statistics(run_id);
     if (!stats.empty()) {

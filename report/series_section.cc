@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "report/chart_specs.h"
+#include "report/replay_section.h"
 #include "report/report_inputs.h"
 #include "analysis/window_check.h"
 #include "steady/run_analysis.h"
@@ -58,7 +59,7 @@ void run_series_section(HtmlPage& page, const std::vector<VectorRecord>& vectors
                         const std::string& queue) {
     std::vector<const VectorRecord*> series;
     for (const VectorRecord& v : vectors)
-        if (!is_batch_means(v) && !v.times.empty()) series.push_back(&v);
+        if (!is_batch_means(v) && !is_cell_series(v) && !v.times.empty()) series.push_back(&v);  // cells: the replay
     if (series.empty()) return;
     page.heading("Time series");
     page.paragraph("Sampled during the run (series_interval). " + transient_caption(w));

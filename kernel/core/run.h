@@ -205,8 +205,19 @@ private:
         bool frozen = false;
         double at_end = 0;
     };
+    // A cell controller's per-cell tables (RunOptions::cell_series), in its
+    // block: the cells are known once its init state has run.
+    struct CellTables {
+        int process;
+        const int* cell_nb;
+        const int* newcall_drops;
+        const int* handover_drops;
+        const int* other_calls;
+        size_t cells = 0;
+    };
     void freeze_counters();
     void setup_window();                         // after the processes exist; throws ScenarioError
+    void start_series();                         // after the begin-simulation interrupts
     [[gnu::cold]] void pass_marks(double time);  // warm-up and samples due at or before `time`
     void take_sample(double time);
     void open_window(double time);
@@ -214,6 +225,7 @@ private:
     void window_statistics(RunResults& r) const;
     double counter_value(const StateCounter& c) const;
     std::vector<StateCounter> counters_;
+    std::vector<CellTables> cell_tables_;
     std::shared_ptr<SampledSeries> series_;
     double next_mark_ = std::numeric_limits<double>::infinity();
     double warmup_at_ = std::numeric_limits<double>::infinity();  // pending warm-up

@@ -143,8 +143,10 @@ RunResults Run::execute() {
     const bool progress = static_cast<bool>(opt_.on_progress);
 
     create_processes();
-    if (!stopped_) setup_window();
+    const bool set_up = !stopped_;
+    if (set_up) setup_window();
     for (size_t i = 0; i < procs_.size() && !stopped_; ++i) invoke(procs_[i], PRIM_INTRPT_BEGSIM, 0, -1);
+    if (set_up) start_series();
 
     double time;
     EventPayload ev;

@@ -13,6 +13,7 @@
 // end of the run (every event up to the duration). The loop checks one
 // time per event against the next mark; without a window or a series that
 // mark is infinite and nothing here runs.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
@@ -77,18 +78,40 @@ void Run::setup_window() {
     // No warm-up: the window is the whole run (the counters start at 0 and
     // nothing opens later), so windowed metrics work with warmup = 0 too.
     if (!sim.warmup_auto && sim.warmup == 0) window_open_ = true;
-    if (sim.series_interval > 0) {
-        std::vector<SampledSeries::Column> cols;
-        for (const StateCounter& c : counters_) cols.push_back({procs_[c.process].path, c.name});
-        for (const Process& p : procs_) {
-            for (size_t i = 0; i < p.inputs.size(); ++i)
-                if (p.inputs[i].connected)
-                    cols.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i)});
-            if (!p.subqueues.empty()) cols.push_back({p.path, "Total Occupancy (packets)"});
+    if (sim.series_interval > 0 && opt_.cell_series)
+        for (Process& p : procs_) {
+            const auto table = [&](const char* name) { return static_cast<const int*>(resolve(p, name)); };
+            CellTables t{p.index, table("cell_nb"), table("cell_newcall_drops"), table("cell_handover_drops"),
+                         table("cell_other_calls")};
+            if (t.cell_nb && t.newcall_drops && t.handover_drops && t.other_calls && !p.subqueues.empty())
+                cell_tables_.push_back(t);
         }
-        series_ = std::make_shared<SampledSeries>(std::move(cols));
+    // The first sample is at 0, after the begin-simulation interrupts.
+    next_mark_ = std::min(warmup_at_, sim.series_interval > 0 ? 0.0 : warmup_at_);
+}
+
+// The columns: the counters, each process's streams and occupancy, then
+// per cell of each cell controller its calls of class 0 and of the other
+// class, and its new-call and handover drops so far (at most one cell per
+// subqueue, and the 256 of the tables).
+void Run::start_series() {
+    if (!(sc_.sim.series_interval > 0)) return;
+    std::vector<SampledSeries::Column> cols;
+    for (const StateCounter& c : counters_) cols.push_back({procs_[c.process].path, c.name});
+    for (const Process& p : procs_) {
+        for (size_t i = 0; i < p.inputs.size(); ++i)
+            if (p.inputs[i].connected)
+                cols.push_back({p.path, fmt::format("Input Stream {}.Packets Received (packets)", i)});
+        if (!p.subqueues.empty()) cols.push_back({p.path, "Total Occupancy (packets)"});
     }
-    next_mark_ = std::min(warmup_at_, series_ ? 0.0 : warmup_at_);
+    for (CellTables& t : cell_tables_) {
+        const Process& p = procs_[t.process];
+        t.cells = std::min<size_t>(
+            {static_cast<size_t>(std::max(*t.cell_nb, 0)), p.subqueues.size(), cell_series_max_cells});
+        for (size_t cell = 0; cell < t.cells; ++cell)
+            for (const char* what : cell_series_names) cols.push_back({p.path, fmt::format("Cell {}.{}", cell, what)});
+    }
+    series_ = std::make_shared<SampledSeries>(std::move(cols));
 }
 
 void Run::take_sample(double time) {
@@ -108,6 +131,16 @@ void Run::take_sample(double time) {
             size_t total = 0;
             for (const Subqueue& q : p.subqueues) total += q.size();
             v[k++] = static_cast<double>(total);
+        }
+    }
+    for (const CellTables& t : cell_tables_) {
+        const Process& p = procs_[t.process];
+        for (size_t cell = 0; cell < t.cells; ++cell) {
+            const double other = t.other_calls[cell];
+            v[k++] = static_cast<double>(p.subqueues[cell].size()) - other;
+            v[k++] = other;
+            v[k++] = t.newcall_drops[cell];
+            v[k++] = t.handover_drops[cell];
         }
     }
     series_->append(time, v);

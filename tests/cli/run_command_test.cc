@@ -74,6 +74,21 @@ TEST(RunCommand, DefaultScenarioSameSeedSameResultsOtherSeedOther) {
     EXPECT_FALSE(same(sa, scalars_of(c + "/results/tarq-duration=300-warmup=0-seed2.db")));
 }
 
+// --cell-series on a scenario without a cell controller: the run goes on
+// with its series, and says that no cell was sampled.
+TEST(RunCommand, CellSeriesWithoutACellControllerSaysNoCellWasSampled) {
+    const std::string dir = fresh_dir("cell_series_probe");
+    const std::string scenario = probe_scenario(dir, "begin: self 1 1");
+    Outcome o = run_cellsim({"run", scenario, "--set", "simulation.series_interval=10", "--cell-series", "--out",
+                             dir + "/r.db", "--console", "none"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("warning: --cell-series: no module is a cell controller"), std::string::npos) << o.err;
+    Outcome cells = run_cellsim({"run", tiny, "--set", "simulation.series_interval=10", "--cell-series", "--out",
+                                 dir + "/tiny.db", "--console", "none"});
+    ASSERT_EQ(cells.status, 0) << cells.err;
+    EXPECT_EQ(cells.err.find("--cell-series"), std::string::npos) << cells.err;
+}
+
 TEST(RunCommand, JsonIsOneValidDocumentAloneOnStandardOutput) {
     std::string dir = fresh_dir("json");
     Outcome o = run_cellsim({"run", tiny, "--json", "--out", dir + "/r.db"});

@@ -158,8 +158,8 @@ TEST(CommandLine, VersionAndHelp) {
     EXPECT_NE(h.out.find("run"), std::string::npos);
     Outcome rh = run_cellsim({"run", "--help"});
     EXPECT_EQ(rh.status, 0);
-    for (const char* flag :
-         {"--set", "--seed", "--duration", "--out", "--json", "--quiet", "--record-vectors", "--strict", "--trace",
-          "--trace-file", "--trace-module", "--ltrace", "--break", "--animate", "--console", "Exit statuses"})
+    for (const char* flag : {"--set", "--seed", "--duration", "--out", "--json", "--quiet", "--record-vectors",
+                             "--cell-series", "--strict", "--trace", "--trace-file", "--trace-module", "--ltrace",
+                             "--break", "--animate", "--console", "Exit statuses"})
         EXPECT_NE(rh.out.find(flag), std::string::npos) << flag;
 }

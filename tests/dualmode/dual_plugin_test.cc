@@ -148,7 +148,7 @@ TEST(BothPlugins, DistributionCachesStayApart) {
     EXPECT_EQ(in_tarq->reference_count, 1);
 }
 
-// UMTSandTARQ_queue_svar answers QueueState's ten names and Type_net and
+// UMTSandTARQ_queue_svar answers QueueState's thirteen names and Type_net and
 // Alpha, in declared order, and nothing else; TARQand_source_svar the
 // source's eighteen.
 TEST(DualPlugin, StateVariablesByName) {
@@ -163,7 +163,8 @@ TEST(DualPlugin, StateVariablesByName) {
     } models[] = {
         {"UMTSandTARQ_queue",
          {"newcall_total", "newcall_drop", "handover_total", "handover_drop", "call_rcvd_hndl", "grid_size", "cell_nb",
-          "unknown_drop", "handover_time_ptr", "next_handover_time", "Type_net", "Alpha"}},
+          "unknown_drop", "handover_time_ptr", "next_handover_time", "cell_newcall_drops", "cell_handover_drops",
+          "cell_other_calls", "Type_net", "Alpha"}},
         {"TARQand_source",
          {"own_id", "format_str", "start_time", "stop_time", "interarrival_dist_ptr", "pksize_dist_ptr",
           "generate_unformatted", "next_pk_evh", "next_intarr_time", "bits_sent_hndl", "packets_sent_hndl",

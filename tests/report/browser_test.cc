@@ -5,15 +5,22 @@
 // line, one hexagon per cell and one per wrapped neighbour position.
 // Screenshots go to artefacts/ in the build directory.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#ifdef CELLSIM_TEST_HAVE_PNG
+#include <png.h>
+#endif
+
+#include "cellsim/results_db.h"
 #include "chromium.h"
 #include "copy_runs.h"
 #include "run_cellsim.h"
@@ -401,3 +408,215 @@ TEST(ReportPage, DimensioningDrawsTheTargetTheRootWithItsIntervalAndTheTheoryRoo
     EXPECT_NE(page.dom.find("fixed point"), std::string::npos);
     c.screenshot(html_path, artefact("dimension-report.png"), 1280, 1400);
 }
+
+namespace {
+
+// Every <polygon> of the replay's map whose class is `cls`: its attributes by name.
+std::vector<std::map<std::string, std::string>> replay_polygons(const std::string& dom, const std::string& cls) {
+    std::vector<std::map<std::string, std::string>> out;
+    const std::regex tag("<polygon class=\"" + cls + "[^\"]*\"[^>]*>"), attribute("([a-z-]+)=\"([^\"]*)\"");
+    for (std::sregex_iterator it(dom.begin(), dom.end(), tag), end; it != end; ++it) {
+        const std::string t = (*it)[0].str();
+        std::map<std::string, std::string> a;
+        for (std::sregex_iterator i(t.begin(), t.end(), attribute), e; i != e; ++i) a[(*i)[1].str()] = (*i)[2].str();
+        out.push_back(a);
+    }
+    return out;
+}
+
+#ifdef CELLSIM_TEST_HAVE_PNG
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    std::array<int, 3> at(int x, int y) const {
+        const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Image read_png(const std::string& path) {
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    Image out;
+    if (!png_image_begin_read_from_file(&im, path.c_str())) return out;
+    im.format = PNG_FORMAT_RGB;
+    out.rgb.resize(PNG_IMAGE_SIZE(im));
+    if (!png_image_finish_read(&im, nullptr, out.rgb.data(), 0, nullptr)) return out;
+    out.width = static_cast<int>(im.width);
+    out.height = static_cast<int>(im.height);
+    return out;
+}
+#endif
+
+// The replay of the default scenario's cells, from its per-cell series: it
+// plays from the first sample to the last; the slider moved to a time
+// shows that sample's calls in every cell (the database's numbers), the
+// colours differing from another time's exactly where the calls do, in
+// the DOM and on the screen; a cell clicked shows its counts; the toggle
+// colours by the calls blocked since the sample before. The page also
+// shows the run's batch-means intervals as `cellsim run` printed them.
+TEST(ReportPage, ReplayPlaysTheCellsOverTimeAndShowsTheRunsBatchMeans) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_replay");
+    const std::string db = dir + "/replay.db";
+    const auto run = run_cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--duration", "3000",
+                                  "--warmup", "1000", "--cell-series", "--out", db, "--console", "none"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = run_cellsim({"report", db});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html_path = dir + "/replay.html";
+
+    // The database's per-cell series.
+    cellsim::ResultsDb results(db);
+    std::map<std::string, std::vector<double>> series;
+    std::vector<double> times;
+    for (const auto& v : results.read_vectors(results.list_runs().front().run_id, "net.queue")) {
+        series[v.name] = v.values;
+        times = v.times;
+    }
+    ASSERT_EQ(times.size(), 61u);  // 0, 50, ..., 3000
+    auto value = [&](int cell, const char* what, size_t row) {
+        const auto it = series.find("Cell " + std::to_string(cell) + "." + what);
+        EXPECT_NE(it, series.end()) << cell << " " << what;
+        return it == series.end() ? NAN : it->second.at(row);
+    };
+    auto calls = [&](int cell, size_t row) {
+        return value(cell, "Class 0 Calls (calls)", row) + value(cell, "Other-Class Calls (calls)", row);
+    };
+    auto drops = [&](int cell, size_t row) {
+        return value(cell, "New-Call Drops (calls)", row) + value(cell, "Handover Drops (calls)", row);
+    };
+
+    // Played from 0 to the end, every frame.
+    const Page played = c.open(html_path + "#play");
+    expect_rendered(played, read_file(html_path));
+    EXPECT_EQ(attr(played.dom, "replay", "data-state"), "ended");
+    EXPECT_EQ(attr(played.dom, "replay", "data-played-from"), "0");
+    EXPECT_EQ(attr(played.dom, "replay", "data-played-frames"), "61");
+    EXPECT_EQ(attr(played.dom, "replay", "data-time"), "3000");
+    EXPECT_EQ(replay_polygons(played.dom, "replay-cell").size(), 16u);
+    EXPECT_EQ(replay_polygons(played.dom, "replay-wrapped").size(), 18u);
+    EXPECT_NE(played.dom.find("id=\"replay-warmup\""), std::string::npos) << "the warm-up is not marked";
+
+    // Two times: one in the warm-up while the cells fill, one after.
+    const size_t rows[2] = {12, 50};  // 600 s and 2500 s
+    const std::vector<std::string> window = {"--hide-scrollbars", "--window-size=1280,900"};
+    std::vector<std::map<std::string, std::string>> at[2];
+    std::string shots[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string where = html_path + "#t=" + std::to_string(static_cast<int>(times[rows[k]])) + "&shot";
+        const Page p = c.open(where, window);
+        EXPECT_EQ(attr(p.dom, "replay", "data-time"), std::to_string(static_cast<int>(times[rows[k]])));
+        EXPECT_EQ(attr(p.dom, "replay", "data-shot"), "ready");
+        EXPECT_NE(p.dom.find(k == 0 ? "(in the warm-up)" : "sample 51 of 61"), std::string::npos);
+        at[k] = replay_polygons(p.dom, "replay-cell");
+        ASSERT_EQ(at[k].size(), 16u);
+        for (const auto& poly : at[k]) {
+            const int cell = std::stoi(poly.at("data-cell"));
+            EXPECT_EQ(std::stod(poly.at("data-value")), calls(cell, rows[k])) << "cell " << cell;
+        }
+        shots[k] = artefact("replay-" + std::to_string(static_cast<int>(times[rows[k]])) + "s.png");
+        c.screenshot(where, shots[k], 1280, 900);
+    }
+    int differ = 0;
+#ifdef CELLSIM_TEST_HAVE_PNG
+    const Image image[2] = {read_png(shots[0]), read_png(shots[1])};
+    ASSERT_GT(image[0].width, 0);
+    ASSERT_EQ(image[0].width, image[1].width);
+#endif
+    for (size_t i = 0; i < 16; ++i) {
+        const int cell = std::stoi(at[0][i].at("data-cell"));
+        const bool data_differ = calls(cell, rows[0]) != calls(cell, rows[1]);
+        differ += data_differ;
+        EXPECT_EQ(at[0][i].at("fill") != at[1][i].at("fill"), data_differ) << "cell " << cell;
+#ifdef CELLSIM_TEST_HAVE_PNG
+        // Below the cell's number, inside the hexagon.
+        const int x = std::stoi(at[0][i].at("data-screen-x")), y = std::stoi(at[0][i].at("data-screen-y")) + 14;
+        ASSERT_TRUE(x >= 0 && x < image[0].width && y >= 0 && y < image[0].height) << x << "," << y;
+        EXPECT_EQ(image[0].at(x, y) != image[1].at(x, y), data_differ) << "cell " << cell << " at " << x << "," << y;
+#endif
+    }
+    EXPECT_GE(differ, 8) << "the cells fill up between the two times";
+
+    // A cell clicked: its counts at the slider's time.
+    const Page clicked = c.open(html_path + "#t=2500&cell=5");
+    EXPECT_EQ(attr(clicked.dom, "replay-cell", "data-cell"), "5");
+    auto shown = [&](const std::string& what) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(clicked.dom, m, std::regex("data-what=\"" + what + "\">([0-9]+)<"))) << what;
+        return m.empty() ? NAN : std::stod(m[1].str());
+    };
+    EXPECT_EQ(shown("class0"), value(5, "Class 0 Calls (calls)", 50));
+    EXPECT_EQ(shown("other"), value(5, "Other-Class Calls (calls)", 50));
+    EXPECT_EQ(shown("calls"), calls(5, 50));
+    EXPECT_EQ(shown("newcall"), value(5, "New-Call Drops (calls)", 50));
+    EXPECT_EQ(shown("handover"), value(5, "Handover Drops (calls)", 50));
+    EXPECT_EQ(shown("handover-last"), value(5, "Handover Drops (calls)", 50) - value(5, "Handover Drops (calls)", 49));
+
+    // By blocking: the drops of the last interval; over the whole run some.
+    double blocked_somewhere = 0;
+    for (size_t row : {size_t{40}, size_t{60}}) {
+        const Page p = c.open(html_path + "#by=blocking&t=" + std::to_string(static_cast<int>(times[row])));
+        for (const auto& poly : replay_polygons(p.dom, "replay-cell")) {
+            const int cell = std::stoi(poly.at("data-cell"));
+            EXPECT_EQ(std::stod(poly.at("data-value")), drops(cell, row) - drops(cell, row - 1)) << "cell " << cell;
+        }
+    }
+    for (int cell = 0; cell < 16; ++cell) blocked_somewhere += drops(cell, 60);
+    EXPECT_GT(blocked_somewhere, 0);
+
+    // The batch-means lines, the same digits as the console's.
+    std::vector<std::string> console;
+    const std::regex line("batch means: [^\n]*");
+    for (std::sregex_iterator it(run.err.begin(), run.err.end(), line), end; it != end; ++it)
+        console.push_back((*it)[0].str());
+    std::vector<std::string> page;
+    const std::regex item("<li data-metric=\"[^\"]*\">(batch means: [^<]*)</li>");
+    for (std::sregex_iterator it(played.dom.begin(), played.dom.end(), item), end; it != end; ++it)
+        page.push_back((*it)[1].str());
+    EXPECT_EQ(console.size(), 2u) << run.err;  // the two declared probabilities
+    EXPECT_EQ(page, console);
+}
+
+// The largest grid: all 256 cells and the 66 wrapped positions, played
+// to the end, each cell showing its calls at the last sample.
+TEST(ReportPage, ReplayOfTheLargestGridPlaysEveryCell) {
+    Chromium& c = browser();
+    if (!c.available()) GTEST_SKIP() << "headless Chromium cannot start: " << c.why();
+    const std::string dir = cellsim_test::fresh_dir("report_replay_256");
+    const std::string db = dir + "/grid16.db";
+    const auto run = run_cellsim({"run", std::string(CELLSIM_SOURCE_DIR) + "/scenarios/tarq.toml", "--duration", "1800",
+                                  "--warmup", "0", "--set", "net.queue.Network Grid Size=16", "--set",
+                                  "net.source.number of cells=256", "--set",
+                                  "net.source.Call Interarrival Time=exponential (0.0625)", "--cell-series", "--out",
+                                  db, "--console", "none", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run_cellsim({"report", db, "--no-theory"}).status, 0);
+    const std::string html_path = dir + "/grid16.html";
+    const Page page = c.open(html_path + "#play");
+    expect_rendered(page, read_file(html_path));
+    EXPECT_EQ(attr(page.dom, "replay", "data-state"), "ended");
+    EXPECT_EQ(attr(page.dom, "replay", "data-played-frames"), "37");  // 0, 50, ..., 1800
+    cellsim::ResultsDb results(db);
+    std::map<std::string, double> last;
+    for (const auto& v : results.read_vectors(results.list_runs().front().run_id, "net.queue"))
+        last[v.name] = v.values.back();
+    const auto cells = replay_polygons(page.dom, "replay-cell");
+    ASSERT_EQ(cells.size(), 256u);
+    EXPECT_EQ(replay_polygons(page.dom, "replay-wrapped").size(), 66u);
+    std::vector<bool> seen(256);
+    for (const auto& poly : cells) {
+        const int cell = std::stoi(poly.at("data-cell"));
+        ASSERT_TRUE(cell >= 0 && cell < 256);
+        seen[cell] = true;
+        const std::string at = "Cell " + std::to_string(cell) + ".";
+        EXPECT_EQ(std::stod(poly.at("data-value")),
+                  last[at + "Class 0 Calls (calls)"] + last[at + "Other-Class Calls (calls)"])
+            << "cell " << cell;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+    c.screenshot(html_path + "#shot", artefact("replay-grid16.png"), 1280, 900);
+}
+
+}  // namespace

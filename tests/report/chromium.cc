@@ -88,8 +88,10 @@ Outcome Chromium::load(const std::string& html_path, std::vector<std::string> ex
     return o;
 }
 
-Page Chromium::open(const std::string& html_path) {
-    const Outcome o = load(html_path, {"--dump-dom"});
+Page Chromium::open(const std::string& html_path, const std::vector<std::string>& extra) {
+    std::vector<std::string> flags = extra;
+    flags.push_back("--dump-dom");
+    const Outcome o = load(html_path, flags);
     return {o.out, console_lines(o.err)};
 }
 

@@ -25,7 +25,9 @@ public:
     bool available() const { return why_.empty(); }
     const std::string& why() const { return why_; }
 
-    Page open(const std::string& html_path);
+    // `html_path` may end in "#..." (the page's address fragment); `extra`:
+    // more flags (a window size).
+    Page open(const std::string& html_path, const std::vector<std::string>& extra = {});
     // A PNG of the page in a window of the given size, `scale` device
     // pixels per CSS pixel.
     void screenshot(const std::string& html_path, const std::string& png_path, int width, int height, double scale = 1);

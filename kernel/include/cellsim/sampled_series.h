@@ -23,6 +23,16 @@
 
 namespace cellsim {
 
+// The per-cell columns of a series sampled with RunOptions::cell_series, of
+// the cell controller's module: "Cell <index>.<name>" for each cell, these
+// four in this order. Calls are those in the cell at the sample; drops
+// count from the start of the run, like the controller's newcall_drop and
+// handover_drop, whose totals over the cells they are.
+inline constexpr const char* cell_series_names[] = {"Class 0 Calls (calls)", "Other-Class Calls (calls)",
+                                                    "New-Call Drops (calls)", "Handover Drops (calls)"};
+// The largest grid's cells.
+inline constexpr size_t cell_series_max_cells = 256;
+
 class CELLSIM_EXPORT SampledSeries {
 public:
     struct Column {

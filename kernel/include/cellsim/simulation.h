@@ -37,7 +37,14 @@ struct RunOptions {
     std::string animate_file;                // non-empty: SimS_Anim_Active = 1, JSON line per state update
     bool strict = false;                     // any process error ends the run with status 1
     bool record_vectors = false;             // keep every prim_stat_write value
-    int transit_budget = 1000000;            // SimI_Fsm_Transit_Counter before each invocation
+    // With series_interval: each sample also holds, per cell of every cell
+    // controller, its calls by class and its drops (cell_series_names). A
+    // cell controller is a module with subqueues whose process model answers
+    // the int state variables "cell_nb" and the tables of that many ints
+    // "cell_other_calls", "cell_newcall_drops", "cell_handover_drops"; the
+    // class-0 calls are the cell's subqueue less its other-class calls.
+    bool cell_series = false;
+    int transit_budget = 1000000;  // SimI_Fsm_Transit_Counter before each invocation
     // No console: the models' printf lines are not formatted or written
     // (SimE_Console_Off). Results are the same either way.
     bool console_off = false;
