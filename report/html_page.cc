@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "common/json_text.h"
+
 namespace cellsim::report {
 
 namespace {
@@ -160,8 +162,8 @@ void HtmlPage::chart_with_table(const std::string& chart_html, const std::string
 std::string HtmlPage::html(const std::string& vega_js) const {
     std::string charts = "[";
     for (size_t i = 0; i < charts_.size(); ++i)
-        charts += fmt::format("{}{{\"id\": \"{}\", \"name\": \"{}\", \"spec\": {}}}", i ? ",\n" : "", charts_[i].id,
-                              charts_[i].name, charts_[i].spec);
+        charts += fmt::format("{}{{\"id\": \"{}\", \"name\": {}, \"spec\": {}}}", i ? ",\n" : "", charts_[i].id,
+                              json_string(charts_[i].name), charts_[i].spec);
     charts += "]";
     return fmt::format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
