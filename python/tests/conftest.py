@@ -68,6 +68,15 @@ def cli(binary, *args):
     return subprocess.run([binary, *map(str, args)], check=True, stdout=subprocess.PIPE, text=True).stdout
 
 
+def results_table(text):
+    """The table of `cellsim results`' output: the lines after its heading,
+    up to the notes, warnings and failed runs that may follow it."""
+    table = text.split("\n\n", 1)[1]
+    ends = ("\n\nwarning: ", "\n\nnote: ", "\n\nprovenance:", "\n\nruns with warnings", "\n\nfailed runs")
+    cut = min([table.find(e) for e in ends if e in table] or [len(table)])
+    return table[:cut].rstrip("\n")
+
+
 @pytest.fixture
 def in_scratch(tmp_path, monkeypatch):
     """The test's scratch directory, as the current and the temporary one."""
