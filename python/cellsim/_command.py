@@ -30,7 +30,7 @@ def capture(args):
 _SWEEP = re.compile(r"^sweep: (\d+)/(\d+) runs? done")
 _RUN = re.compile(r"^sim time \S+ s of \S+ s \(([\d.]+)%\)")
 # The line a dimensioning prints after each stage.
-_STAGE = re.compile(r"^dimension: ")
+_STAGE = re.compile(r"^dimension: .* x \d+ replications?: ")
 
 
 class _Progress:

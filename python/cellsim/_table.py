@@ -148,7 +148,7 @@ class Rows:
     the rows as dicts (`t.records()`), `to_pandas()`. Printed as cellsim
     prints its tables."""
 
-    def __init__(self, columns, records, level=None):
+    def __init__(self, columns, records=(), level=None):
         self.columns = list(columns)
         self._records = [{c: r.get(c) for c in self.columns} for r in records]
         self.level = level
@@ -207,8 +207,6 @@ if pd is not None:
             return Table
 
         def __repr__(self):
-            if self.empty:
-                return super().__repr__()
             level = getattr(self, "_cellsim_level", None)
             if is_points(list(self.columns)) or len(self) <= MAX_ROWS:
                 return text_form(self.columns, self.to_dict("records"), level)
@@ -229,13 +227,15 @@ def make_table(records, columns=None, level=None):
     number column: NaN where there is no value."""
     columns = list(records[0].keys()) if records else list(columns or [])
     numeric = {c for c in columns if records and all(_is_number(r.get(c)) or r.get(c) is None for r in records)}
-    if numeric:
-        records = [{c: (float("nan") if c in numeric and r.get(c) is None else r.get(c)) for c in columns}
-                   for r in records]
+    # A column of whole numbers only stays whole; any other number column is of doubles.
+    floats = {c for c in numeric if not all(isinstance(r.get(c), int) for r in records)}
+    if floats:
+        records = [{c: ((float("nan") if r.get(c) is None else float(r[c])) if c in floats else r.get(c))
+                    for c in columns} for r in records]
     if pd is None:
         return Rows(columns, records, level)
     df = Table.from_records(records, columns=columns) if records else Table(columns=columns)
-    for c in numeric:
+    for c in floats:
         if df[c].dtype == object:
             df[c] = pd.to_numeric(df[c])
     df._cellsim_level = level

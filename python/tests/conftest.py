@@ -85,5 +85,30 @@ def in_scratch(tmp_path, monkeypatch):
     return tmp_path
 
 
+def checkout_layout(where, binary):
+    """A checkout's layout at WHERE, as a fresh clone has it: the package's
+    directory, the entries that make it importable where they are (the top
+    directory's, the worked notebook's), scenarios/, and build/cli/cellsim
+    (the program under test). Nothing installed, no path set."""
+    shutil.copytree(ROOT / "python" / "cellsim", where / "python" / "cellsim",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    for entry in (Path("cellsim"), Path("docs") / "examples" / "cellsim"):
+        assert (ROOT / entry).is_symlink(), f"{entry}: the package's entry is missing"
+        (where / entry).parent.mkdir(parents=True, exist_ok=True)
+        (where / entry).symlink_to(os.readlink(ROOT / entry))
+    (where / "scenarios").symlink_to(ROOT / "scenarios")
+    (where / "build" / "cli").mkdir(parents=True)
+    (where / "build" / "cli" / "cellsim").symlink_to(binary)
+    return where
+
+
+def clean_env(**extra):
+    """The environment with no CELLSIM, no PYTHONPATH and no cellsim on PATH."""
+    env = {k: v for k, v in os.environ.items() if k not in ("CELLSIM", "PYTHONPATH")}
+    env["PATH"] = "/usr/bin:/bin"
+    env.update(extra)
+    return env
+
+
 def build_dir():
     return Path(os.environ.get("CELLSIM_BUILD_DIR", ROOT / "build"))
