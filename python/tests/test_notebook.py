@@ -30,7 +30,7 @@ def test_worked_notebook_runs(binary, tmp_path):
     errors = [o for c in code for o in c["outputs"] if o["output_type"] == "error"]
     assert not errors
     assert all(c["execution_count"] for c in code)
-    assert (here / "results" / "notebook-load.db").is_file()
+    assert (here / "results" / "notebook-load.db").is_file() and (here / "results" / "notebook-dimension.db").is_file()
     # The package the notebook ran is the clone's, its program the clone's.
     text = "\n".join("".join(o.get("text", "")) + "".join(o.get("data", {}).get("text/plain", ""))
                       for c in code for o in c["outputs"])
