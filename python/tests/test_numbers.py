@@ -3,11 +3,12 @@ import csv
 import io
 import math
 import re
+import subprocess
 
 import pytest
 
 import cellsim
-from conftest import LOADS, REPS, cli, results_table
+from conftest import LOADS, REPS, ROOT, SCENARIO, SHORT, cli, results_table, settings
 
 
 def same(cell, value):
@@ -74,6 +75,25 @@ def test_points_print_as_results(binary, campaign, select, args):
     assert re.split(r"\s{2,}", lines[1].strip()) == ["%g" % first["load"], first["metric"], "%.6g" % first["mean"]]
     assert lines[1].startswith("  ") == (len(str(first["load"])) < len("load"))
     assert len(lines) == (len(p) + 1 if len(p) <= 60 else 1 + 10 + 1 + 10 + 1)
+
+
+def test_points_print_as_results_with_a_text_parameter(binary, in_scratch):
+    """Two parameters, one a distribution's text, the other given as 60.0 and
+    8e1; and a single run, without parameters, one interval from batch means
+    and one none."""
+    subprocess.run([binary, "sweep", SCENARIO, "--vary", "net.queue.Handover Time=exponential (150),exponential (300)",
+                    "--vary", "load=60.0,8e1", "--reps", "2", "--jobs", "2", "--quiet", "--out", "two.db",
+                    *settings(SHORT)], check=True)
+    p = cellsim.open("two.db").points(metric=["blocking probability", "net.queue:newcall_drop"])
+    assert set(p["net.queue.Handover Time"]) == {"exponential (150)", "exponential (300)"}
+    assert repr(p) == results_table(cli(binary, "results", "two.db", "--metric", "blocking probability", "--metric",
+                                        "net.queue:newcall_drop"))
+    subprocess.run([binary, "run", ROOT / "scenarios" / "tarq.toml", "--seed", "4", "--quiet", "--console", "none",
+                    "--out", "one.db", *settings(SHORT)], check=True)
+    one = cellsim.open("one.db").points(metric=["blocking probability", "net.queue:newcall_drop"])
+    assert sorted(one["interval"]) == ["batch means, clipped to [0, 1]", "none"]
+    assert repr(one) == results_table(cli(binary, "results", "one.db", "--metric", "blocking probability", "--metric",
+                                          "net.queue:newcall_drop"))
 
 
 def test_levels_give_other_intervals(campaign):

@@ -50,9 +50,9 @@ def test_standard_library_tables_are_the_dataframes(campaign):
         pytest.skip("the package is not on PYTHONPATH for python3 -S")
     assert done.returncode == 0, done.stderr
     light = json.loads(done.stdout)
-    c = cellsim.open(campaign)
+    scope = {"c": cellsim.open(campaign)}
     for call, got in zip(CALLS, light):
-        df = eval("c." + call)
+        df = eval("c." + call, scope)
         assert got["type"] == "Rows", call
         assert got["repr"] == repr(df), call
         assert got["columns"] == list(df.columns) and got["len"] == len(df), call
@@ -82,5 +82,8 @@ def test_a_table_without_pandas():
                                                           {"load": 80.5, "mean": float("nan")}])
     with pytest.raises(KeyError):
         t["no such column"]
+    pd = pytest.importorskip("pandas")
+    assert t.to_pandas().equals(pd.DataFrame({"load": [60, 80.5], "metric": ["a b", "c"],
+                                              "mean": [0.00012345678, float("nan")]}))
     assert repr(Rows(["run"], [])) == "(no rows; columns: run)"
     assert text_form(["x"], [{"x": float("inf")}, {"x": -float("inf")}, {"x": 1e21}]) == "    x\n  inf\n -inf\n1e+21"
