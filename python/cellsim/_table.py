@@ -101,8 +101,8 @@ def _points_text(columns, records, level):
         row += [_cell(r["module"]), _cell(r["metric"]), _cell(r["n"])]
         row += [_cell(r[c]) for c in ("mean", "ci_lo", "ci_hi", "halfwidth")]
         if not plain:
-            note = r["interval note"]
-            row.append(r["interval"] + (": " + note if note else ""))
+            method, note = (v if isinstance(v, str) else "" for v in (r["interval"], r["interval note"]))
+            row.append(method + (": " + note if note else ""))
         row += [_cell(r[c]) for c in extra]
         rows.append(row)
     numeric = set(range(len(params) + 2, len(params) + 7))
