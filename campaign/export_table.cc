@@ -150,6 +150,9 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
         for (const WideColumn& m : metrics) {
             for (const char* stat : {"n", "mean", "stddev", "ci_lo", "ci_hi"})
                 columns.push_back(fmt::format("{}({})", stat, m.label));
+            if (opt.interval)
+                for (const char* stat : {"halfwidth", "interval", "interval note"})
+                    columns.push_back(fmt::format("{}({})", stat, m.label));
             if (has_theory_columns(opt, m.module))
                 for (const char* stat : {"theory", "theory method"})
                     columns.push_back(fmt::format("{}({})", stat, m.label));
@@ -172,6 +175,11 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
                 for (W::Cell c :
                      {W::integer(s.n), W::number(s.mean), W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                     cells.push_back(std::move(c));
+                if (opt.interval) {
+                    cells.push_back(W::number(s.halfwidth));
+                    cells.push_back(W::text(it == by.end() ? "" : it->second->method));
+                    cells.push_back(W::text(it == by.end() ? "" : it->second->note));
+                }
                 if (has_theory_columns(opt, m.module)) {
                     const MetricTheory* mt = theory_of(opt, m.module, m.name);
                     cells.push_back(W::number(theory_value(mt, point)));
@@ -284,6 +292,8 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
     for (const std::string& p : t.param_names) columns.push_back(p);
     if (opt.points) {
         for (const char* c : {"module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"}) columns.push_back(c);
+        if (opt.interval)
+            for (const char* c : {"halfwidth", "interval", "interval note"}) columns.push_back(c);
         if (opt.theory)
             for (const char* c : {"theory", "theory method"}) columns.push_back(c);
         W w(out, opt.format, columns);
@@ -294,6 +304,11 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
             for (W::Cell c : {W::text(pm.module), W::text(pm.name), W::integer(s.n), W::number(s.mean),
                               W::number(s.stddev), W::number(s.ci_lo), W::number(s.ci_hi)})
                 cells.push_back(std::move(c));
+            if (opt.interval) {
+                cells.push_back(W::number(s.halfwidth));
+                cells.push_back(W::text(pm.method));
+                cells.push_back(W::text(pm.note));
+            }
             if (opt.theory) {
                 const MetricTheory* mt = theory_of(opt, pm.module, pm.name);
                 cells.push_back(W::number(theory_value(mt, pm.point)));

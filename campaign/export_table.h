@@ -24,6 +24,12 @@
 //   A metric's column is its name, or MODULE:NAME where several modules
 //   write that name.
 //
+// With interval (points only): long tables gain "halfwidth", "interval" and
+// "interval note" after ci_hi, wide ones halfwidth(M), interval(M) and
+// interval note(M) after ci_hi(M): the half-width `results` shows as "+/-",
+// how the interval was made ("t", "t, clipped to [0, 1]", "counts", "upper
+// bound", "batch means", "none") and why, as `results` shows them.
+//
 // With theory (points only): long tables gain "theory" and "theory method"
 // after ci_hi, on every row; wide ones gain theory(M) and theory method(M)
 // after ci_hi(M) for each derived metric M (whether the theory gives it or
@@ -64,6 +70,7 @@ struct ExportOptions {
     double level = 0.95;               // of the points' intervals (see point_interval.h)
     std::string vectors_db;            // non-empty: the vectors of this database's runs, one row per sample
     std::vector<std::string> vectors;  // with vectors_db: only these series (NAME or MODULE:NAME); none: all
+    bool interval = false;             // the interval columns of the points' tables
     bool theory = false;               // the theory columns of the points' tables
     std::map<std::string, MetricTheory> theory_of;  // by derived metric name: its theory at each point
 };

@@ -27,6 +27,7 @@ struct {
     double level = 0.95;
     bool vectors = false;
     std::vector<std::string> vector_names;
+    bool interval = false;
     bool theory = false;
 } opt;
 
@@ -73,6 +74,9 @@ void setup(CLI::App& app) {
     app.add_option("--vector", opt.vector_names, "with --vectors: only this series (NAME, or MODULE:NAME); repeatable")
         ->type_name("NAME")
         ->allow_extra_args(false);
+    app.add_flag("--interval", opt.interval,
+                 "with --points: each interval's half-width and how it was made, as `results` shows them (columns "
+                 "halfwidth, interval and interval note; halfwidth(M), interval(M), interval note(M) with --wide)");
     app.add_flag("--theory", opt.theory,
                  "with --points: the theory the campaign report draws, beside the simulated values (columns theory "
                  "and theory method; theory(M) and theory method(M) with --wide)");
@@ -83,6 +87,8 @@ void setup(CLI::App& app) {
 
 int run() {
     if (opt.theory && !opt.points) throw UsageError("--theory needs --points (the theory is per parameter point)");
+    if (opt.interval && !opt.points)
+        throw UsageError("--interval needs --points (the intervals are per parameter point)");
     if (!opt.vector_names.empty() && !opt.vectors) throw UsageError("--vector needs --vectors");
     campaign::ExportOptions eo;
     eo.format = opt.format == "json" ? campaign::ExportFormat::Json : campaign::ExportFormat::Csv;
@@ -98,6 +104,7 @@ int run() {
     const campaign::CampaignTable& t = in.table;
     if (opt.vectors) campaign::check_vector_patterns(t, opt.query.db, opt.vector_names);
     eo.vectors = opt.vector_names;
+    eo.interval = opt.interval;
     eo.theory = opt.theory;
     if (opt.theory) add_theory(t, opt.query.db, eo);
     // Standard output holds the table alone: notes go to standard error.

@@ -29,6 +29,8 @@ def capture(args):
 # The progress lines cellsim redraws on a terminal.
 _SWEEP = re.compile(r"^sweep: (\d+)/(\d+) runs? done")
 _RUN = re.compile(r"^sim time \S+ s of \S+ s \(([\d.]+)%\)")
+# The line a dimensioning prints after each stage.
+_STAGE = re.compile(r"^dimension: .* x \d+ replications?: ")
 
 
 class _Progress:
@@ -38,6 +40,7 @@ class _Progress:
     def __init__(self, enabled):
         self.enabled = enabled
         self.bar = None
+        self.stages = None  # a dimensioning's count of stages (tqdm)
         self.last_text = 0.0
         self.shown = ""
         self.latest = ""
@@ -76,6 +79,21 @@ class _Progress:
             self.last_text = now
             self._show(line)
 
+    def stage(self, line):
+        """A dimensioning's stage line: shown whole (above a tqdm bar that
+        counts the stages)."""
+        if not self.enabled:
+            return
+        if self.tqdm is None:
+            sys.stderr.write(line + "\n")
+            sys.stderr.flush()
+            return
+        if self.stages is None:
+            self.stages = self.tqdm(total=None, desc="dimension", bar_format="{desc}: {n_fmt} stages, {elapsed}")
+            self.stages.start_t = self.started
+        self.stages.write(line, file=sys.stderr)
+        self.stages.update(1)
+
     def _show(self, line):
         if line != self.shown:
             self.shown = line
@@ -83,6 +101,8 @@ class _Progress:
             sys.stderr.flush()
 
     def close(self, finished):
+        if self.stages is not None:
+            self.stages.close()
         if self.bar is not None:
             if finished:  # a run's last line is cleared before it is drawn
                 self.bar.n = self.bar.total
@@ -149,6 +169,9 @@ def run_with_progress(args, progress=True):
                 line = raw.replace(b"\x1b[K", b"").decode("utf-8", "replace")
                 if _SWEEP.match(line) or _RUN.match(line):
                     shown.update(line)
+                elif _STAGE.match(line):
+                    shown.stage(line)
+                    kept.append(line)
                 elif line:
                     kept.append(line)
         if pending:

@@ -112,3 +112,77 @@ def sweep(scenario, vary=None, reps=None, jobs=None, until=None, max_reps=None, 
     results = Results(out)
     _warn_of(results)
     return results
+
+
+def dimension(scenario, param, target, range=None, precision=None, level=None, reps=None, max_reps=None,
+              base_seed=None, set=None, out=None, jobs=None, strict=False, vary=None, progress=True, args=()):
+    """Runs `cellsim dimension` on SCENARIO: the largest value of PARAM at
+    which every TARGET ("METRIC<=VALUE", or a list of them) holds, with its
+    interval. Returns the dimensioning's database opened, its `dimensioning`
+    the result cellsim gives (`--json`: root, low, high, level, runs,
+    theory_root, precision, range, database, targets). With `vary`
+    ({path: [values]}, one path: the capacity curve) a list of them, one
+    per value, each `dimensioning` that value's entry of the curve (value,
+    root, low, high, runs, theory_root, database).
+
+    `range` is (lo, hi); `out` the database (default cellsim's
+    results/<scenario stem>-dimension.db; with `vary` <out>-1.db, ...).
+    A dimensioning that fails (status 1: the target met nowhere or
+    everywhere in the range, the precision not reached; 2: a usage or
+    scenario error) raises CellsimError, its `results` what was written."""
+    cmd = ["dimension", str(scenario), "--param", str(param)]
+    for t in [target] if isinstance(target, str) else target:
+        cmd += ["--target", t]
+    if range is not None:
+        cmd += ["--range", _values(range)]
+    for opt, value in (("--precision", precision), ("--level", level), ("--reps", reps), ("--max-reps", max_reps),
+                       ("--base-seed", base_seed), ("--jobs", jobs), ("--out", out)):
+        if value is not None:
+            cmd += [opt, str(value)]
+    cmd += _settings(set)
+    if vary:
+        if len(vary) != 1:
+            raise ValueError("dimension: vary takes one path (the capacity curve against it)")
+        (path, values), = vary.items()
+        cmd += ["--vary", f"{path}={_values(values)}"]
+    if strict:
+        cmd.append("--strict")
+    cmd += ["--json", *args]
+    status, stdout, stderr = run_with_progress(cmd, progress)
+    result = None
+    try:
+        result = json.loads(stdout) if stdout.strip() else None
+    except ValueError:
+        pass
+    opened = _dimension_results(result)
+    if status != 0:
+        error = failure(cmd, status, stderr)
+        if opened is None and out is not None and not vary and Path(out).is_file():
+            opened = Results(out)
+        error.results = opened
+        raise error
+    if opened is None:
+        raise failure(cmd, status, "dimension: no result on standard output")
+    for r in opened if isinstance(opened, list) else [opened]:
+        _warn_of(r)
+    return opened
+
+
+def _dimension_results(result):
+    """The databases a dimensioning's JSON names, opened, each with its result."""
+    if not result:
+        return None
+    if "curve" in result:
+        opened = []
+        for entry in result["curve"]:
+            if entry.get("database") and Path(entry["database"]).is_file():
+                r = Results(entry["database"])
+                r.dimensioning = dict(entry, param=result.get("param"), vary=result.get("vary"),
+                                      level=result.get("level"))
+                opened.append(r)
+        return opened
+    if not (result.get("database") and Path(result["database"]).is_file()):
+        return None
+    r = Results(result["database"])
+    r.dimensioning = result
+    return r

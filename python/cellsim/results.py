@@ -1,4 +1,5 @@
 """A campaign (or single-run) results database, read through cellsim."""
+import collections
 import json
 import re
 import sqlite3
@@ -6,10 +7,8 @@ import tempfile
 import urllib.request
 from pathlib import Path
 
-import pandas as pd
-
 from ._command import capture
-from .errors import CellsimError
+from ._table import make_table
 
 
 def _as_list(v):
@@ -33,45 +32,12 @@ def _filters(metric=None, where=None, metric_expr=None):
     return args
 
 
-def _number(v):
-    return v is None or (isinstance(v, (int, float)) and not isinstance(v, bool))
+def _frame(records, columns=None, level=None):
+    return make_table(records, columns, level)
 
 
-def _six_digits(v):
-    return "%.6g" % v
-
-
-class Table(pd.DataFrame):
-    """A DataFrame that prints its numbers with six significant digits, as
-    cellsim's own tables show them (the values keep every digit), all its
-    columns and, up to 60, all its rows."""
-
-    @property
-    def _constructor(self):
-        return Table
-
-    def __repr__(self):
-        if self.empty:
-            return super().__repr__()
-        return self.to_string(index=False, float_format=_six_digits, max_rows=60, min_rows=20)
-
-    def _repr_html_(self):
-        if self.empty:
-            return super()._repr_html_()
-        return self.to_html(index=False, float_format=_six_digits, max_rows=60)
-
-
-def _frame(records, columns=None):
-    if not records:
-        return Table(columns=columns or [])
-    df = Table.from_records(records)
-    # A number column with NaNs (JSON null: a single run's interval) stays numeric.
-    for c in df.columns:
-        if df[c].dtype == object and all(_number(v) for v in df[c]):
-            df[c] = pd.to_numeric(df[c])
-    return df
-
-
+# A probability's companion counts (module "metrics").
+_COMPANION = re.compile(r". \((events|trials)\)$")
 _RUN_LINE = re.compile(r"^  run (\d+)(?: \((.*)\))?:$")
 _MESSAGE_LINE = re.compile(r"^    (\S+) at t=(\S+) in (.*?): (.*)$")
 
@@ -120,6 +86,7 @@ class Results:
         if not self.path.is_file():
             raise FileNotFoundError(f"{self.path}: no such results database")
         self._scratch = None  # a snapshot's directory, removed with it
+        self.dimensioning = None  # the result of the cellsim.dimension that wrote it
 
     def snapshot(self, path=None):
         """A copy of the database as it is now (one consistent state, made
@@ -154,32 +121,38 @@ class Results:
     def points(self, metric=None, level=0.95, where=None, metric_expr=None, theory=True):
         """One row per parameter point and metric: the parameters (typed:
         numbers are numbers), module, metric, n, mean, stddev, ci_lo, ci_hi,
-        the interval at `level` as `cellsim results` gives it; with `theory`,
-        then theory and theory method, the theory the campaign report draws
-        for that metric and point ("product form, exact" or "fixed point,
-        approximate"; NaN and "" where there is none).
+        halfwidth, interval and interval note: the interval at `level` as
+        `cellsim results` gives it, its half-width (the "+/-" it shows) and
+        how it was made ("t", "counts", "upper bound", ...) and why; with
+        `theory`, then theory and theory method, the theory the campaign
+        report draws for that metric and point ("product form, exact" or
+        "fixed point, approximate"; NaN and "" where there is none).
+        Printed, it is the table `cellsim results` prints.
 
-        `metric` a name or MODULE:NAME, or a list; `where` {path: value};
-        `metric_expr` {name: expression} or "NAME=EXPR" texts."""
-        args = ["--points", "--level", repr(float(level)), *_filters(metric, where, metric_expr)]
-        columns = ["module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi"]
+        `metric` a name or MODULE:NAME, or a list (none: every metric
+        `cellsim results` shows, a probability's companion counts only when
+        named); `where` {path: value}; `metric_expr` {name: expression} or
+        "NAME=EXPR" texts."""
+        args = ["--points", "--interval", "--level", repr(float(level)), *_filters(metric, where, metric_expr)]
+        columns = ["module", "metric", "n", "mean", "stddev", "ci_lo", "ci_hi", "halfwidth", "interval",
+                   "interval note"]
         if theory:
             args.append("--theory")
             columns += ["theory", "theory method"]
-        df = _frame(self._export(*args), columns)
-        if theory and "theory" in df:  # a column of JSON nulls only is still a number column
-            df["theory"] = pd.to_numeric(df["theory"])
-        return df
+        records = self._export(*args)
+        if metric is None:  # as `cellsim results`: "M (events)" and "M (trials)" when asked for
+            records = [r for r in records if not (r["module"] == "metrics" and _COMPANION.search(r["metric"]))]
+        return _frame(records, columns, float(level))
 
     def runs(self, metric=None, where=None, metric_expr=None):
         """One row per completed run: run, name, the parameters, replication,
         seed, a column per metric, and `warnings` (the number of messages
         and warnings the run reported)."""
-        df = _frame(self._export("--wide", *_filters(metric, where, metric_expr)), ["run", "name"])
-        counts = self.warnings()["run"].value_counts()
-        if "run" in df:
-            df["warnings"] = [int(counts.get(r, 0)) for r in df["run"]]
-        return df
+        records = self._export("--wide", *_filters(metric, where, metric_expr))
+        counts = collections.Counter(m["run"] for m in parse_warnings(self._warnings_text()))
+        for r in records:
+            r["warnings"] = counts[r["run"]]
+        return _frame(records, ["run", "name"])
 
     def scalars(self, metric=None, where=None, metric_expr=None):
         """The tidy table of every completed run's scalars and metrics:
@@ -209,8 +182,11 @@ class Results:
     def warnings(self):
         """Every message and warning runs reported, one row each: run, label,
         kind, time, module, text (from `cellsim results --warnings`)."""
-        records = parse_warnings(capture(["results", str(self.path), "--warnings"]))
+        records = parse_warnings(self._warnings_text())
         return _frame(records, ["run", "label", "kind", "time", "module", "text"])
+
+    def _warnings_text(self):
+        return capture(["results", str(self.path), "--warnings"])
 
     def table(self, metric=None, level=0.95, where=None, metric_expr=None, failed=False, provenance=False):
         """The text `cellsim results` prints for the same selection."""

@@ -68,12 +68,46 @@ def cli(binary, *args):
     return subprocess.run([binary, *map(str, args)], check=True, stdout=subprocess.PIPE, text=True).stdout
 
 
+def results_table(text):
+    """The table of `cellsim results`' output: the lines after its heading,
+    up to the notes, warnings and failed runs that may follow it."""
+    table = text.split("\n\n", 1)[1]
+    ends = ("\n\nwarning: ", "\n\nnote: ", "\n\nprovenance:", "\n\nruns with warnings", "\n\nfailed runs")
+    cut = min([table.find(e) for e in ends if e in table] or [len(table)])
+    return table[:cut].rstrip("\n")
+
+
 @pytest.fixture
 def in_scratch(tmp_path, monkeypatch):
     """The test's scratch directory, as the current and the temporary one."""
     monkeypatch.chdir(tmp_path)
     monkeypatch.setattr(tempfile, "tempdir", str(tmp_path))
     return tmp_path
+
+
+def checkout_layout(where, binary):
+    """A checkout's layout at WHERE, as a fresh clone has it: the package's
+    directory, the entries that make it importable where they are (the top
+    directory's, the worked notebook's), scenarios/, and build/cli/cellsim
+    (the program under test). Nothing installed, no path set."""
+    shutil.copytree(ROOT / "python" / "cellsim", where / "python" / "cellsim",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    for entry in (Path("cellsim"), Path("docs") / "examples" / "cellsim"):
+        assert (ROOT / entry).is_symlink(), f"{entry}: the package's entry is missing"
+        (where / entry).parent.mkdir(parents=True, exist_ok=True)
+        (where / entry).symlink_to(os.readlink(ROOT / entry))
+    (where / "scenarios").symlink_to(ROOT / "scenarios")
+    (where / "build" / "cli").mkdir(parents=True)
+    (where / "build" / "cli" / "cellsim").symlink_to(binary)
+    return where
+
+
+def clean_env(**extra):
+    """The environment with no CELLSIM, no PYTHONPATH and no cellsim on PATH."""
+    env = {k: v for k, v in os.environ.items() if k not in ("CELLSIM", "PYTHONPATH")}
+    env["PATH"] = "/usr/bin:/bin"
+    env.update(extra)
+    return env
 
 
 def build_dir():

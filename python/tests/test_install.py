@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import ROOT, build_dir
+from conftest import ROOT, build_dir, clean_env
 
 CHECK = (
     "import cellsim, sys; print(cellsim.__file__); print(cellsim.find_binary()); "
@@ -19,13 +19,6 @@ def expected_means(campaign):
     import cellsim
 
     return str(cellsim.open(campaign).points(metric="blocking probability")["mean"].tolist())
-
-
-def clean_env(**extra):
-    env = {k: v for k, v in os.environ.items() if k not in ("CELLSIM", "PYTHONPATH")}
-    env["PATH"] = "/usr/bin:/bin"
-    env.update(extra)
-    return env
 
 
 def python_dir():

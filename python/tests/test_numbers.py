@@ -3,11 +3,12 @@ import csv
 import io
 import math
 import re
+import subprocess
 
 import pytest
 
 import cellsim
-from conftest import LOADS, REPS, cli
+from conftest import LOADS, REPS, ROOT, SCENARIO, SHORT, cli, results_table, settings
 
 
 def same(cell, value):
@@ -44,21 +45,55 @@ def test_points_equal_export_and_results(binary, campaign, metric, level):
     df = cellsim.open(campaign).points(metric=metric, level=level)
     assert list(df["load"]) == LOADS and set(df["n"]) == {REPS}
     assert df["load"].dtype.kind in "if"  # a numeric parameter is a number
-    text = cli(binary, "export", campaign, "--points", "--theory", "--metric", metric, "--level", level)
+    text = cli(binary, "export", campaign, "--points", "--interval", "--theory", "--metric", metric, "--level", level)
     assert_frame_is_csv(df, text)
-    # The terminal's table: six significant digits of the same numbers.
-    table = cli(binary, "results", campaign, "--metric", metric, "--level", level)
-    name = metric.split(":")[-1]
-    shown = re.findall(
-        rf"^(\S+)\s+\S+\s+{re.escape(name)}\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)", table, flags=re.M
-    )
-    assert len(shown) == len(df)
-    for (load, n, mean, lo, hi), (_, row) in zip(shown, df.iterrows()):
-        assert float(load) == row["load"] and int(n) == row["n"]
-        assert [mean, lo, hi] == ["%.6g" % row[c] for c in ("mean", "ci_lo", "ci_hi")]
-    # Printed, the table shows the terminal's digits.
-    printed = [line.split() for line in repr(df.drop(columns=["theory", "theory method"])).splitlines()[1:]]
-    assert [[p[0], p[-5], p[-4], p[-2], p[-1]] for p in printed] == [[s[0], s[1], s[2], s[3], s[4]] for s in shown]
+    # Printed, it is the terminal's table.
+    assert repr(df) == results_table(cli(binary, "results", campaign, "--metric", metric, "--level", level))
+
+
+@pytest.mark.parametrize(
+    "select, args",
+    [
+        ({}, []),  # every metric, a blank line between them, no companion counts
+        ({"metric": ["blocking probability", "blocking probability (events)"]}, ["--metric", "blocking probability",
+                                                                                 "--metric",
+                                                                                 "blocking probability (events)"]),
+        ({"where": {"load": 80}, "level": 0.99}, ["--where", "load=80", "--level", "0.99"]),
+        ({"metric_expr": {"drops": "newcall_drop + handover_drop"}, "metric": "drops"},
+         ["--metric-expr", "drops=newcall_drop + handover_drop", "--metric", "drops"]),
+    ],
+)
+def test_points_print_as_results(binary, campaign, select, args):
+    p = cellsim.open(campaign).points(**select)
+    shown = results_table(cli(binary, "results", campaign, *args))
+    assert repr(p) == shown
+    # Cut down, it prints what it holds: numbers right-aligned at six
+    # digits; past 60 rows the first and last ten.
+    lines = repr(p[["load", "metric", "mean"]]).splitlines()
+    assert re.split(r"\s{2,}", lines[0].strip()) == ["load", "metric", "mean"]
+    first = p.iloc[0]
+    assert re.split(r"\s{2,}", lines[1].strip()) == ["%g" % first["load"], first["metric"], "%.6g" % first["mean"]]
+    assert lines[1].startswith("  ") == (len(str(first["load"])) < len("load"))
+    assert len(lines) == (len(p) + 1 if len(p) <= 60 else 1 + 10 + 1 + 10 + 1)
+
+
+def test_points_print_as_results_with_a_text_parameter(binary, in_scratch):
+    """Two parameters, one a distribution's text, the other given as 60.0 and
+    8e1; and a single run, without parameters, one interval from batch means
+    and one none."""
+    subprocess.run([binary, "sweep", SCENARIO, "--vary", "net.queue.Handover Time=exponential (150),exponential (300)",
+                    "--vary", "load=60.0,8e1", "--reps", "2", "--jobs", "2", "--quiet", "--out", "two.db",
+                    *settings(SHORT)], check=True)
+    p = cellsim.open("two.db").points(metric=["blocking probability", "net.queue:newcall_drop"])
+    assert set(p["net.queue.Handover Time"]) == {"exponential (150)", "exponential (300)"}
+    assert repr(p) == results_table(cli(binary, "results", "two.db", "--metric", "blocking probability", "--metric",
+                                        "net.queue:newcall_drop"))
+    subprocess.run([binary, "run", ROOT / "scenarios" / "tarq.toml", "--seed", "4", "--quiet", "--console", "none",
+                    "--out", "one.db", *settings(SHORT)], check=True)
+    one = cellsim.open("one.db").points(metric=["blocking probability", "net.queue:newcall_drop"])
+    assert sorted(one["interval"]) == ["batch means, clipped to [0, 1]", "none"]
+    assert repr(one) == results_table(cli(binary, "results", "one.db", "--metric", "blocking probability", "--metric",
+                                          "net.queue:newcall_drop"))
 
 
 def test_levels_give_other_intervals(campaign):
@@ -84,7 +119,7 @@ def test_theory_is_the_reports(binary, campaign, tmp_path):
     """The theory columns hold the digits of `export --points --theory`, and
     at six digits the theory column of the campaign report's table."""
     df = cellsim.open(campaign).points(metric=["blocking probability", "handover drop probability"])
-    assert_frame_is_csv(df, cli(binary, "export", campaign, "--points", "--theory", "--metric",
+    assert_frame_is_csv(df, cli(binary, "export", campaign, "--points", "--interval", "--theory", "--metric",
                                 "blocking probability", "--metric", "handover drop probability"))
     assert df["theory"].notna().all() and set(df["theory method"]) == {"fixed point, approximate"}
     # A scalar of the model has no theory.

@@ -252,3 +252,48 @@ TEST_F(Export, FiltersByMetricAndParameter) {
     EXPECT_EQ(rows[1][0], "3");
     EXPECT_EQ(rows[2][0], "4");
 }
+
+TEST_F(Export, PointsIntervalColumnsSayHowEachIntervalWasMade) {
+    ExportOptions o;
+    o.points = true;
+    o.interval = true;
+    std::ostringstream csv_out, json_out;
+    const CampaignTable t = load_campaign_table(db_);
+    export_table(csv_out, t, o);
+    o.format = ExportFormat::Json;
+    export_table(json_out, t, o);
+    auto rows = read_csv(csv_out.str());
+    std::vector<JsonRecord> recs = JsonReader(json_out.str()).records();
+    ASSERT_EQ(rows.size(), 1u + 2 * 4);
+    ASSERT_EQ(recs.size(), 8u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"net.source.Call Duration", "net.queue.Network Grid Size", "module",
+                                                 "metric", "n", "mean", "stddev", "ci_lo", "ci_hi", "halfwidth",
+                                                 "interval", "interval note"}));
+    // Point 1 blockage: the Student-t half-width, t(0.975, 1) * 0.75.
+    EXPECT_NEAR(std::strtod(rows[1][9].c_str(), nullptr), 12.7062047 * 0.75, 1e-6);
+    EXPECT_EQ(rows[1][10], "t");
+    EXPECT_EQ(rows[1][11], "");
+    // One run of two has the metric: no interval, and the reason.
+    EXPECT_EQ(rows[3][3], "handover_drop rate");
+    EXPECT_EQ(rows[3][9], "");
+    EXPECT_EQ(rows[3][10], "none");
+    EXPECT_EQ(rows[3][11].rfind("1 run: no interval", 0), 0u) << rows[3][11];
+    EXPECT_EQ(recs[2].at("halfwidth").kind, JsonValue::Null);
+    EXPECT_EQ(recs[2].at("interval note").text, rows[3][11]);
+    EXPECT_EQ(recs[0].at("halfwidth").number, std::strtod(rows[1][9].c_str(), nullptr));
+
+    // Wide: the three columns after each metric's ci_hi.
+    o.format = ExportFormat::Csv;
+    o.wide = true;
+    o.metrics = {"net.queue:blockage"};
+    std::ostringstream wide;
+    export_table(wide, t, o);
+    rows = read_csv(wide.str());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"net.source.Call Duration", "net.queue.Network Grid Size", "n(blockage)",
+                                        "mean(blockage)", "stddev(blockage)", "ci_lo(blockage)", "ci_hi(blockage)",
+                                        "halfwidth(blockage)", "interval(blockage)", "interval note(blockage)"}));
+    EXPECT_NEAR(std::strtod(rows[1][7].c_str(), nullptr), 12.7062047 * 0.75, 1e-6);
+    EXPECT_EQ(rows[1][8], "t");
+}

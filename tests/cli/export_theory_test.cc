@@ -248,6 +248,10 @@ TEST(ExportTheory, ScenarioWithoutTheoryGivesEmptyColumnsAndSaysWhy) {
     const auto runs = run_cellsim({"export", c.db, "--theory"});
     EXPECT_EQ(runs.status, 2);
     EXPECT_NE(runs.err.find("--theory needs --points"), std::string::npos) << runs.err;
+    // So does --interval.
+    const auto intervals = run_cellsim({"export", c.db, "--interval"});
+    EXPECT_EQ(intervals.status, 2);
+    EXPECT_NE(intervals.err.find("--interval needs --points"), std::string::npos) << intervals.err;
 }
 
 TEST(ExportVectors, VectorOptionKeepsTheNamedSeriesAndRefusesUnknownNames) {
