@@ -1,4 +1,5 @@
-// cellsim report DB [--out FILE] [--run N]: one self-contained HTML page
+// cellsim report DB [--out FILE] [--run N] [--x PARAM] [--group PARAM]
+// [--metric NAME]... [--log-y] [--level P]: one self-contained HTML page
 // of a campaign (metrics against the varied parameters, with confidence
 // intervals and the loss-formula curve) or of a single run (scalars, the
 // hexagonal grid map, statistics). Opens offline: the charting library is
@@ -15,6 +16,7 @@
 #include "cellsim/model_library.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
+#include "campaign_input.h"
 #include "number_checks.h"
 #include "subcommand.h"
 
@@ -26,6 +28,10 @@ struct {
     std::string out;
     int64_t run = 0;
     bool no_theory = false;
+    std::string x, group;
+    std::vector<std::string> metrics;
+    bool log_y = false;
+    double level = 0.95;
 } opt;
 
 void setup(CLI::App& app) {
@@ -36,6 +42,17 @@ void setup(CLI::App& app) {
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
         ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
+    app.add_option("--x", opt.x,
+                   "campaign page: the parameter along x (its path or last part; default: the first numeric one)")
+        ->type_name("PARAM");
+    app.add_option("--group", opt.group,
+                   "campaign page: the parameter that tells the lines apart (default: the others)")
+        ->type_name("PARAM");
+    app.add_option("--metric", opt.metrics,
+                   "campaign page: chart this metric (NAME or MODULE:NAME; any scalar, whole-run ones too); repeatable")
+        ->type_name("NAME");
+    app.add_flag("--log-y", opt.log_y, "campaign page: a log y axis");
+    add_level_option(app, opt.level);
     app.footer(exit_status_help);
 }
 
@@ -58,6 +75,17 @@ int run() {
     report::ReportOptions options;
     options.plugin_dir = plugin_search_path().front();  // the shipped admission tests
     options.theory = !opt.no_theory;
+    options.x = opt.x;
+    options.group = opt.group;
+    options.metrics = opt.metrics;
+    options.log_y = opt.log_y;
+    options.level = opt.level;
+    const char* campaign_choice = !opt.x.empty()         ? "--x"
+                                  : !opt.group.empty()   ? "--group"
+                                  : !opt.metrics.empty() ? "--metric"
+                                  : opt.log_y            ? "--log-y"
+                                  : opt.level != 0.95    ? "--level"
+                                                         : nullptr;
 
     std::string html;
     try {
@@ -68,6 +96,12 @@ int run() {
         // events exceed its trials is refused, not drawn as NaN.
         if (opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0))
             campaign::point_metrics(campaign::load_campaign_table(opt.db));
+        const bool run_page = opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0);
+        if (run_page && campaign_choice)
+            throw UsageError(
+                fmt::format("{}: a choice of a campaign's page; a run's page has no metric charts to "
+                            "choose from",
+                            campaign_choice));
         if (opt.run > 0) {
             const campaign::StoredRun* chosen = nullptr;
             for (const auto& r : runs)

@@ -170,7 +170,8 @@ TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
     ASSERT_EQ(run_cellsim(first).status, 0);
     ASSERT_EQ(run_cellsim(second).status, 0);
     cellsim_test::copy_runs(dir + "/other.db", dir + "/mixed.db");
-    const auto report = run_cellsim({"report", dir + "/mixed.db", "--no-theory"});
+    // "Erlangs" is an input, charted only when asked for.
+    const auto report = run_cellsim({"report", dir + "/mixed.db", "--no-theory", "--metric", "Erlangs"});
     ASSERT_EQ(report.status, 0) << report.err;
     const std::string html_path = dir + "/mixed.html";
     const Page page = c.open(html_path);
@@ -181,8 +182,8 @@ TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
     const std::string name = "Erlangs-net-source";
     const auto rows = table_after(page.dom, name);
     ASSERT_EQ(rows.size(), 2u);  // number of cells, grid size, n, mean, CI low, CI high
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"16", "net.queue.Network Grid Size=4", "1", "62.5", "nan", "nan"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"64", "net.queue.Network Grid Size=8", "1", "15.625", "nan", "nan"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"16", "4", "1", "62.5", "nan", "nan"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"64", "8", "1", "15.625", "nan", "nan"}));
     EXPECT_EQ(items(figure(page.dom, name), "points").size(), 2u);
     c.screenshot(html_path, artefact("two-scenarios-report.png"), 1280, 1200);
 }
