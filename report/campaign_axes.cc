@@ -31,7 +31,9 @@ std::string last_part(const std::string& path) {
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-bool close(double a, double b) { return std::isfinite(a) && std::isfinite(b) && std::fabs(a - b) <= 0.01 * std::fabs(b); }
+bool close(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b) && std::fabs(a - b) <= 0.01 * std::fabs(b);
+}
 
 // Whether the parameter's value equals `of(point)` at every point that has both.
 template <class F>
@@ -57,7 +59,8 @@ std::string ParamAxis::value_text(const std::string& value) const {
     return named.empty() ? value : named;
 }
 
-std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t, const PointTheory& theory) {
+std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t,
+                                      const std::vector<std::optional<ScenarioTheory>>& of_point) {
     // The source's "Erlangs" per point (its mean over the point's runs).
     std::map<size_t, std::pair<double, int>> erlangs;
     std::map<int64_t, size_t> point_of;
@@ -73,8 +76,8 @@ std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t, const Po
         return e == erlangs.end() ? NAN : e->second.first / e->second.second;
     };
     auto theory_at = [&](size_t p, bool stay) {
-        if (p >= theory.of_point.size() || !theory.of_point[p]) return (double)NAN;
-        const ScenarioTheory& th = *theory.of_point[p];
+        if (p >= of_point.size() || !of_point[p]) return (double)NAN;
+        const ScenarioTheory& th = *of_point[p];
         return stay ? (th.handovers ? th.stay.value : NAN) : th.call.value;
     };
     std::vector<ParamAxis> axes;
@@ -94,9 +97,9 @@ std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t, const Po
         if (!a.categorical) {
             static const char* const time_settings[] = {"simulation.duration", "simulation.warmup",
                                                         "simulation.series_interval"};
-            const bool time_setting =
-                std::find(std::begin(time_settings), std::end(time_settings), name) != std::end(time_settings) ||
-                a.short_name == "Start Time" || a.short_name == "Stop Time";
+            const bool time_setting = std::find(std::begin(time_settings), std::end(time_settings), name) !=
+                                          std::end(time_settings) ||
+                                      a.short_name == "Start Time" || a.short_name == "Stop Time";
             if (equals_everywhere(t, name, erlangs_at)) a.unit = "Erl";
             else if (time_setting || equals_everywhere(t, name, [&](size_t p) { return theory_at(p, false); }) ||
                      equals_everywhere(t, name, [&](size_t p) { return theory_at(p, true); }))
@@ -117,10 +120,10 @@ size_t find_parameter(const std::vector<ParamAxis>& axes, const std::string& tex
     std::string names;
     for (const ParamAxis& a : axes) names += (names.empty() ? "'" : ", '") + a.name + "'";
     if (axes.empty()) throw std::runtime_error(fmt::format("{} '{}': the campaign varies no parameter", option, text));
-    throw std::runtime_error(fmt::format("{} '{}': {} (parameters: {})", option, text,
-                                         count > 1 ? "more than one parameter ends in that name; give its path"
-                                                   : "the campaign has no such parameter",
-                                         names));
+    throw std::runtime_error(fmt::format(
+        "{} '{}': {} (parameters: {})", option, text,
+        count > 1 ? "more than one parameter ends in that name; give its path" : "the campaign has no such parameter",
+        names));
 }
 
 AxisChoice choose_axes(const std::vector<ParamAxis>& axes, const std::string& x, const std::string& group) {
@@ -133,14 +136,17 @@ AxisChoice choose_axes(const std::vector<ParamAxis>& axes, const std::string& x,
     if (!x.empty()) c.x = (int)find_parameter(axes, x, "--x");
     const int g = group.empty() ? -1 : (int)find_parameter(axes, group, "--group");
     if (g >= 0 && g == c.x)
-        throw std::runtime_error(fmt::format("--group '{}': it is the x axis already; group by another parameter",
-                                             group));
+        throw std::runtime_error(
+            fmt::format("--group '{}': it is the x axis already; group by another parameter", group));
     if (c.x < 0) {
         for (size_t i = 0; i < axes.size() && c.x < 0; ++i)
             if (!axes[i].categorical && (int)i != g) c.x = (int)i;
         if (c.x < 0) c.x = g == 0 && axes.size() > 1 ? 1 : 0;
-        if (c.x == g) throw std::runtime_error(fmt::format("--group '{}': the campaign varies no other parameter "
-                                                           "for the x axis", group));
+        if (c.x == g)
+            throw std::runtime_error(
+                fmt::format("--group '{}': the campaign varies no other parameter "
+                            "for the x axis",
+                            group));
     }
     if (g >= 0) c.series.push_back((size_t)g);
     for (size_t i = 0; i < axes.size(); ++i)

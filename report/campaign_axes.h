@@ -6,6 +6,7 @@
 #ifndef CELLSIM_REPORT_CAMPAIGN_AXES_H
 #define CELLSIM_REPORT_CAMPAIGN_AXES_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,20 @@
 namespace cellsim::report {
 
 struct ParamAxis {
-    std::string name;         // the parameter's path
-    std::string short_name;   // its last part, where no other parameter ends in it
-    bool categorical = false;  // drawn as categories: text values, or a switch of the model
-    std::string unit;         // "Erl", "s" or ""
-    std::string title() const;                               // "load (Erl)"
+    std::string name;           // the parameter's path
+    std::string short_name;     // its last part, where no other parameter ends in it
+    bool categorical = false;   // drawn as categories: text values, or a switch of the model
+    std::string unit;           // "Erl", "s" or ""
+    std::string title() const;  // "load (Erl)"
     std::string value_text(const std::string& value) const;  // the model's name for a switch's value
 };
 
 // Every varied parameter of the table, in its order. A value equal at
 // every point to the source's "Erlangs" is a load in Erlangs; equal to the
-// mean call duration or stay, or a time setting, seconds.
-std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t, const PointTheory& theory);
+// mean call duration or stay (of `of_point`, each point's theory inputs;
+// may be empty), or a time setting, seconds.
+std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t,
+                                      const std::vector<std::optional<ScenarioTheory>>& of_point);
 
 // The parameter `text` names: its path, or its last part where only one
 // parameter ends in it. Throws std::runtime_error naming `option`, the text

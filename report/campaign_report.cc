@@ -52,7 +52,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     const MetricChoices choices{options.metrics, options.log_y, options.level};
     check_metric_choices(metrics, choices, kernel);
     {
-        const std::vector<ParamAxis> plain = parameter_axes(t, PointTheory{});
+        const std::vector<ParamAxis> plain = parameter_axes(t, {});
         choose_axes(plain, options.x, options.group);
     }
 
@@ -85,7 +85,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     // A dimensioning's root over the runs that found it.
     dimension_section(page, t, metrics, campaign::read_dimension(db_path));
 
-    const std::vector<ParamAxis> axes = parameter_axes(t, theory);
+    // Without the theory, its inputs still give the parameters' units.
+    const std::vector<ParamAxis> axes = parameter_axes(
+        t, options.theory ? theory.of_point : point_scenario_theories(t, rows, nullptr, nullptr));
     const AxisChoice axis = choose_axes(axes, options.x, options.group);
     metric_section(page, t, metrics, theory, axes, axis, choices, kernel);
 

@@ -42,7 +42,8 @@ std::string replications_text(const campaign::CampaignTable& t) {
     return s;
 }
 
-void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t, const std::vector<RunRow>& rows) {
+void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t,
+                      const std::vector<RunRow>& rows) {
     size_t completed = 0;
     for (const auto& r : t.runs) completed += r.complete;
     std::map<std::string, std::string> attrs;
@@ -108,6 +109,5 @@ void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign
         page.add_html(html_table({"run", "status", "point", "command that reproduces it"}, failed, 99));
     }
 }
-
 
 }  // namespace cellsim::report

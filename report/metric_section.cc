@@ -58,8 +58,8 @@ Drawn draw(const campaign::CampaignTable& t, const std::vector<const PointMetric
     chart.log_y = choices.log_y;
     chart.level_text = level;
     const bool handover_theory = module == analysis::derived_module && theory.handover_metrics.count(name);
-    const bool with_theory =
-        handover_theory || (module == analysis::derived_module && theory.blocking_metrics.count(name));
+    const bool with_theory = handover_theory ||
+                             (module == analysis::derived_module && theory.blocking_metrics.count(name));
     const std::vector<double>& curve = handover_theory ? theory.handover_drop : theory.blocking;
     const bool several = !axis.series.empty();
     std::vector<std::pair<size_t, std::vector<std::string>>> table;  // point, row
@@ -110,7 +110,8 @@ Drawn draw(const campaign::CampaignTable& t, const std::vector<const PointMetric
     std::string caption = "Points: mean over the replications, bars: " + interval_words(of, level) + ".";
     if (with_theory) caption += " Dashed: " + theory.method + ".";
     if (!chart.x_numeric && x) caption += " " + x->short_name + " is a set of categories: no line joins them.";
-    if (choices.log_y) caption += " Log scale: values and interval ends at or below 0 are not drawn (the table has them).";
+    if (choices.log_y)
+        caption += " Log scale: values and interval ends at or below 0 are not drawn (the table has them).";
     if (!kind.measured()) caption += " Marked: " + kind.text() + ".";
     std::vector<std::vector<std::string>> rows;
     for (auto& r : table) rows.push_back(std::move(r.second));
@@ -165,7 +166,8 @@ void metric_section(HtmlPage& page, const campaign::CampaignTable& t, const std:
         for (const PointMetric& m : metrics) {
             const bool derived = m.module == analysis::derived_module;
             if ((pass == 0) != derived) continue;
-            if (chosen ? !campaign::metric_wanted(choices.metrics, m.module, m.name) : skip.count({m.module, m.name}) > 0)
+            if (chosen ? !campaign::metric_wanted(choices.metrics, m.module, m.name)
+                       : skip.count({m.module, m.name}) > 0)
                 continue;
             if (groups.empty() || groups.back().front()->module != m.module || groups.back().front()->name != m.name)
                 groups.emplace_back();
@@ -189,17 +191,19 @@ void metric_section(HtmlPage& page, const campaign::CampaignTable& t, const std:
         } else {  // nothing to draw: say so rather than show empty axes
             page.heading(title_of(group.front()->module, group.front()->name), 3);
             page.add_html(std::string("<p class=\"note\">") +
-                          (choices.log_y ? "No value above 0 at any point to draw on a log scale."
-                                         : "No finite value at any point (a ratio with a zero denominator in every run).") +
+                          (choices.log_y
+                               ? "No value above 0 at any point to draw on a log scale."
+                               : "No finite value at any point (a ratio with a zero denominator in every run).") +
                           "</p>" + d.table_html);
         }
     }
     if (set_aside_count > 0)
-        page.add_html(fmt::format("<details class=\"set-aside\"><summary>{} more scalars: whole-run counts (warm-up "
-                                  "included) beside a windowed copy, inputs the same in every replication, and counts "
-                                  "of admitted calls twice (not charted; <code>--metric NAME</code> charts one)</summary>",
-                                  set_aside_count) +
-                      set_aside + "</details>");
+        page.add_html(
+            fmt::format("<details class=\"set-aside\"><summary>{} more scalars: whole-run counts (warm-up "
+                        "included) beside a windowed copy, inputs the same in every replication, and counts "
+                        "of admitted calls twice (not charted; <code>--metric NAME</code> charts one)</summary>",
+                        set_aside_count) +
+            set_aside + "</details>");
 }
 
 }  // namespace cellsim::report

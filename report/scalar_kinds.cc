@@ -33,6 +33,28 @@ const std::set<std::string> counting_twice = {
     "hand_drop/existed user rate",
 };
 
+// The controller's end-of-run scalars, all over the whole run, built on its
+// counters; with the counters' windowed copies beside them
+// ("newcall_drop (window)", ...), they are the whole-run side of those.
+const std::set<std::string> controller_scalars = {
+    "accepted users",
+    "total_drop",
+    "newcall_total",
+    "newcall_drop",
+    "total_handover",
+    "handover_drop",
+    "blockage",
+    "drop/newcall_total",
+    "drop/newcall_total rate",
+    "handover_drop rate",
+    "hand_drop/drop_total rate",
+    "handoverdrop_active rate",
+    "hand_drop/existed user rate",
+    "(handover drop/handover_total) rate",
+    "(newcall drop/newcall total) rate",
+};
+const char* const controller_counters[] = {"newcall_total", "newcall_drop", "handover_total", "handover_drop"};
+
 // The source's offered load per cell, computed from its attributes.
 const std::set<std::string> inputs = {"Erlangs"};
 
@@ -76,6 +98,9 @@ std::map<std::pair<std::string, std::string>, ScalarKind> scalar_kinds(
             const bool windowed = strip(base, window_suffix);
             k.whole_run = !windowed && names.count({key.first, key.second + window_suffix});
             if (!strip(base, "(UMTS)")) strip(base, "(TARQ)");
+            if (!windowed && controller_scalars.count(base))
+                for (const char* counter : controller_counters)
+                    k.whole_run = k.whole_run || names.count({key.first, counter + std::string(window_suffix)});
             k.counts_twice = counting_twice.count(base) > 0;
             const auto& s = spread.at(key);
             k.constant = inputs.count(base) > 0 || (s.first && s.second);
