@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -89,10 +90,13 @@ std::vector<ParamAxis> parameter_axes(const campaign::CampaignTable& t,
                                           [&](const std::string& n) { return last_part(n) == a.short_name; });
         if (same > 1) a.short_name = name;
         bool numeric = true;
+        std::set<std::string> values;
         for (size_t p = 0; p < t.points.size(); ++p) {
             double v;
             numeric = numeric && number(t.param(p, name), v);
+            values.insert(t.param(p, name));
         }
+        a.values = values.size();
         a.categorical = !numeric || theory::is_switch_attribute(name);
         if (!a.categorical) {
             static const char* const time_settings[] = {"simulation.duration", "simulation.warmup",
@@ -139,8 +143,11 @@ AxisChoice choose_axes(const std::vector<ParamAxis>& axes, const std::string& x,
         throw std::runtime_error(
             fmt::format("--group '{}': it is the x axis already; group by another parameter", group));
     if (c.x < 0) {
-        for (size_t i = 0; i < axes.size() && c.x < 0; ++i)
-            if (!axes[i].categorical && (int)i != g) c.x = (int)i;
+        // The first numeric parameter that takes more than one value, else
+        // the first that does, else the first.
+        for (int pass = 0; pass < 2 && c.x < 0; ++pass)
+            for (size_t i = 0; i < axes.size() && c.x < 0; ++i)
+                if ((pass == 1 || !axes[i].categorical) && axes[i].values > 1 && (int)i != g) c.x = (int)i;
         if (c.x < 0) c.x = g == 0 && axes.size() > 1 ? 1 : 0;
         if (c.x == g)
             throw std::runtime_error(

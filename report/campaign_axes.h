@@ -20,6 +20,7 @@ struct ParamAxis {
     std::string short_name;     // its last part, where no other parameter ends in it
     bool categorical = false;   // drawn as categories: text values, or a switch of the model
     std::string unit;           // "Erl", "s" or ""
+    size_t values = 0;          // how many values it takes over the points
     std::string title() const;  // "load (Erl)"
     std::string value_text(const std::string& value) const;  // the model's name for a switch's value
 };
@@ -38,7 +39,7 @@ size_t find_parameter(const std::vector<ParamAxis>& axes, const std::string& tex
 
 // The axes of a page: x, then the parameters that tell the lines apart
 // (`group` first when given). Without a choice, x is the first numeric
-// parameter, else the first.
+// parameter that takes more than one value, else the first that does.
 struct AxisChoice {
     int x = -1;  // -1: no varied parameter
     std::vector<size_t> series;

@@ -104,7 +104,11 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         const auto w = windows.find(t.runs[i].run_id);
         if (w != windows.end()) ps.windows.push_back(w->second);
     }
-    if (any_series) campaign_series_section(page, series, "point");
+    if (any_series) {
+        std::string point_title;  // the parameters the lines' labels give
+        for (const ParamAxis& a : axes) point_title += (point_title.empty() ? "" : ", ") + a.title();
+        campaign_series_section(page, series, point_title.empty() ? "point" : point_title);
+    }
     return page.html(vega_script());
 }
 

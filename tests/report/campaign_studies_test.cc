@@ -124,7 +124,8 @@ void expect_no_fault(const Study& s, const std::string& dom) {
                 for (size_t j = i + 1; j < labels.size(); ++j) {
                     const auto a = item_place(labels[i]), b = item_place(labels[j]);
                     EXPECT_TRUE(std::fabs(a.first - b.first) >= 80 || std::fabs(a.second - b.second) >= 11)
-                        << labels[i] << "\n" << labels[j];
+                        << labels[i] << "\n"
+                        << labels[j];
                 }
             continue;
         }
@@ -175,8 +176,8 @@ TEST(CampaignStudies, LoadCampaignWithUnevenReplications) {
     const std::string dir = fresh_dir("study_load");
     // Two replications of every load, two more at the lighter two.
     const std::vector<std::string> runs = {"--set", "simulation.duration=8000", "--set", "simulation.warmup=2000"};
-    std::vector<std::string> all = {"sweep", load_scenario, "--reps", "2"}, light = {"sweep", load_scenario, "--reps",
-                                                                                     "4", "--vary", "load=56.25,65.625"};
+    std::vector<std::string> all = {"sweep", load_scenario, "--reps", "2"},
+                             light = {"sweep", load_scenario, "--reps", "4", "--vary", "load=56.25,65.625"};
     all.insert(all.end(), runs.begin(), runs.end());
     light.insert(light.end(), runs.begin(), runs.end());
     const Study s{"load", {all, light}, {}, "load (Erl)", ""};
@@ -318,8 +319,8 @@ TEST(CampaignStudies, ChoicesOfAxisScaleLevelAndMetrics) {
     ASSERT_GE(means.size(), 3u);
     std::sort(means.begin(), means.end());
     std::sort(heights.begin(), heights.end(), std::greater<double>());  // larger means higher up: smaller y
-    const double px_per_decade =
-        (heights.front() - heights.back()) / (std::log10(means.back()) - std::log10(means.front()));
+    const double px_per_decade = (heights.front() - heights.back()) /
+                                 (std::log10(means.back()) - std::log10(means.front()));
     for (size_t i = 1; i + 1 < means.size(); ++i)
         EXPECT_NEAR(heights.front() - heights[i], px_per_decade * (std::log10(means[i]) - std::log10(means.front())),
                     1.5)
@@ -342,7 +343,8 @@ TEST(CampaignStudies, ChoicesOfAxisScaleLevelAndMetrics) {
     EXPECT_GT(narrower, 0u);
 
     // --metric: only the metrics asked for, a set-aside one charted and marked.
-    const Page chosen = page("metrics", {"--no-theory", "--metric", "Erlangs", "--metric", "metrics:blocking probability"});
+    const Page chosen = page("metrics",
+                             {"--no-theory", "--metric", "Erlangs", "--metric", "metrics:blocking probability"});
     EXPECT_EQ(figure_names(chosen.dom), (std::vector<std::string>{name, "Erlangs-net-source", "occupancy-series"}));
     EXPECT_NE(figure(chosen.dom, "Erlangs-net-source").find(">Erlangs (net.source) [input]</text>"), std::string::npos);
 }
