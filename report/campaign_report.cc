@@ -43,11 +43,15 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     std::set<std::pair<std::string, std::string>> kernel;
     for (const auto& s : t.scalars)
         if (s.kernel) kernel.insert({s.module, s.name});
-    std::vector<campaign::PointMetric> metrics = campaign::point_metrics(t, {}, {}, options.level);
-    // A probability's companion counts ("M (events)", "M (trials)") are no charts of their own.
-    std::erase_if(metrics, [](const campaign::PointMetric& pm) {
-        return pm.module == analysis::derived_module && !campaign::probability_of(pm.name).empty();
-    });
+    auto metrics_at = [&](double level) {
+        std::vector<campaign::PointMetric> m = campaign::point_metrics(t, {}, {}, level);
+        // A probability's companion counts ("M (events)", "M (trials)") are no charts of their own.
+        std::erase_if(m, [](const campaign::PointMetric& pm) {
+            return pm.module == analysis::derived_module && !campaign::probability_of(pm.name).empty();
+        });
+        return m;
+    };
+    const std::vector<campaign::PointMetric> metrics = metrics_at(options.level);
     // The choices are checked before the theory's seconds are spent.
     const MetricChoices choices{options.metrics, options.log_y, options.level};
     check_metric_choices(metrics, choices, kernel);
@@ -82,8 +86,10 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     const PointTheory theory = options.theory ? point_theory(t, rows, options.plugin_dir) : PointTheory{};
     if (options.theory) theory_section(page, t, theory);
 
-    // A dimensioning's root over the runs that found it.
-    dimension_section(page, t, metrics, campaign::read_dimension(db_path));
+    // A dimensioning's root over the runs that found it; its section states 95 % intervals.
+    const std::vector<campaign::DimensionRecord> dimension = campaign::read_dimension(db_path);
+    if (options.level == 0.95) dimension_section(page, t, metrics, dimension);
+    else dimension_section(page, t, metrics_at(0.95), dimension);
 
     // Without the theory, its inputs still give the parameters' units.
     const std::vector<ParamAxis> axes = parameter_axes(
