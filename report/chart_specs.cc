@@ -84,18 +84,21 @@ std::string metric_chart_spec(const MetricChart& c) {
                                      "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 2}}}}}}}}]}},)",
                             fmt::arg("x", x));
     // The theory: a dashed line along a numeric x, a dash at each category.
+    // In each series' colour where there are several.
+    const std::string theory_stroke = several ? R"("stroke": {"scale": "color", "field": "series"})"
+                                              : R"("stroke": {"value": "#333"})";
     const std::string theory_line =
         c.x_numeric
             ? fmt::format(
                   R"({{"type": "group", "from": {{"facet": {{"name": "theory_series", "data": "theory_data", "groupby": "series"}}}},
      "marks": [{{"type": "line", "name": "theory", "from": {{"data": "theory_series"}},
-                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "stroke": {{"value": "#333"}},
+                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, {stroke},
                                      "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}}]}})",
-                  fmt::arg("x", x))
+                  fmt::arg("x", x), fmt::arg("stroke", theory_stroke))
             : fmt::format(R"({{"type": "symbol", "name": "theory", "from": {{"data": "theory_data"}},
      "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "shape": {{"value": "stroke"}}, "size": {{"value": 900}},
-                         "stroke": {{"value": "#333"}}, "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}})",
-                          fmt::arg("x", x));
+                         {stroke}, "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}})",
+                          fmt::arg("x", x), fmt::arg("stroke", theory_stroke));
     std::string theory_marks;
     if (!theory.empty())
         theory_marks = fmt::format(R"(,

@@ -32,7 +32,8 @@ std::string interval_words(const std::vector<const PointMetric*>& of, const std:
     if (methods.empty() || (methods.size() == 1 && methods.front() == "t"))
         return level + " Student-t confidence interval";
     std::string joined;
-    for (const std::string& m : methods) joined += (joined.empty() ? "" : ", ") + (m == "t" ? "Student t" : m);
+    for (const std::string& m : methods)
+        joined += (joined.empty() ? "" : "; ") + (m == "t" || m.rfind("t,", 0) == 0 ? "Student " + m : m);
     return level + " confidence interval (" + joined + ")";
 }
 

@@ -84,9 +84,9 @@ TEST(CampaignAxes, KindsUnitsAndNamesOfParameters) {
 
 TEST(CampaignAxes, ChoiceOfXAndGroup) {
     // The switch first, a parameter of one value, then two numeric ones.
-    const CampaignTable t =
-        table({"net.queue.UMTS(0) ou TARQ (1)", "simulation.seed", "net.queue.Alpha_OV_factor", "a.b.Alpha_OV_factor"},
-              {{"0", "1", "0.5", "1"}, {"1", "1", "1", "2"}});
+    const CampaignTable t = table(
+        {"net.queue.UMTS(0) ou TARQ (1)", "simulation.seed", "net.queue.Alpha_OV_factor", "a.b.Alpha_OV_factor"},
+        {{"0", "1", "0.5", "1"}, {"1", "1", "1", "2"}});
     const std::vector<ParamAxis> axes = cellsim::report::parameter_axes(t, {});
     struct Case {
         const char* x;
@@ -95,10 +95,10 @@ TEST(CampaignAxes, ChoiceOfXAndGroup) {
         std::vector<size_t> want_series;
     };
     const Case cases[] = {
-        {"", "", 2, {0, 1, 3}},                                 // the first numeric one that varies
-        {"UMTS(0) ou TARQ (1)", "", 0, {1, 2, 3}},              // by its last part
+        {"", "", 2, {0, 1, 3}},                                              // the first numeric one that varies
+        {"UMTS(0) ou TARQ (1)", "", 0, {1, 2, 3}},                           // by its last part
         {"net.queue.Alpha_OV_factor", "a.b.Alpha_OV_factor", 2, {3, 0, 1}},  // the group first
-        {"", "net.queue.Alpha_OV_factor", 3, {2, 0, 1}},        // x: the next numeric one
+        {"", "net.queue.Alpha_OV_factor", 3, {2, 0, 1}},                     // x: the next numeric one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.x) + " / " + c.group);
@@ -112,8 +112,9 @@ TEST(CampaignAxes, ChoiceOfXAndGroup) {
         const char* message;
     };
     const Refused refused[] = {
-        {"Alpha", "", "--x 'Alpha': the campaign has no such parameter (parameters: 'net.queue.UMTS(0) ou TARQ (1)', "
-                      "'simulation.seed', 'net.queue.Alpha_OV_factor', 'a.b.Alpha_OV_factor')"},
+        {"Alpha", "",
+         "--x 'Alpha': the campaign has no such parameter (parameters: 'net.queue.UMTS(0) ou TARQ (1)', "
+         "'simulation.seed', 'net.queue.Alpha_OV_factor', 'a.b.Alpha_OV_factor')"},
         {"Alpha_OV_factor", "", "--x 'Alpha_OV_factor': more than one parameter ends in that name; give its path"},
         {"seed", "simulation.seed", "--group 'simulation.seed': it is the x axis already"},
         {"", "nothing", "--group 'nothing': the campaign has no such parameter"},
@@ -146,17 +147,24 @@ TEST(ScalarKinds, WholeRunInputsAndDoubleCountsAreToldApart) {
     const std::vector<Case> cases = {
         // Beside its windowed copy, a plain count covers the warm-up too.
         {{metric("net.queue", "newcall_drop", 0, {3, 5}), metric("net.queue", "newcall_drop (window)", 0, {1, 2})},
-         true, false, false},
+         true,
+         false,
+         false},
         // A dual-mode name beside the counter's windowed copy.
-        {{metric("net.queue", "newcall_drop(UMTS)", 0, {3, 5}), metric("net.queue", "handover_drop (window)", 0, {1, 2})},
-         true, false, false},
+        {{metric("net.queue", "newcall_drop(UMTS)", 0, {3, 5}),
+          metric("net.queue", "handover_drop (window)", 0, {1, 2})},
+         true,
+         false,
+         false},
         {{metric("net.queue", "newcall_drop(UMTS)", 0, {3, 5})}, false, false, false},
         {{metric("net.queue", "newcall_total (window)", 0, {30, 50})}, false, false, true},
         {{metric("net.queue", "drop/newcall_total rate(TARQ)", 0, {1, 2})}, false, false, true},
         {{metric("net.queue", "(newcall drop/newcall total) rate", 0, {0.1, 0.2})}, false, false, true},
         {{metric("net.queue", "hand_drop/drop_total rate(TARQ)", 0, {1, 2})}, false, false, false},
         {{metric("net.queue", "total_handover", 0, {1, 2}), metric("net.queue", "newcall_total (window)", 0, {1, 2})},
-         true, false, true},
+         true,
+         false,
+         true},
         // The source's load, whatever its values; any scalar the same in every replication of every point.
         {{metric("net.source", "Erlangs", 0, {62.5})}, false, true, false},
         {{metric("m", "setting", 0, {3, 3}), metric("m", "setting", 1, {4, 4})}, false, true, false},
@@ -164,7 +172,9 @@ TEST(ScalarKinds, WholeRunInputsAndDoubleCountsAreToldApart) {
         {{metric("m", "one run each", 0, {3}), metric("m", "one run each", 1, {3})}, false, false, false},
         // What the scenario declares is a measurement.
         {{metric("metrics", "newcall_total", 0, {2, 2}), metric("metrics", "newcall_total (window)", 0, {1, 1})},
-         false, false, false},
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         const PointMetric& m = c.metrics.front();
