@@ -20,6 +20,7 @@
 #include "report/metric_section.h"
 #include "report/point_theory.h"
 #include "report/report_inputs.h"
+#include "report/scalar_kinds.h"
 #include "report/series_section.h"
 #include "report/theory_section.h"
 #include "report/vega_bundle.h"
@@ -42,7 +43,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     const std::vector<RunRow> rows = ResultsDb(db_path, ResultsDb::Access::ReadOnly).list_runs();
     std::set<std::pair<std::string, std::string>> kernel;
     for (const auto& s : t.scalars)
-        if (s.kernel) kernel.insert({s.module, s.name});
+        if (s.kernel && !is_counter_window(s.name)) kernel.insert({s.module, s.name});
     auto metrics_at = [&](double level) {
         std::vector<campaign::PointMetric> m = campaign::point_metrics(t, {}, {}, level);
         // A probability's companion counts ("M (events)", "M (trials)") are no charts of their own.

@@ -83,8 +83,8 @@ std::string metric_chart_spec(const MetricChart& c) {
                  "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}},
                                      "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 2}}}}}}}}]}},)",
                             fmt::arg("x", x));
-    // The theory: a dashed line along a numeric x, a dash at each category.
-    // In each series' colour where there are several.
+    // The theory: a dashed line along a numeric x, a dash at each category,
+    // in each series' colour where there are several.
     const std::string theory_stroke = several ? R"("stroke": {"scale": "color", "field": "series"})"
                                               : R"("stroke": {"value": "#333"})";
     const std::string theory_line =

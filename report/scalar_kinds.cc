@@ -60,6 +60,12 @@ const std::set<std::string> inputs = {"Erlangs"};
 
 }  // namespace
 
+bool is_counter_window(const std::string& name) {
+    for (const char* counter : controller_counters)
+        if (name == counter + std::string(window_suffix)) return true;
+    return false;
+}
+
 std::string ScalarKind::text() const {
     std::string s;
     auto add = [&](const char* part) { s += (s.empty() ? "" : "; ") + std::string(part); };

@@ -24,6 +24,11 @@ struct ScalarKind {
     std::string short_text() const;  // "whole run, counts twice"
 };
 
+// Whether `name` is the windowed copy of one of the controller's counters
+// ("newcall_drop (window)"): the kernel writes it, but it is the model's
+// count over the window, the measurement its whole-run scalars stand beside.
+bool is_counter_window(const std::string& name);
+
 // The kind of every (module, name) among `metrics`; the declared metrics
 // (module "metrics") are measurements.
 std::map<std::pair<std::string, std::string>, ScalarKind> scalar_kinds(

@@ -186,6 +186,12 @@ TEST(ScalarKinds, WholeRunInputsAndDoubleCountsAreToldApart) {
         EXPECT_EQ(k.measured(), !c.whole_run && !c.constant && !c.counts_twice);
         EXPECT_EQ(k.text().empty(), k.measured());
     }
+    // The controller counters' windowed copies are charted though the kernel writes them; its own are not.
+    for (const char* name : {"newcall_drop (window)", "handover_drop (window)", "newcall_total (window)"})
+        EXPECT_TRUE(cellsim::report::is_counter_window(name)) << name;
+    for (const char* name :
+         {"newcall_drop", "Input Stream 0.Packets Received (packets) (window)", "total_drop (window)"})
+        EXPECT_FALSE(cellsim::report::is_counter_window(name)) << name;
 }
 
 }  // namespace

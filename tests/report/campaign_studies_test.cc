@@ -161,6 +161,10 @@ void expect_no_fault(const Study& s, const std::string& dom) {
     const std::string suffix = s.name.rfind("dual", 0) == 0 ? "(UMTS)" : "";
     EXPECT_EQ(marked["newcall_total" + suffix], "whole run, warm-up included; counts an admitted call twice");
     EXPECT_EQ(marked["newcall_drop" + suffix], "whole run, warm-up included");
+    EXPECT_EQ(marked["newcall_total (window)"], "counts an admitted call twice");
+    // The windowed counts stand in the whole-run ones' place.
+    for (const char* windowed : {"newcall_drop-window-net-queue", "handover_drop-window-net-queue"})
+        EXPECT_NE(std::find(names.begin(), names.end(), windowed), names.end()) << windowed;
 }
 
 // The theory's inputs per point: the row of each point by its label.
