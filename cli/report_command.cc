@@ -42,15 +42,17 @@ void setup(CLI::App& app) {
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
         ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
-    app.add_option("--x", opt.x,
-                   "campaign page: the parameter along x (its path or last part; default: the first numeric one)")
+    app.add_option(
+           "--x", opt.x,
+           "campaign page: the parameter along x (its path or last part; default: the first numeric one that varies)")
         ->type_name("PARAM");
     app.add_option("--group", opt.group,
                    "campaign page: the parameter that tells the lines apart (default: the others)")
         ->type_name("PARAM");
     app.add_option("--metric", opt.metrics,
                    "campaign page: chart this metric (NAME or MODULE:NAME; any scalar, whole-run ones too); repeatable")
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->allow_extra_args(false);
     app.add_flag("--log-y", opt.log_y, "campaign page: a log y axis");
     add_level_option(app, opt.level);
     app.footer(exit_status_help);

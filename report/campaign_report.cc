@@ -57,8 +57,9 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     const MetricChoices choices{options.metrics, options.log_y, options.level};
     check_metric_choices(metrics, choices, kernel);
     {
-        const std::vector<ParamAxis> plain = parameter_axes(t, {});
-        choose_axes(plain, options.x, options.group);
+        std::vector<ParamAxis> named(t.param_names.size());  // the names are all a choice is checked by
+        for (size_t i = 0; i < named.size(); ++i) named[i].name = t.param_names[i];
+        choose_axes(named, options.x, options.group);
     }
 
     const std::string scenario_name = rows.empty() ? db_path : rows.front().record.scenario;
