@@ -33,6 +33,7 @@ struct {
     bool log_y = false;
     double level = 0.95;
 } opt;
+const CLI::Option* level_option = nullptr;  // given or not: a run's page refuses it either way
 
 void setup(CLI::App& app) {
     app.add_option("DB", opt.db, "campaign or single-run results database")->required();
@@ -55,6 +56,7 @@ void setup(CLI::App& app) {
         ->allow_extra_args(false);
     app.add_flag("--log-y", opt.log_y, "campaign page: a log y axis");
     add_level_option(app, opt.level);
+    level_option = app.get_option("--level");
     app.footer(exit_status_help);
 }
 
@@ -82,12 +84,12 @@ int run() {
     options.metrics = opt.metrics;
     options.log_y = opt.log_y;
     options.level = opt.level;
-    const char* campaign_choice = !opt.x.empty()         ? "--x"
-                                  : !opt.group.empty()   ? "--group"
-                                  : !opt.metrics.empty() ? "--metric"
-                                  : opt.log_y            ? "--log-y"
-                                  : opt.level != 0.95    ? "--level"
-                                                         : nullptr;
+    const char* campaign_choice = !opt.x.empty()                              ? "--x"
+                                  : !opt.group.empty()                        ? "--group"
+                                  : !opt.metrics.empty()                      ? "--metric"
+                                  : opt.log_y                                 ? "--log-y"
+                                  : level_option && level_option->count() > 0 ? "--level"
+                                                                              : nullptr;
 
     std::string html;
     try {
