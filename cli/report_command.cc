@@ -1,4 +1,5 @@
-// cellsim report DB [--out FILE] [--run N] [--figures DIR]: one
+// cellsim report DB [--out FILE] [--run N] [--x PARAM] [--group PARAM]
+// [--metric NAME]... [--log-y] [--level P] [--figures DIR]: one
 // self-contained HTML page of a campaign (metrics against the varied
 // parameters, with confidence intervals and the loss-formula curve) or of
 // a single run (scalars, the hexagonal grid map, statistics). Opens
@@ -17,6 +18,7 @@
 #include "common/count_text.h"
 #include "output_file.h"
 #include "report/campaign_report.h"
+#include "campaign_input.h"
 #include "report/figures.h"
 #include "report/vega_bundle.h"
 #include "number_checks.h"
@@ -31,7 +33,12 @@ struct {
     int64_t run = 0;
     bool no_theory = false;
     std::string figures;
+    std::string x, group;
+    std::vector<std::string> metrics;
+    bool log_y = false;
+    double level = 0.95;
 } opt;
+const CLI::Option* level_option = nullptr;  // given or not: a run's page refuses it either way
 
 void setup(CLI::App& app) {
     app.add_option("DB", opt.db, "campaign or single-run results database")->required();
@@ -41,6 +48,20 @@ void setup(CLI::App& app) {
     app.add_option("--run", opt.run, "report this run (its run number) of a campaign instead")
         ->check(at_least(0, "(a run number)"));
     app.add_flag("--no-theory", opt.no_theory, "leave out the loss-formula curve (it takes a few seconds)");
+    app.add_option(
+           "--x", opt.x,
+           "campaign page: the parameter along x (its path or last part; default: the first numeric one that varies)")
+        ->type_name("PARAM");
+    app.add_option("--group", opt.group,
+                   "campaign page: the parameter that tells the lines apart (default: the others)")
+        ->type_name("PARAM");
+    app.add_option("--metric", opt.metrics,
+                   "campaign page: chart this metric (NAME or MODULE:NAME; any scalar, whole-run ones too); repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_flag("--log-y", opt.log_y, "campaign page: a log y axis");
+    add_level_option(app, opt.level);
+    level_option = app.get_option("--level");
     app.add_option("--figures", opt.figures,
                    "also write every chart of the page into DIR as NAME.svg, NAME.pdf and NAME.png, for a paper "
                    "(a directory or a new path; needs node and rsvg-convert, Debian's nodejs and librsvg2-bin)")
@@ -94,6 +115,17 @@ int run() {
     options.theory = !opt.no_theory;
     std::vector<report::PageChart> charts;
     if (!opt.figures.empty()) options.charts = &charts;
+    options.x = opt.x;
+    options.group = opt.group;
+    options.metrics = opt.metrics;
+    options.log_y = opt.log_y;
+    options.level = opt.level;
+    const char* campaign_choice = !opt.x.empty()                              ? "--x"
+                                  : !opt.group.empty()                        ? "--group"
+                                  : !opt.metrics.empty()                      ? "--metric"
+                                  : opt.log_y                                 ? "--log-y"
+                                  : level_option && level_option->count() > 0 ? "--level"
+                                                                              : nullptr;
 
     std::string html;
     try {
@@ -104,6 +136,12 @@ int run() {
         // events exceed its trials is refused, not drawn as NaN.
         if (opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0))
             campaign::point_metrics(campaign::load_campaign_table(opt.db));
+        const bool run_page = opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0);
+        if (run_page && campaign_choice)
+            throw UsageError(
+                fmt::format("{}: a choice of a campaign's page; a run's page has no metric charts to "
+                            "choose from",
+                            campaign_choice));
         if (opt.run > 0) {
             const campaign::StoredRun* chosen = nullptr;
             for (const auto& r : runs)

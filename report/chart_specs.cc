@@ -1,5 +1,6 @@
 #include "report/chart_specs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
@@ -18,32 +19,48 @@ const char* const look = R"("background": "white", "padding": 8,
              "legend": {"labelFont": "sans-serif", "titleFont": "sans-serif", "labelFontSize": 11, "titleFontSize": 12},
              "title": {"font": "sans-serif", "fontSize": 14, "fontWeight": 600, "anchor": "start", "offset": 10}})";
 
+// Categories put each series' point beside the others' (by "dx" pixels).
 std::string x_channel(bool numeric) {
-    return numeric ? R"("x": {"scale": "x", "field": "x"})" : R"("x": {"scale": "x", "field": "xt"})";
+    return numeric ? R"("x": {"scale": "x", "field": "x"})"
+                   : R"("x": {"scale": "x", "field": "xt", "offset": {"field": "dx"}})";
+}
+
+std::string cap_channels(bool numeric) {
+    return numeric
+               ? R"("x": {"scale": "x", "field": "x", "offset": -4}, "x2": {"scale": "x", "field": "x", "offset": 4})"
+               : R"("x": {"signal": "scale('x', datum.xt) + datum.dx - 4"}, "x2": {"signal": "scale('x', datum.xt) + datum.dx + 4"})";
 }
 
 }  // namespace
 
 std::string metric_chart_spec(const MetricChart& c) {
+    std::vector<std::string> series;  // in the order of the points
+    for (const MetricPoint& p : c.points)
+        if (std::find(series.begin(), series.end(), p.series) == series.end()) series.push_back(p.series);
+    // Side by side within a category, 10 px apart, centred on it.
+    auto dx = [&](const std::string& name) {
+        const size_t k = std::find(series.begin(), series.end(), name) - series.begin();
+        return c.x_numeric ? 0.0 : 10.0 * ((double)k - (double)(series.size() - 1) / 2);
+    };
+    auto shown = [&](double v) { return std::isfinite(v) && (!c.log_y || v > 0); };
     std::string points, intervals, theory;
+    size_t longest = c.series_title.size();
     for (const MetricPoint& p : c.points) {
-        if (!std::isfinite(p.mean)) continue;
-        const std::string row = fmt::format(R"("x": {}, "xt": {}, "series": {}, "mean": {}, "lo": {}, "hi": {})",
-                                            json_number(p.x), json_string(p.x_text), json_string(p.series),
-                                            json_number(p.mean), json_number(p.lo), json_number(p.hi));
+        if (!shown(p.mean)) continue;
+        longest = std::max(longest, p.series.size());
+        const std::string row = fmt::format(
+            R"("x": {}, "xt": {}, "dx": {}, "series": {}, "mean": {}, "lo": {}, "hi": {})", json_number(p.x),
+            json_string(p.x_text), json_number(dx(p.series)), json_string(p.series), json_number(p.mean),
+            json_number(p.lo), json_number(p.hi));
         points += (points.empty() ? "{" : ", {") + row + "}";
-        if (std::isfinite(p.lo) && std::isfinite(p.hi)) intervals += (intervals.empty() ? "{" : ", {") + row + "}";
+        if (shown(p.lo) && shown(p.hi)) intervals += (intervals.empty() ? "{" : ", {") + row + "}";
     }
     for (const TheoryPoint& t : c.theory) {
-        if (!std::isfinite(t.y)) continue;
-        theory += fmt::format(R"({}{{"x": {}, "xt": {}, "series": {}, "y": {}}})", theory.empty() ? "" : ", ",
+        if (!shown(t.y)) continue;
+        theory += fmt::format(R"({}{{"x": {}, "xt": {}, "dx": 0, "series": {}, "y": {}}})", theory.empty() ? "" : ", ",
                               json_number(t.x), json_string(t.x_text), json_string(t.series), json_number(t.y));
     }
-    const bool several = [&] {
-        for (const MetricPoint& p : c.points)
-            if (p.series != c.points.front().series) return true;
-        return false;
-    }();
+    const bool several = series.size() > 1;
     const std::string x_scale = c.x_numeric
                                     ? R"({"name": "x", "type": "linear", "zero": false, "nice": true, "range": "width",
                  "domain": {"fields": [{"data": "point_data", "field": "x"}, {"data": "theory_data", "field": "x"}]}})"
@@ -51,22 +68,47 @@ std::string metric_chart_spec(const MetricChart& c) {
                  "domain": {"data": "point_data", "field": "xt"}})";
     const std::string x = x_channel(c.x_numeric);
     std::string legends;
+    // Right of the plot, where it covers no point, and wide enough for
+    // its longest label (about 7 px a character at 11 px).
     if (several)
-        legends = fmt::format(R"(, "legends": [{{"stroke": "color", "fill": "color", "title": {}, "orient": "top-left",
-                                                  "symbolType": "circle", "fillColor": "white"}}])",
-                              json_string(c.series_title));
+        legends = fmt::format(R"(, "legends": [{{"stroke": "color", "fill": "color", "title": {}, "orient": "right",
+                                                  "symbolType": "circle", "labelLimit": {}, "titleLimit": {}}}])",
+                              json_string(c.series_title), 16 + 7 * longest, 16 + 8 * longest);
+    // Lines join a series' points along a numeric x only: categories have no order between them.
+    std::string lines;
+    if (c.x_numeric)
+        lines = fmt::format(R"(
+    {{"type": "group", "from": {{"facet": {{"name": "series_points", "data": "point_data", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "lines", "from": {{"data": "series_points"}},
+                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}},
+                                     "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 2}}}}}}}}]}},)",
+                            fmt::arg("x", x));
+    // The theory: a dashed line along a numeric x, a dash at each category,
+    // in each series' colour where there are several.
+    const std::string theory_stroke = several ? R"("stroke": {"scale": "color", "field": "series"})"
+                                              : R"("stroke": {"value": "#333"})";
+    const std::string theory_line =
+        c.x_numeric
+            ? fmt::format(
+                  R"({{"type": "group", "from": {{"facet": {{"name": "theory_series", "data": "theory_data", "groupby": "series"}}}},
+     "marks": [{{"type": "line", "name": "theory", "from": {{"data": "theory_series"}},
+                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, {stroke},
+                                     "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}}]}})",
+                  fmt::arg("x", x), fmt::arg("stroke", theory_stroke))
+            : fmt::format(R"({{"type": "symbol", "name": "theory", "from": {{"data": "theory_data"}},
+     "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "shape": {{"value": "stroke"}}, "size": {{"value": 900}},
+                         {stroke}, "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}})",
+                          fmt::arg("x", x), fmt::arg("stroke", theory_stroke));
     std::string theory_marks;
     if (!theory.empty())
         theory_marks = fmt::format(R"(,
-    {{"type": "group", "from": {{"facet": {{"name": "theory_series", "data": "theory_data", "groupby": "series"}}}},
-     "marks": [{{"type": "line", "name": "theory", "from": {{"data": "theory_series"}},
-                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "stroke": {{"value": "#333"}},
-                                     "strokeWidth": {{"value": 1.6}}, "strokeDash": {{"value": [6, 4]}}}}}}}}]}},
+    {theory_line},
     {{"type": "text", "name": "theory_label", "from": {{"data": "theory_end"}},
      "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "y"}}, "dx": {{"value": -4}}, "dy": {{"value": -8}},
                          "align": {{"value": "right"}}, "text": {{"value": {label}}}, "fill": {{"value": "#333"}},
                          "font": {{"value": "sans-serif"}}, "fontSize": {{"value": 11}}}}}}}})",
-                                   fmt::arg("x", x), fmt::arg("label", json_string(c.theory_label)));
+                                   fmt::arg("x", x), fmt::arg("label", json_string(c.theory_label)),
+                                   fmt::arg("theory_line", theory_line));
     const DimensionMarks& dm = c.dimension;
     const bool dim = dm.shown && c.x_numeric;
     std::string dim_data, dim_x_fields, dim_y_fields, dim_under, dim_over;
@@ -136,7 +178,7 @@ std::string metric_chart_spec(const MetricChart& c) {
   ],
   "scales": [
     {x_scale},
-    {{"name": "y", "type": "linear", "zero": true, "nice": true, "range": "height",
+    {{"name": "y", "type": {y_type}, "zero": {y_zero}, "nice": true, "range": "height",
      "domain": {{"fields": [{{"data": "point_data", "field": "mean"}}, {{"data": "interval_data", "field": "lo"}},
                            {{"data": "interval_data", "field": "hi"}}, {{"data": "theory_data", "field": "y"}}{dim_y_fields}]}}}},
     {{"name": "color", "type": "ordinal", "range": "category", "domain": {{"data": "point_data", "field": "series"}}}}
@@ -145,33 +187,29 @@ std::string metric_chart_spec(const MetricChart& c) {
     {{"orient": "bottom", "scale": "x", "title": {x_title}, "grid": false}},
     {{"orient": "left", "scale": "y", "title": {y_title}, "grid": true}}
   ]{legends},
-  "marks": [{dim_under}
-    {{"type": "group", "from": {{"facet": {{"name": "series_points", "data": "point_data", "groupby": "series"}}}},
-     "marks": [{{"type": "line", "name": "lines", "from": {{"data": "series_points"}},
-                 "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}},
-                                     "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 2}}}}}}}}]}},
+  "marks": [{dim_under}{lines}
     {{"type": "rule", "name": "intervals", "from": {{"data": "interval_data"}},
      "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "lo"}}, "y2": {{"scale": "y", "field": "hi"}},
                          "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 1.5}}}}}}}},
     {{"type": "rule", "name": "caps_lo", "from": {{"data": "interval_data"}},
-     "encode": {{"enter": {{"x": {{"scale": "x", "field": "{xfield}", "offset": -4}}, "x2": {{"scale": "x", "field": "{xfield}", "offset": 4}},
-                         "y": {{"scale": "y", "field": "lo"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
+     "encode": {{"enter": {{{caps}, "y": {{"scale": "y", "field": "lo"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
     {{"type": "rule", "name": "caps_hi", "from": {{"data": "interval_data"}},
-     "encode": {{"enter": {{"x": {{"scale": "x", "field": "{xfield}", "offset": -4}}, "x2": {{"scale": "x", "field": "{xfield}", "offset": 4}},
-                         "y": {{"scale": "y", "field": "hi"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
+     "encode": {{"enter": {{{caps}, "y": {{"scale": "y", "field": "hi"}}, "stroke": {{"scale": "color", "field": "series"}}}}}}}},
     {{"type": "symbol", "name": "points", "from": {{"data": "point_data"}},
      "encode": {{"enter": {{{x}, "y": {{"scale": "y", "field": "mean"}}, "size": {{"value": 46}},
                          "fill": {{"scale": "color", "field": "series"}}, "stroke": {{"value": "white"}}, "strokeWidth": {{"value": 1}},
-                         "tooltip": {{"signal": "{{'mean': format(datum.mean, '.4~g'), '95% CI': isValid(datum.lo) ? format(datum.lo, '.4~g') + ' .. ' + format(datum.hi, '.4~g') : 'n < 2', 'at': datum.xt}}"}}}}}}}}{theory_marks}{dim_over}
+                         "tooltip": {{"signal": "{{'mean': format(datum.mean, '.4~g'), '{level} CI': isValid(datum.lo) ? format(datum.lo, '.4~g') + ' .. ' + format(datum.hi, '.4~g') : 'n < 2', 'at': datum.xt}}"}}}}}}}}{theory_marks}{dim_over}
   ]
 }})",
                        fmt::arg("look", look), fmt::arg("title", json_string(c.title)), fmt::arg("points", points),
                        fmt::arg("intervals", intervals), fmt::arg("theory", theory), fmt::arg("x_scale", x_scale_text),
                        fmt::arg("x_title", json_string(c.x_title)), fmt::arg("y_title", json_string(c.y_title)),
-                       fmt::arg("legends", legends), fmt::arg("x", x), fmt::arg("xfield", c.x_numeric ? "x" : "xt"),
-                       fmt::arg("theory_marks", theory_marks), fmt::arg("dim_data", dim_data),
-                       fmt::arg("dim_y_fields", dim_y_fields), fmt::arg("dim_under", dim_under),
-                       fmt::arg("dim_over", dim_over));
+                       fmt::arg("legends", legends), fmt::arg("x", x), fmt::arg("caps", cap_channels(c.x_numeric)),
+                       fmt::arg("lines", lines), fmt::arg("level", c.level_text),
+                       fmt::arg("y_type", c.log_y ? "\"log\"" : "\"linear\""),
+                       fmt::arg("y_zero", c.log_y ? "false" : "true"), fmt::arg("theory_marks", theory_marks),
+                       fmt::arg("dim_data", dim_data), fmt::arg("dim_y_fields", dim_y_fields),
+                       fmt::arg("dim_under", dim_under), fmt::arg("dim_over", dim_over));
 }
 
 std::string hex_map_spec(const HexMap& m) {
@@ -288,20 +326,34 @@ std::string region_chart_spec(const std::string& title, const std::vector<Region
                        fmt::arg("name", name), fmt::arg("interpolate", power ? "linear" : "step-after"));
 }
 
+constexpr size_t max_transient_labels = 16;
+
 std::string series_chart_spec(const std::string& title, const std::string& y_title, const std::string& series_title,
                               const std::vector<SeriesLine>& lines) {
     std::string rows, transients, warmups;
+    std::vector<double> warmup_times;
+    size_t labelled = 0;
     for (const SeriesLine& l : lines) {
         for (size_t i = 0; i < l.t.size() && i < l.v.size(); ++i)
             if (std::isfinite(l.v[i]))
                 rows += fmt::format(R"({}{{"series": {}, "t": {}, "v": {}}})", rows.empty() ? "" : ", ",
                                     json_string(l.series), json_number(l.t[i]), json_number(l.v[i]));
-        if (std::isfinite(l.transient))
-            transients += fmt::format(R"({}{{"series": {}, "t": {}}})", transients.empty() ? "" : ", ",
-                                      json_string(l.series), json_number(l.transient));
-        if (std::isfinite(l.warmup) && l.warmup > 0)
+        // Each label a line below the one before, so that none prints over another;
+        // past the first 16 the rules stand unlabelled (their tooltips name them).
+        if (std::isfinite(l.transient)) {
+            const bool label = labelled < max_transient_labels;
+            transients += fmt::format(R"({}{{"series": {}, "t": {}, "label": {}, "y": {}}})",
+                                      transients.empty() ? "" : ", ", json_string(l.series), json_number(l.transient),
+                                      label ? "true" : "false", 10 + 12 * labelled);
+            labelled += label;
+        }
+        // One rule per warm-up time: the points of a campaign mostly share theirs.
+        if (std::isfinite(l.warmup) && l.warmup > 0 &&
+            std::find(warmup_times.begin(), warmup_times.end(), l.warmup) == warmup_times.end()) {
+            warmup_times.push_back(l.warmup);
             warmups += fmt::format(R"({}{{"series": {}, "t": {}}})", warmups.empty() ? "" : ", ", json_string(l.series),
                                    json_number(l.warmup));
+        }
     }
     std::string legends;
     if (lines.size() > 1)
@@ -313,6 +365,7 @@ std::string series_chart_spec(const std::string& title, const std::string& y_tit
   "width": {width}, "height": 260, {look},
   "title": {{"text": {title}}},
   "data": [{{"name": "series_data", "values": [{rows}]}}, {{"name": "transient_data", "values": [{transients}]}},
+           {{"name": "transient_labels", "source": "transient_data", "transform": [{{"type": "filter", "expr": "datum.label"}}]}},
            {{"name": "warmup_data", "values": [{warmups}]}}],
   "scales": [
     {{"name": "x", "type": "linear", "zero": true, "nice": false, "range": "width", "domain": {{"data": "series_data", "field": "t"}}}},
@@ -327,6 +380,10 @@ std::string series_chart_spec(const std::string& title, const std::string& y_tit
     {{"type": "rule", "name": "warmup", "from": {{"data": "warmup_data"}},
      "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"value": 0}}, "y2": {{"signal": "height"}},
                          "stroke": {{"value": "#999"}}, "strokeDash": {{"value": [2, 3]}}}}}}}},
+    {{"type": "text", "name": "warmup_label", "from": {{"data": "warmup_data"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "dx": {{"value": 4}}, "y": {{"signal": "height"}}, "dy": {{"value": -6}},
+                         "text": {{"signal": "'warm-up ' + datum.t + ' s'"}}, "fill": {{"value": "#666"}}, "fontSize": {{"value": 10}},
+                         "font": {{"value": "sans-serif"}}}}}}}},
     {{"type": "group", "from": {{"facet": {{"name": "one", "data": "series_data", "groupby": "series"}}}},
      "marks": [{{"type": "line", "name": "lines", "from": {{"data": "one"}},
                  "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"scale": "y", "field": "v"}},
@@ -335,9 +392,9 @@ std::string series_chart_spec(const std::string& title, const std::string& y_tit
      "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "y": {{"value": 0}}, "y2": {{"signal": "height"}},
                          "stroke": {{"scale": "color", "field": "series"}}, "strokeWidth": {{"value": 1.5}},
                          "strokeDash": {{"value": [6, 3]}}, "tooltip": {{"signal": "'end of the transient: ' + datum.t + ' s'"}}}}}}}},
-    {{"type": "text", "name": "transient_label", "from": {{"data": "transient_data"}},
-     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "dx": {{"value": 4}}, "y": {{"value": 10}},
-                         "text": {{"value": "end of transient"}}, "fill": {{"value": "#555"}}, "fontSize": {{"value": 10}},
+    {{"type": "text", "name": "transient_label", "from": {{"data": "transient_labels"}},
+     "encode": {{"enter": {{"x": {{"scale": "x", "field": "t"}}, "dx": {{"value": 4}}, "y": {{"field": "y"}},
+                         "text": {{"value": "end of transient"}}, "fill": {{"scale": "color", "field": "series"}}, "fontSize": {{"value": 10}},
                          "font": {{"value": "sans-serif"}}}}}}}}
   ]
 }})J",

@@ -15,7 +15,8 @@ namespace cellsim::report {
 std::string json_number(double v);
 
 // A metric's mean with its confidence interval against a parameter, one
-// line per value of `series` (empty: one line).
+// line per value of `series` (empty: one line); the series' legend stands
+// right of the plot, its labels whole.
 struct MetricPoint {
     double x = 0;        // the parameter's value when numeric
     std::string x_text;  // its text (the axis when not numeric)
@@ -42,7 +43,9 @@ struct DimensionMarks {
 };
 struct MetricChart {
     std::string title, x_title, y_title, series_title;
-    bool x_numeric = true;
+    bool x_numeric = true;  // false: categories along x, each series' points side by side, no lines between them
+    bool log_y = false;     // a log y axis: values and interval ends at or below 0 are left out
+    std::string level_text = "95%";   // the intervals' confidence level, for the tooltips
     std::vector<MetricPoint> points;  // ordered by series, then x
     std::vector<TheoryPoint> theory;  // may be empty
     std::string theory_label;         // legend text of the theory line

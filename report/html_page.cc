@@ -25,7 +25,7 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 caption { caption-side: top; text-align: left; color: #5b6670; padding-bottom: 4px; }
 .pair { display: flex; flex-wrap: wrap; gap: 24px; align-items: flex-start; }
 .pair > .tablebox { max-height: 460px; overflow: auto; }
-figure { max-width: 600px; margin: 8px 0 16px; background: white; border: 1px solid #e4e7ea; border-radius: 4px; padding: 8px 10px; }
+figure { max-width: 820px; margin: 8px 0 16px; background: white; border: 1px solid #e4e7ea; border-radius: 4px; padding: 8px 10px; }
 figcaption { color: #5b6670; font-size: 13px; max-width: 640px; margin-top: 4px; }
 .save { margin-top: 4px; }
 .save button { font: 12px system-ui, sans-serif; margin-right: 6px; padding: 2px 8px; border: 1px solid #b8c0c8;

@@ -7,17 +7,17 @@
 
 namespace cellsim::report {
 
-PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<RunRow>& rows,
-                         const std::string& plugin_dir) {
-    PointTheory pt;
-    pt.of_point.resize(t.points.size());
-    pt.blocking.assign(t.points.size(), NAN);
-    pt.handover_drop.assign(t.points.size(), NAN);
-    pt.warmup.assign(t.points.size(), NAN);
-    pt.duration.assign(t.points.size(), NAN);
+std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaign::CampaignTable& t,
+                                                                   const std::vector<RunRow>& rows,
+                                                                   std::vector<std::optional<Scenario>>* scenarios,
+                                                                   std::string* why_not) {
+    std::vector<std::optional<ScenarioTheory>> out(t.points.size());
+    if (scenarios) scenarios->assign(t.points.size(), std::nullopt);
     std::map<int64_t, const RunRow*> row_of;
     for (const RunRow& r : rows) row_of[r.run_id] = &r;
-    std::map<std::string, std::vector<int>>& regions = pt.regions;
+    auto note = [&](const std::string& why) {
+        if (why_not && why_not->empty()) *why_not = why;
+    };
     for (size_t p = 0; p < t.points.size(); ++p) {
         // The first run of the point tells its scenario.
         size_t run = 0;
@@ -34,16 +34,38 @@ PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<Run
         if (r.replication < 0) assignments = command_overrides(r.command);
         for (const campaign::ParamValue& v : r.params) assignments.push_back(v.path + "=" + v.value);
         std::string why;
-        const std::optional<Scenario> sc = rebuilt_scenario(row_of.at(r.run_id)->record.scenario, assignments, why);
+        std::optional<Scenario> sc = rebuilt_scenario(row_of.at(r.run_id)->record.scenario, assignments, why);
         if (!sc) {
-            if (pt.why_not.empty()) pt.why_not = why;
+            note(why);
             continue;
         }
         ScenarioTheory th = scenario_theory(*sc);
         if (!th.determined) {
-            if (pt.why_not.empty()) pt.why_not = th.why_not;
+            note(th.why_not);
             continue;
         }
+        out[p] = th;
+        if (scenarios) (*scenarios)[p] = std::move(sc);
+    }
+    return out;
+}
+
+PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<RunRow>& rows,
+                         const std::string& plugin_dir) {
+    PointTheory pt;
+    pt.of_point.resize(t.points.size());
+    pt.blocking.assign(t.points.size(), NAN);
+    pt.handover_drop.assign(t.points.size(), NAN);
+    pt.warmup.assign(t.points.size(), NAN);
+    pt.duration.assign(t.points.size(), NAN);
+    std::map<std::string, std::vector<int>>& regions = pt.regions;
+    std::vector<std::optional<Scenario>> scenarios;
+    const std::vector<std::optional<ScenarioTheory>> theories = point_scenario_theories(t, rows, &scenarios,
+                                                                                        &pt.why_not);
+    for (size_t p = 0; p < t.points.size(); ++p) {
+        if (!theories[p]) continue;
+        const Scenario* sc = &*scenarios[p];
+        const ScenarioTheory& th = *theories[p];
         const TheoryMetrics declared = theory_metrics(*sc, th);
         pt.blocking_metrics.insert(declared.blocking.begin(), declared.blocking.end());
         pt.handover_metrics.insert(declared.handover.begin(), declared.handover.end());

@@ -37,6 +37,16 @@ struct PointTheory {
 PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<RunRow>& rows,
                          const std::string& plugin_dir);
 
+// Each point's scenario rebuilt from its first run and what the theory
+// reads of it (nullopt where it is not determined), without the admission
+// region's seconds: the campaign page's axes read the call and stay means.
+// `scenarios` gets the rebuilt scenarios, `why_not` the first reason a
+// point has none (both may be null).
+std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaign::CampaignTable& t,
+                                                                   const std::vector<RunRow>& rows,
+                                                                   std::vector<std::optional<Scenario>>* scenarios,
+                                                                   std::string* why_not);
+
 // The theory of `metric` (a derived metric) at `point`: NaN where the
 // theory gives none.
 double point_theory_value(const PointTheory& pt, const std::string& metric, size_t point);

@@ -23,93 +23,13 @@
 #include "cellsim/results_db.h"
 #include "chromium.h"
 #include "copy_runs.h"
+#include "page_dom.h"
 #include "run_cellsim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cellsim_test::Chromium;
-using cellsim_test::Page;
-using cellsim_test::read_file;
-using cellsim_test::run_cellsim;
-
-Chromium& browser() {
-    static Chromium c;
-    return c;
-}
-
-std::string artefact(const std::string& name) {
-    fs::create_directories(CELLSIM_ARTEFACTS);
-    return std::string(CELLSIM_ARTEFACTS) + "/" + name;
-}
-
-std::string attr(const std::string& dom, const std::string& element_id, const std::string& name) {
-    const std::regex re("<[a-z]+ id=\"" + element_id + "\"[^>]*" + name + "=\"([^\"]*)\"");
-    std::smatch m;
-    return std::regex_search(dom, m, re) ? m[1].str() : "";
-}
-
-// The <figure> of the chart named `name`, up to the end of its <div class="pair">
-// or figure (the table beside it included).
-std::string figure(const std::string& dom, const std::string& name) {
-    const size_t at = dom.find("data-name=\"" + name + "\"");
-    if (at == std::string::npos) return "";
-    const size_t end = dom.find("</figure>", at);
-    return dom.substr(at, end - at);
-}
-
-std::vector<std::string> figure_names(const std::string& dom) {
-    std::vector<std::string> names;
-    const std::regex re("<figure id=\"chart-[0-9]+\" data-name=\"([^\"]*)\"");
-    for (std::sregex_iterator it(dom.begin(), dom.end(), re), end; it != end; ++it) names.push_back((*it)[1].str());
-    return names;
-}
-
-// The items Vega drew for mark `mark`: the children of every container
-// <g class="mark-TYPE role-mark MARK">.
-std::vector<std::string> items(const std::string& fig, const std::string& mark) {
-    std::vector<std::string> out;
-    const std::regex container("<g class=\"mark-[a-z]+ role-mark " + mark + "\"[^>]*>");
-    const std::regex item("<(path|line|text)\\b[^>]*>([^<]*)");
-    for (std::sregex_iterator it(fig.begin(), fig.end(), container), end; it != end; ++it) {
-        const size_t from = it->position() + it->length();
-        const size_t to = fig.find("</g>", from);
-        const std::string inside = fig.substr(from, to - from);
-        for (std::sregex_iterator i(inside.begin(), inside.end(), item), e; i != e; ++i) out.push_back((*i)[0].str());
-    }
-    return out;
-}
-
-// The rows of the table that follows the chart: its cells as text.
-std::vector<std::vector<std::string>> table_after(const std::string& dom, const std::string& name) {
-    std::vector<std::vector<std::string>> rows;
-    size_t at = dom.find("data-name=\"" + name + "\"");
-    at = dom.find("<tbody>", at);
-    const std::string body = dom.substr(at, dom.find("</tbody>", at) - at);
-    const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>([^<]*)</td>");
-    for (std::sregex_iterator r(body.begin(), body.end(), row), e; r != e; ++r) {
-        const std::string tr = (*r)[1].str();
-        std::vector<std::string> cells;
-        for (std::sregex_iterator c(tr.begin(), tr.end(), cell), ce; c != ce; ++c) cells.push_back((*c)[1].str());
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-bool finite_text(const std::string& s) { return s != "nan" && s != "inf" && s != "-inf" && !s.empty(); }
-
-// Every chart rendered, no script error, not a single console message.
-void expect_rendered(const Page& page, const std::string& html) {
-    const std::string charts = attr(page.dom, "render-status", "data-charts");
-    EXPECT_NE(charts, "0");
-    EXPECT_EQ(attr(page.dom, "render-status", "data-rendered"), charts);
-    EXPECT_EQ(attr(page.dom, "render-status", "data-errors"), "0");
-    EXPECT_EQ(std::to_string(figure_names(page.dom).size()), charts);
-    EXPECT_TRUE(page.console.empty()) << page.console.front();
-    // Offline: nothing is fetched, the library is inlined.
-    EXPECT_EQ(html.find("<script src"), std::string::npos);
-    EXPECT_EQ(html.find("<link"), std::string::npos);
-}
+using namespace cellsim_test;
 
 TEST(ReportPage, ShippedLoadCampaignHasEveryChartWithItsPointsIntervalsAndTheory) {
     Chromium& c = browser();
@@ -177,7 +97,8 @@ TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
     ASSERT_EQ(run_cellsim(first).status, 0);
     ASSERT_EQ(run_cellsim(second).status, 0);
     cellsim_test::copy_runs(dir + "/other.db", dir + "/mixed.db");
-    const auto report = run_cellsim({"report", dir + "/mixed.db", "--no-theory"});
+    // "Erlangs" is an input, charted only when asked for.
+    const auto report = run_cellsim({"report", dir + "/mixed.db", "--no-theory", "--metric", "Erlangs"});
     ASSERT_EQ(report.status, 0) << report.err;
     const std::string html_path = dir + "/mixed.html";
     const Page page = c.open(html_path);
@@ -188,8 +109,8 @@ TEST(ReportPage, TwoScenariosInOneFileAreTwoPoints) {
     const std::string name = "Erlangs-net-source";
     const auto rows = table_after(page.dom, name);
     ASSERT_EQ(rows.size(), 2u);  // number of cells, grid size, n, mean, CI low, CI high
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"16", "net.queue.Network Grid Size=4", "1", "62.5", "nan", "nan"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"64", "net.queue.Network Grid Size=8", "1", "15.625", "nan", "nan"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"16", "4", "1", "62.5", "nan", "nan"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"64", "8", "1", "15.625", "nan", "nan"}));
     EXPECT_EQ(items(figure(page.dom, name), "points").size(), 2u);
     c.screenshot(html_path, artefact("two-scenarios-report.png"), 1280, 1200);
 }
