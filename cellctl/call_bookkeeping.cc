@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "cellctl/admission_test.h"
 #include "cellctl/call_timer.h"
 #include "cellctl/cell_calls.h"
 #include "cellctl/cell_users.h"
@@ -36,16 +37,13 @@ void drop_packet(int q, int id) {
 
 int search_packet(int q, int id) {
     printf(" search_packet");
-    if (!SimE_Debug && cell_calls_kept()) {
-        if (cell_calls_checking() && !cell_calls_check(q)) return -1;
-        return cell_calls_find(q, id);
+    if (admission_checking() && !cell_calls_check(q)) return -1;
+    if (SimE_Debug) {
+        const int n = (int)prim_subq_stat(q, 0);
+        if (n > 0) cellctl_break("num_pkts");
+        if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
     }
-    const int n = (int)prim_subq_stat(q, 0);
-    if (n > 0) cellctl_break("num_pkts");
-    if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
-    for (int i = 0; i < n; i++)
-        if (prim_pk_id(prim_subq_pk_access(q, i)) == id) return i;
-    return -1;
+    return cell_calls_find(q, id);
 }
 
 int put_paket(Packet pk, int cell) {

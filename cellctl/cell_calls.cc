@@ -19,8 +19,6 @@ ControllerCalls* controllers;
 int controller_count;
 ControllerCalls* last;  // the one asked for last
 
-int kept = 1;
-int checking;
 long checks;
 
 ControllerCalls* own(void) {
@@ -93,9 +91,6 @@ int cell_calls_find(int cell, int id) {
     return -1;
 }
 
-int cell_calls_kept(void) { return kept; }
-int cell_calls_checking(void) { return checking; }
-
 int cell_calls_check(int cell) {
     checks++;
     const CellCalls* c = cell_calls(cell);
@@ -133,15 +128,5 @@ int cell_calls_check(int cell) {
     return 0;
 }
 
-// cellsim_cell_calls_options: for tests and benchmarks that run a library
-// through the kernel. kept: 1 (default) decides and searches from the kept
-// values, 0 reads the subqueue at every decision and search. check: 1
-// compares the two at every decision and search. Results never depend on
-// either. cellsim_cell_calls_checks: the comparisons made since the
-// library was loaded.
-extern "C" __attribute__((visibility("default"))) void cellsim_cell_calls_options(int keep, int check) {
-    kept = keep ? 1 : 0;
-    checking = check ? 1 : 0;
-}
-
+// The comparisons check mode made since the library was loaded, for tests.
 extern "C" __attribute__((visibility("default"))) long cellsim_cell_calls_checks(void) { return checks; }

@@ -51,7 +51,7 @@ void read_network_attributes(QueueState* s, ObjId own_id) {
 int admit_by_network_type(int cell) {
     switch (dual_network_type(dual_queue_state()->Type_net).admission) {
         case DualAdmission::Umts: return cell_admit_umts(cell);
-        case DualAdmission::Tarq: return cell_admit(cell);
+        case DualAdmission::Tarq: return cell_admit_tarq(cell);
     }
     return 0;
 }
