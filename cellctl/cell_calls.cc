@@ -5,13 +5,13 @@
 #include <string.h>
 
 #include "cellctl/cell_users.h"
-#include "cellctl/cellctl_variant.h"
 
 namespace {
 
 // One table per cell controller process; a scenario has one or a few.
 struct ControllerCalls {
     ObjId owner;
+    int reads_distance;  // the library's decisions read "distance"
     CellCalls cell[CELL_USERS_SIZE];
 };
 
@@ -45,8 +45,9 @@ int out_of_range(int cell) { return cell < 0 || cell >= CELL_USERS_SIZE; }
 
 }  // namespace
 
-void cell_calls_reset(int cells) {
+void cell_calls_reset(int cells, int reads_distance) {
     ControllerCalls* c = own();
+    c->reads_distance = reads_distance;
     for (int k = 0; k < cells && k < CELL_USERS_SIZE; k++) {
         c->cell[k].n = 0;
         c->cell[k].n_other = 0;
@@ -56,15 +57,16 @@ void cell_calls_reset(int cells) {
 CellCalls* cell_calls(int cell) { return out_of_range(cell) ? nullptr : &own()->cell[cell]; }
 
 void cell_calls_append(int cell, Packet pk) {
-    CellCalls* c = cell_calls(cell);
-    if (!c) return;
+    if (out_of_range(cell)) return;
+    ControllerCalls* controller = own();
+    CellCalls* c = &controller->cell[cell];
     if (c->n == c->capacity) grow(c);
     static const PrimField service_field = prim_pk_nfd_field("service");
     static const PrimField distance_field = prim_pk_nfd_field("distance");
     int service = 0;
     double distance = 0.0;
     prim_pk_nfd_get(pk, service_field, &service);
-    if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, distance_field, &distance);
+    if (controller->reads_distance) prim_pk_nfd_get(pk, distance_field, &distance);
     c->id[c->n] = prim_pk_id(pk);
     c->service[c->n] = service;
     c->distance[c->n] = (float)distance;
@@ -111,7 +113,7 @@ int cell_calls_check(int cell) {
             double distance = 0.0;
             // By name: the kept values were read by resolved number.
             prim_pk_nfd_get(pk, "service", &service);
-            if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
+            if (own()->reads_distance) prim_pk_nfd_get(pk, "distance", &distance);
             const float as_float = (float)distance;
             if (service != 0) n_other++;
             if (prim_pk_id(pk) != c->id[i] || service != c->service[i] ||

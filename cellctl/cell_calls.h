@@ -5,7 +5,7 @@
 // The subqueues and packets stay the truth. What is kept per cell, in
 // subqueue order, is each call's packet id, its "service" and its
 // "distance" as single precision (only in a library whose decisions use
-// it, cellctl_variant.decides_by_distance; else 0), read once when the call's packet is
+// it, CellctlVariant::decides_by_distance; else 0), read once when the call's packet is
 // inserted (nothing changes those fields while a packet sits in a
 // subqueue); and the number of calls whose service is not 0. Every
 // insertion at the tail and every removal by position goes through here
@@ -37,8 +37,9 @@ struct CellCalls {
 };
 
 // The cells of the running cell controller (its block is current).
-// Empties `cells` cells at the controller's initialisation.
-void cell_calls_reset(int cells);
+// Empties `cells` cells at the controller's initialisation; with
+// reads_distance each call's "distance" is kept too.
+void cell_calls_reset(int cells, int reads_distance);
 CellCalls* cell_calls(int cell);
 
 // The packet just inserted at the tail of subqueue `cell`.

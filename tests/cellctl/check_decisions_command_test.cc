@@ -33,7 +33,8 @@ std::string scenario_in(const std::string& dir, const std::string& library) {
     return dir + "/tarq.toml";
 }
 
-const std::vector<std::string> short_run = {"--set", "simulation.duration=3000", "--set", "simulation.warmup=500", "--console", "none", "--quiet"};
+const std::vector<std::string> short_run = {
+    "--set", "simulation.duration=3000", "--set", "simulation.warmup=500", "--console", "none", "--quiet"};
 
 std::vector<std::string> run_args(const std::string& scenario, const std::string& out, bool check) {
     std::vector<std::string> a = {"run", scenario, "--out", out};
@@ -73,7 +74,8 @@ TEST(CheckDecisionsCommand, SweepChecksEveryRun) {
         const std::string scenario = scenario_in(dir, library);
         const std::string db = dir + "/" + library + ".db";
         const auto sweep = run_cellsim({"sweep", scenario, "--out", db, "--reps", "2", "--set",
-                                        "simulation.duration=3000", "--set", "simulation.warmup=500", "--check-decisions", "--quiet"});
+                                        "simulation.duration=3000", "--set", "simulation.warmup=500",
+                                        "--check-decisions", "--quiet"});
         EXPECT_EQ(sweep.status, library[5] == 'w' ? 1 : 0) << library << ": " << sweep.err;
     }
 }
