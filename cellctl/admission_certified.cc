@@ -3,6 +3,7 @@
 
 #include <math.h>
 #include <stddef.h>
+#include <string.h>
 
 #include "cellctl/admission_test.h"
 #include "cellctl/matrix_inverse_groups.h"
@@ -20,14 +21,48 @@ const double float_underflow = 0x1p-150;          // eta
 const double double_rounding = 0x1p-53;
 const double bound_slack = 0x1p-40;  // the roundings of the bound's own arithmetic
 
-// 3: the pivot rows' sign pattern.
+// Four lanes at a time: the sign test reads every entry of the n x n pivot
+// rows, so it runs on vectors (the compiler's, on any target). The
+// entries are finite (checked before).
+typedef float float4 __attribute__((vector_size(16)));
+typedef int int4 __attribute__((vector_size(16)));
+
+// Whether some x[j], j < count, is below 0.
+int any_negative(const float* x, int count) {
+    const float4 zero = {0, 0, 0, 0};
+    int4 found = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        float4 v;
+        memcpy(&v, x + j, sizeof v);
+        found |= v < zero;
+    }
+    int any = found[0] | found[1] | found[2] | found[3];
+    for (; j < count; j++) any |= x[j] < 0.0f;
+    return any != 0;
+}
+
+// Whether some x[j], j < count, is above 0.
+int any_positive(const float* x, int count) {
+    const float4 zero = {0, 0, 0, 0};
+    int4 found = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        float4 v;
+        memcpy(&v, x + j, sizeof v);
+        found |= v > zero;
+    }
+    int any = found[0] | found[1] | found[2] | found[3];
+    for (; j < count; j++) any |= x[j] > 0.0f;
+    return any != 0;
+}
+
+// 3: the pivot rows' sign pattern: >= 0 left of the diagonal, > 0 on it,
+// <= 0 right of it.
 int signed_like_an_m_matrix(const float* pivot_rows, int n) {
     for (int s = 0; s < n; s++) {
         const float* row = pivot_rows + (size_t)s * n;
-        int ok = row[s] > 0.0f;
-        for (int j = 0; j < s; j++) ok &= row[j] >= 0.0f;
-        for (int j = s + 1; j < n; j++) ok &= row[j] <= 0.0f;
-        if (!ok) return 0;
+        if (!(row[s] > 0.0f) || any_negative(row, s) || any_positive(row + s + 1, n - s - 1)) return 0;
     }
     return 1;
 }
