@@ -94,12 +94,12 @@ int back_substitute(const float* pivot_rows, const float* noise, int n, double* 
 }
 
 // Everything but the decision; z, lo and hi point into bound_storage.
-CertifiedBasis certify(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise,
-                       double** z_out, double** lo_out, double** hi_out) {
+CertifiedBasis certify(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
+                       const float* noise, double** z_out, double** lo_out, double** hi_out) {
     // Both grown here, so that a size once decided allocates nothing again.
     float* pivot_rows = (float*)inva_scratch_reserve(&pivot_storage, sizeof(float) * (size_t)n * (size_t)n);
     double* z = (double*)inva_scratch_reserve(&bound_storage, sizeof(double) * 3 * (size_t)n);
-    if (!two_groups_pivot_rows(pivot_rows, n, q, off0, off1, diag) ||
+    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag) ||
         !inva_kernels()->all_finite(pivot_rows, (long)n * n))
         return CERTIFIED_NO_PIVOT_ROWS;
 
@@ -151,11 +151,12 @@ CertifiedBasis certify(int n, int q, const float* off0, const float* off1, const
 
 }  // namespace
 
-CertifiedBasis admission_certified_bounds(int n, int q, const float* off0, const float* off1, const float* diag,
-                                          const float* noise, double* z_out, double* lo_out, double* hi_out) {
+CertifiedBasis admission_certified_bounds(int n, int n_other, const float* off_other, const float* off_class0,
+                                          const float* diag, const float* noise, double* z_out, double* lo_out,
+                                          double* hi_out) {
     if (n <= 0) return CERTIFIED_BOUNDED;
     double *z, *lo, *hi;
-    const CertifiedBasis basis = certify(n, q, off0, off1, diag, noise, &z, &lo, &hi);
+    const CertifiedBasis basis = certify(n, n_other, off_other, off_class0, diag, noise, &z, &lo, &hi);
     if (basis == CERTIFIED_BOUNDED)
         for (int r = 0; r < n; r++) {
             if (z_out) z_out[r] = z[r];
@@ -165,10 +166,11 @@ CertifiedBasis admission_certified_bounds(int n, int q, const float* off0, const
     return basis;
 }
 
-int admission_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise) {
+int admission_certified(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
+                        const float* noise) {
     if (n <= 0) return 1;
     double *z, *lo, *hi;
-    const CertifiedBasis basis = certify(n, q, off0, off1, diag, noise, &z, &lo, &hi);
+    const CertifiedBasis basis = certify(n, n_other, off_other, off_class0, diag, noise, &z, &lo, &hi);
     if (basis == CERTIFIED_LAST_ROW_FAILS) return 0;
     if (basis != CERTIFIED_BOUNDED) return ADMISSION_UNSURE;
     int all_below = 1;

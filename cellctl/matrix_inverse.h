@@ -29,7 +29,7 @@ void inva(float* a, int n);
 
 // inva without its trace points, also under the debugger: the same bits.
 // The decision routes invert through it, so that a traced run decides as
-// an untraced one; the trace points print from the traced exact route.
+// an untraced one; the trace points print from the traced exact arithmetic.
 void inva_untraced(float* a, int n);
 
 // The straight transcription of the algorithm, with its trace points
