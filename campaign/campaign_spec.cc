@@ -70,6 +70,7 @@ CampaignSpec resolve_campaign(const CampaignArgs& args) {
     spec.overrides = args.overrides;
     if (!has_expressions(sc)) check_model_attributes(sc);
     spec.strict = args.strict;
+    spec.check_decisions = args.check_decisions;
 
     if (sc.campaign) {
         spec.params = sc.campaign->params;

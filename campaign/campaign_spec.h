@@ -41,6 +41,7 @@ struct CampaignSpec {
     // when read). Runs whose identity differs are another experiment.
     std::string scenario_identity;
     bool strict = false;                // every run with --strict: a model message or warning fails it
+    bool check_decisions = false;       // every run with --check-decisions: fast admission decisions checked
     std::vector<std::string> warnings;  // found in the scenario or its points (each once), for the user
     std::string campaign_name;          // [campaign] name, else the scenario file's stem
     std::string campaign_notes;
@@ -55,7 +56,8 @@ struct CampaignArgs {
     std::vector<std::string> vary;       // --vary PATH=v1,v2,...
     std::optional<int64_t> reps;
     std::optional<uint64_t> base_seed;
-    bool strict = false;  // --strict
+    bool strict = false;           // --strict
+    bool check_decisions = false;  // --check-decisions
 };
 
 // Loads the scenario and checks every override and every value of every

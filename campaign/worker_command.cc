@@ -25,6 +25,7 @@ std::vector<std::string> run_argv(const std::string& program, const CampaignSpec
     argv.push_back("--seed");
     argv.push_back(std::to_string(run.seed));
     if (spec.strict) argv.push_back("--strict");
+    if (spec.check_decisions) argv.push_back("--check-decisions");
     return argv;
 }
 

@@ -3,6 +3,7 @@
 
 #include <math.h>
 #include <stddef.h>
+#include <string.h>
 
 #include "cellctl/admission_test.h"
 #include "cellctl/matrix_inverse_groups.h"
@@ -20,14 +21,48 @@ const double float_underflow = 0x1p-150;          // eta
 const double double_rounding = 0x1p-53;
 const double bound_slack = 0x1p-40;  // the roundings of the bound's own arithmetic
 
-// 3: the pivot rows' sign pattern.
+// Four lanes at a time: the sign test reads every entry of the n x n pivot
+// rows, so it runs on vectors (the compiler's, on any target). The
+// entries are finite (checked before).
+typedef float float4 __attribute__((vector_size(16)));
+typedef int int4 __attribute__((vector_size(16)));
+
+// Whether some x[j], j < count, is below 0.
+int any_negative(const float* x, int count) {
+    const float4 zero = {0, 0, 0, 0};
+    int4 found = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        float4 v;
+        memcpy(&v, x + j, sizeof v);
+        found |= v < zero;
+    }
+    int any = found[0] | found[1] | found[2] | found[3];
+    for (; j < count; j++) any |= x[j] < 0.0f;
+    return any != 0;
+}
+
+// Whether some x[j], j < count, is above 0.
+int any_positive(const float* x, int count) {
+    const float4 zero = {0, 0, 0, 0};
+    int4 found = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        float4 v;
+        memcpy(&v, x + j, sizeof v);
+        found |= v > zero;
+    }
+    int any = found[0] | found[1] | found[2] | found[3];
+    for (; j < count; j++) any |= x[j] > 0.0f;
+    return any != 0;
+}
+
+// 3: the pivot rows' sign pattern: >= 0 left of the diagonal, > 0 on it,
+// <= 0 right of it.
 int signed_like_an_m_matrix(const float* pivot_rows, int n) {
     for (int s = 0; s < n; s++) {
         const float* row = pivot_rows + (size_t)s * n;
-        int ok = row[s] > 0.0f;
-        for (int j = 0; j < s; j++) ok &= row[j] >= 0.0f;
-        for (int j = s + 1; j < n; j++) ok &= row[j] <= 0.0f;
-        if (!ok) return 0;
+        if (!(row[s] > 0.0f) || any_negative(row, s) || any_positive(row + s + 1, n - s - 1)) return 0;
     }
     return 1;
 }
@@ -59,12 +94,12 @@ int back_substitute(const float* pivot_rows, const float* noise, int n, double* 
 }
 
 // Everything but the decision; z, lo and hi point into bound_storage.
-CertifiedBasis certify(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise,
-                       double** z_out, double** lo_out, double** hi_out) {
+CertifiedBasis certify(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
+                       const float* noise, double** z_out, double** lo_out, double** hi_out) {
     // Both grown here, so that a size once decided allocates nothing again.
     float* pivot_rows = (float*)inva_scratch_reserve(&pivot_storage, sizeof(float) * (size_t)n * (size_t)n);
     double* z = (double*)inva_scratch_reserve(&bound_storage, sizeof(double) * 3 * (size_t)n);
-    if (!two_groups_pivot_rows(pivot_rows, n, q, off0, off1, diag) ||
+    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag) ||
         !inva_kernels()->all_finite(pivot_rows, (long)n * n))
         return CERTIFIED_NO_PIVOT_ROWS;
 
@@ -116,11 +151,12 @@ CertifiedBasis certify(int n, int q, const float* off0, const float* off1, const
 
 }  // namespace
 
-CertifiedBasis admission_certified_bounds(int n, int q, const float* off0, const float* off1, const float* diag,
-                                          const float* noise, double* z_out, double* lo_out, double* hi_out) {
+CertifiedBasis admission_certified_bounds(int n, int n_other, const float* off_other, const float* off_class0,
+                                          const float* diag, const float* noise, double* z_out, double* lo_out,
+                                          double* hi_out) {
     if (n <= 0) return CERTIFIED_BOUNDED;
     double *z, *lo, *hi;
-    const CertifiedBasis basis = certify(n, q, off0, off1, diag, noise, &z, &lo, &hi);
+    const CertifiedBasis basis = certify(n, n_other, off_other, off_class0, diag, noise, &z, &lo, &hi);
     if (basis == CERTIFIED_BOUNDED)
         for (int r = 0; r < n; r++) {
             if (z_out) z_out[r] = z[r];
@@ -130,10 +166,11 @@ CertifiedBasis admission_certified_bounds(int n, int q, const float* off0, const
     return basis;
 }
 
-int admission_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise) {
+int admission_certified(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
+                        const float* noise) {
     if (n <= 0) return 1;
     double *z, *lo, *hi;
-    const CertifiedBasis basis = certify(n, q, off0, off1, diag, noise, &z, &lo, &hi);
+    const CertifiedBasis basis = certify(n, n_other, off_other, off_class0, diag, noise, &z, &lo, &hi);
     if (basis == CERTIFIED_LAST_ROW_FAILS) return 0;
     if (basis != CERTIFIED_BOUNDED) return ADMISSION_UNSURE;
     int all_below = 1;

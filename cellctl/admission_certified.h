@@ -2,7 +2,7 @@
 // answers accept or reject only where the exact arithmetic (inva, then
 // power_product, then admission_accepts; the same bits as inva_reference
 // and power_product_reference) provably decides the same, and "unsure"
-// otherwise, where the caller runs the exact route.
+// otherwise, where the caller runs the exact solver.
 //
 // Notation. The reference eliminates [A | I] without pivoting. In place
 // (matrix_inverse.cc), row m before step s holds the inverse's part in
@@ -90,10 +90,10 @@
 //    the others do. Accept when every hi_r <= 0.025: each p_r lies in
 //    [0, 0.025], since by 3 it is a sum of terms >= 0, and it is a
 //    number. Else: unsure. So only cells with a power within about
-//    2 N u of 0.025 are left to the exact route (and those past their
+//    2 N u of 0.025 are left to the exact solver (and those past their
 //    pole whose last row still passes).
 //
-// Cost: about 4.5 n^2 operations against the exact route's n^3 / 2 or more.
+// Cost: about 4.5 n^2 operations against the exact solver's n^3 / 2 or more.
 // Working storage grows to the largest n seen and is kept (per library,
 // simulation thread only).
 #ifndef CELLSIM_CELLCTL_ADMISSION_CERTIFIED_H
@@ -101,11 +101,12 @@
 
 #define ADMISSION_UNSURE (-1)
 
-// 1 accept, 0 reject, both as admission_solve_groups decides the system
-// (cellctl/matrix_inverse_groups.h: off0[c] in rows r < q, off1[c] in
-// rows r >= q, diag[c] on the diagonal; noise: b), or ADMISSION_UNSURE.
-// n = 0 accepts.
-int admission_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise);
+// 1 accept, 0 reject, both as the exact solver (admission_exact,
+// cellctl/admission_test.h) decides the system (off_other[c] in rows
+// r < n_other, off_class0[c] in rows r >= n_other, diag[c] on the
+// diagonal; noise: b), or ADMISSION_UNSURE. n = 0 accepts.
+int admission_certified(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
+                        const float* noise);
 
 // What admission_certified rests on, for tests. CERTIFIED_BOUNDED: z[r],
 // lo[r] and hi[r] (n each, when not null) hold z~_r and the bounds of 5.
@@ -116,7 +117,7 @@ enum CertifiedBasis {
     CERTIFIED_NO_BOUND,        // 4 or 5 failed (too large, an overflow): unsure
     CERTIFIED_BOUNDED,         // 6 decides from the bounds
 };
-CertifiedBasis admission_certified_bounds(int n, int q, const float* off0, const float* off1, const float* diag,
-                                          const float* noise, double* z, double* lo, double* hi);
+CertifiedBasis admission_certified_bounds(int n, int n_other, const float* off_other, const float* off_class0,
+                                          const float* diag, const float* noise, double* z, double* lo, double* hi);
 
 #endif

@@ -1,7 +1,7 @@
-// The power-control arithmetic of the admission tests. Every stored value
-// is a float; each quotient, product and sum is formed in double and
-// rounded when stored (the library is built with contraction off, so no
-// step is fused).
+// The power-control arithmetic of the admission tests and its two routes.
+// Every stored value is a float; each quotient, product and sum is formed
+// in double and rounded when stored (the library is built with
+// contraction off, so no step is fused).
 #include "cellctl/admission_test.h"
 
 #include <math.h>
@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "cellctl/admission_certified.h"
-#include "cellctl/cell_calls.h"
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/matrix_inverse_scratch.h"
@@ -20,15 +19,12 @@
 
 namespace {
 
-// power_system_admit's W, noise and powers, grown to the largest N seen.
-InvaScratch system_storage;
+// The routes' working inverse and powers, and power_system_*'s shared
+// rows, each grown to the largest N seen.
+InvaScratch solver_storage;
+InvaScratch rows_storage;
 
-int use_reference_arithmetic;
-int use_shared_rows = 3;
-
-// The certified decisions: accepted, rejected, unsure, and checked against
-// the exact route (check mode).
-long certified_counts[4];
+long route_counts[ADMISSION_COUNT_KINDS];
 
 int traced(const AdmitTrace* trace, const char* label) { return trace && trace->traces && cellctl_trace_point(label); }
 
@@ -40,28 +36,23 @@ void print_rows(const float* m, int n) {
     }
 }
 
+// Room for an n x n inverse and n powers.
+float* reserve_solver(int n) {
+    const size_t count = (size_t)n * n + (size_t)n;
+    return (float*)inva_scratch_reserve(&solver_storage, sizeof(float) * (count > 0 ? count : 1));
+}
+
 }  // namespace
 
-void admission_use_reference_arithmetic(int on) { use_reference_arithmetic = on ? 1 : 0; }
-
-void admission_use_shared_rows(int level) { use_shared_rows = level < 0 ? 0 : level > 3 ? 3 : level; }
-
-int admission_shared_rows(void) { return use_shared_rows; }
-
-// The same switch exported from both plug-ins (for benchmarks that run a
-// library through the kernel, where its own functions are hidden; defined
-// here so that every library linking this file carries it). Not for
-// scenarios: results never depend on it.
-extern "C" __attribute__((visibility("default"))) void cellsim_admission_shared_rows(int level) {
-    admission_use_shared_rows(level);
+// What each route answered since the library was loaded (out[k] for each
+// AdmissionCount k, `count` entries at most), for tests and benchmarks.
+extern "C" __attribute__((visibility("default"))) void cellsim_admission_route_counts(long* out, int count) {
+    for (int k = 0; k < count && k < ADMISSION_COUNT_KINDS; k++) out[k] = route_counts[k];
 }
 
-// The certified decisions' counts since the library was loaded (out[0]
-// accepted, out[1] rejected, out[2] unsure, out[3] checked against the
-// exact route), for tests and benchmarks.
-extern "C" __attribute__((visibility("default"))) void cellsim_admission_certified_counts(long* out) {
-    for (int k = 0; k < 4; k++) out[k] = certified_counts[k];
-}
+void admission_count(AdmissionCount kind) { route_counts[kind]++; }
+
+int admission_checking(void) { return SimE_Check_Decisions; }
 
 // Each call's gain is asked for at every decision of its cell: the last
 // gains computed are remembered by their distance's bits (the same
@@ -88,111 +79,92 @@ int admission_accepts(const float* p, int n) {
     return 1;
 }
 
-int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTrace* trace) {
-    const int cell = trace ? trace->cell : 0;
-    if (use_reference_arithmetic) inva_reference(w, n);
-    else inva(w, n);
+int admission_exact(const GroupSystem* s, float* powers) {
+    const int n = s->n;
+    float* w = reserve_solver(n);
+    float* p = w + (size_t)n * n;
+    inva_two_groups(w, n, s->n_other, s->off_other, s->off_class0, s->diag);
+    power_product(w, s->noise, p, n);
+    if (powers)
+        for (int r = 0; r < n; r++) powers[r] = p[r];
+    return admission_accepts(p, n);
+}
 
+int admission_agrees(const char* route, int fast, int exact, int n, int n_other) {
+    route_counts[ADMISSION_COMPARED]++;
+    if (fast == exact) return 1;
+    char what[128];
+    snprintf(what, sizeof what, "%d calls (%d of the other class): %s %s, exact %s", n, n_other, route,
+             fast ? "accepts" : "rejects", exact ? "accepts" : "rejects");
+    prim_sim_end("an admission decision differs from the exact one", what, nullptr, nullptr);
+    return 0;
+}
+
+int admission_decide(const GroupSystem* s) {
+    const int certified = admission_certified(s->n, s->n_other, s->off_other, s->off_class0, s->diag, s->noise);
+    if (certified == ADMISSION_UNSURE) {
+        route_counts[ADMISSION_EXACT]++;
+        return admission_exact(s, nullptr);
+    }
+    route_counts[ADMISSION_CERTIFIED]++;
+    if (admission_checking()) admission_agrees("certified", certified, admission_exact(s, nullptr), s->n, s->n_other);
+    return certified;
+}
+
+int admission_traced(const GroupSystem* s, const AdmitTrace* trace, float* powers) {
+    const int n = s->n;
+    float* w = reserve_solver(n);
+    float* p = w + (size_t)n * n;
+    two_groups_fill(w, n, s->n_other, s->off_other, s->off_class0, s->diag);
+    if (traced(trace, "matrix")) {
+        print_rows(w, n);
+        printf("]\n");
+    }
+    inva(w, n);  // its own trace points under the debugger
+    const int cell = trace ? trace->cell : 0;
     if (traced(trace, "invers")) {
         printf("\n A_invers[%d]=\n", cell);
         print_rows(w, n);
         printf("]\n");
     }
-
-    if (use_reference_arithmetic) power_product_reference(w, noise, p, n);
-    else power_product(w, noise, p, n);
-
+    power_product(w, s->noise, p, n);
     if (traced(trace, "power")) {
         printf("\n power [%d]=%d= [\t", cell, n);
         for (int r = 0; r < n; r++) printf("%e\t", (double)p[r]);
         printf("]\n");
     }
+    if (powers)
+        for (int r = 0; r < n; r++) powers[r] = p[r];
     return admission_accepts(p, n);
 }
 
-int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                           const float* noise, float* p, GroupsKept* kept, const int* id) {
-    if (use_reference_arithmetic || !use_shared_rows) {
-        two_groups_fill(w, n, q, off0, off1, diag);
-        return admission_solve(w, noise, p, n, nullptr);
+GroupSystem power_system_groups(const PowerSystem* sys, float* rows) {
+    const int n = sys->n;
+    float* off_other = rows;
+    float* off_class0 = off_other + n;
+    float* diag = off_class0 + n;
+    float* noise = diag + n;
+    for (int c = 0; c < n; c++) {
+        off_other[c] = power_system_coupling(sys, 1, c);
+        off_class0[c] = power_system_coupling(sys, 0, c);
+        diag[c] = power_system_entry(sys, c, c);
+        noise[c] = ADMIT_NOISE;
     }
-    if (kept && id && use_shared_rows == 2) inva_two_groups_kept(kept, w, n, q, off0, off1, diag, id);
-    else inva_two_groups(w, n, q, off0, off1, diag);
-    power_product(w, noise, p, n);
-    return admission_accepts(p, n);
-}
-
-int admission_try_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise) {
-    if (use_shared_rows < 3 || use_reference_arithmetic || SimE_Debug) return ADMISSION_UNSURE;
-    const int certified = admission_certified(n, q, off0, off1, diag, noise);
-    certified_counts[certified == ADMISSION_UNSURE ? 2 : certified ? 0 : 1]++;
-    return certified;
-}
-
-int admission_certified_matches(int certified, int exact, int n, int q) {
-    certified_counts[3]++;
-    if (certified == exact) return 1;
-    char what[96];
-    snprintf(what, sizeof what, "%d calls (%d of the other class): certified %d, exact %d", n, q, certified, exact);
-    prim_sim_end("the certified admission decision differs from the exact one", what, "", "");
-    return 0;
-}
-
-int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                            const float* noise, float* p, GroupsKept* kept, const int* id) {
-    const int certified = admission_try_certified(n, q, off0, off1, diag, noise);
-    if (certified != ADMISSION_UNSURE && !cell_calls_checking()) return certified;
-    const int exact = admission_solve_groups(w, n, q, off0, off1, diag, noise, p, kept, id);
-    if (certified != ADMISSION_UNSURE) admission_certified_matches(certified, exact, n, q);
-    return exact;
+    return GroupSystem{n, sys->n_other, off_other, off_class0, diag, noise};
 }
 
 namespace {
-
-int power_system_solve(const PowerSystem* sys, const AdmitTrace* trace, float* powers, GroupsKept* kept,
-                       const int* id) {
-    const int n = sys->n;
-    // The system is filled straight into the working matrix W: the matrix
-    // itself is only ever read as W's starting value (and by its trace).
-    // Untraced, only its shared rows are formed.
-    const size_t count = (size_t)n * n + 5 * (size_t)n;
-    float* w = (float*)inva_scratch_reserve(&system_storage, sizeof(float) * (count > 0 ? count : 1));
-    float* noise = w + (size_t)n * n;
-    float* p = noise + n;
-    float* off0 = p + n;
-    float* off1 = off0 + n;
-    float* diag = off1 + n;
-    for (int k = 0; k < n; k++) noise[k] = ADMIT_NOISE;
-
-    int accept;
-    if (!SimE_Debug && use_shared_rows) {
-        for (int c = 0; c < n; c++) {
-            off0[c] = power_system_coupling(sys, 1, c);
-            off1[c] = power_system_coupling(sys, 0, c);
-            diag[c] = power_system_entry(sys, c, c);
-        }
-        accept = powers ? admission_solve_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id)
-                        : admission_decide_groups(w, n, sys->n_other, off0, off1, diag, noise, p, kept, id);
-    } else {
-        for (int r = 0; r < n; r++)
-            for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(sys, r, c);
-        if (traced(trace, "matrix")) {
-            print_rows(w, n);
-            printf("]\n");
-        }
-        accept = admission_solve(w, noise, p, n, trace);
-    }
-    if (powers)
-        for (int r = 0; r < n; r++) powers[r] = p[r];
-    return accept;
+float* reserve_rows(int n) {
+    return (float*)inva_scratch_reserve(&rows_storage, sizeof(float) * (n > 0 ? 4 * (size_t)n : 1));
 }
-
 }  // namespace
 
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers) {
-    return power_system_solve(sys, trace, powers, nullptr, nullptr);
+    const GroupSystem s = power_system_groups(sys, reserve_rows(sys->n));
+    return trace ? admission_traced(&s, trace, powers) : admission_exact(&s, powers);
 }
 
-int power_system_admit_kept(const PowerSystem* sys, GroupsKept* kept, const int* id, float* powers) {
-    return power_system_solve(sys, nullptr, powers, kept, id);
+int power_system_decide(const PowerSystem* sys) {
+    const GroupSystem s = power_system_groups(sys, reserve_rows(sys->n));
+    return admission_decide(&s);
 }

@@ -7,22 +7,31 @@
 // cell is accepted when every power lies in [0, 0.025]. Values are stored in
 // single precision and every step is computed in double precision.
 //
-// Cost: one N x N inversion, O(N^3), per decision (untraced, about half
-// of a general inversion's: cellctl/matrix_inverse_groups.h); where only
-// the decision is wanted, O(N^2) for every cell the certified decision
-// decides (cellctl/admission_certified.h). Storage is per library,
-// grown to the largest N seen and kept, so any number of calls can be
-// judged and steady-state tests allocate nothing. Not reentrant
-// (simulation thread only).
+// Every test's system has two groups of rows (GroupSystem), and a decision
+// has two routes:
+//   admission_exact    the exact solver: the model's inversion, power
+//                      product and acceptance rule, bit for bit, through
+//                      the system's shared rows (matrix_inverse_groups.h,
+//                      proved equal to the full inversion), O(N^3 / 2)
+//   admission_decide   the decision: the certified decision
+//                      (admission_certified.h, O(N^2)) where it provably
+//                      agrees with the exact solver, else the exact solver
+// The single-mode library caches admission_decide's answers by class
+// counts (tarq/admission_memo.h); nothing else decides.
 //
-// Layers here, used by the single-mode test (tarq/tarq_admission_test.h)
-// and the dual-mode tests (dualmode/dual_admission_test.h):
-//   power_system_admit   the class-coupled system in call order: builds it,
-//                        then admission_solve
-//   admission_solve      inverts a filled system, forms the powers, judges
-//   admission_decide_groups  the decision alone of a two-group system:
-//                        certified where it can be, else solved
-//   admission_accepts    the acceptance rule alone
+// Observation does not change the route. Under the debugger a test still
+// decides through admission_decide (or the memo); where its trace points
+// print the system, the inverse or the powers, it also runs
+// admission_traced, the exact arithmetic on the full matrix with the trace
+// points of the inversion, and admission_agrees compares the two.
+//
+// Check mode (SimE_Check_Decisions, `cellsim run --check-decisions`): every
+// answer of the certified decision and of the memo is compared with the
+// exact solver's, and the first difference ends the run with both answers.
+//
+// Storage is per library, grown to the largest N seen and kept, so any
+// number of calls can be judged and steady-state tests allocate nothing.
+// Not reentrant (simulation thread only).
 #ifndef CELLSIM_CELLCTL_ADMISSION_TEST_H
 #define CELLSIM_CELLCTL_ADMISSION_TEST_H
 
@@ -64,6 +73,23 @@ static inline float power_system_entry(const PowerSystem* sys, int r, int c) {
     return power_system_coupling(sys, r < sys->n_other, c);
 }
 
+// A cell's system as the routes take it: rows [0, n_other) are the other
+// class's, rows [n_other, n) class 0's; entry (r, c) off the diagonal is
+// off_other[c] in an other-class row and off_class0[c] in a class-0 row,
+// diag[c] on the diagonal; noise is the right-hand side (n entries each).
+struct GroupSystem {
+    int n;
+    int n_other;
+    const float* off_other;
+    const float* off_class0;
+    const float* diag;
+    const float* noise;
+};
+
+// The shared rows of a PowerSystem with every noise entry 3.7632e-15, in
+// `rows` (4 n floats, kept by the caller while the result is used).
+GroupSystem power_system_groups(const PowerSystem* sys, float* rows);
+
 // Trace points (debugger only) of the single-mode test; `cell` is the cell
 // number the trace lines show, and traces = 0 (or a null trace) switches
 // them off.
@@ -77,65 +103,48 @@ struct AdmitTrace {
 // first that fails. No power (n = 0) accepts.
 int admission_accepts(const float* p, int n);
 
-// Replaces the filled n x n system w (row stride n) by its inverse, sets
-// p[r] = sum over c in order of w[r][c] * noise[c], and returns
-// admission_accepts(p, n). Trace points "invers" and "power" print between
-// the steps when `trace` asks for them.
-int admission_solve(float* w, const float* noise, float* p, int n, const AdmitTrace* trace);
+// The exact solver: 1 accept, 0 reject, and the n powers in `powers` when
+// it is not null. Untraced, also under the debugger.
+int admission_exact(const GroupSystem* s, float* powers);
 
-// admission_solve for a two-group system given by its shared rows
-// (cellctl/matrix_inverse_groups.h: off0[c] in rows r < q, off1[c] in rows
-// r >= q, diag[c] on the diagonal), with the same bits; w (n x n) receives
-// the inverse. Untraced. With `kept` and the columns' calls `id` (both
-// not null), from and into the state kept for the cell
-// (inva_two_groups_kept).
-struct GroupsKept;
-int admission_solve_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                           const float* noise, float* p, GroupsKept* kept, const int* id);
+// The decision: the certified decision where it decides, else
+// admission_exact. In check mode a certified answer is compared with the
+// exact one (admission_agrees).
+int admission_decide(const GroupSystem* s);
 
-// admission_solve_groups' decision alone, for callers that want neither
-// the powers nor the inverse: the certified decision
-// (cellctl/admission_certified.h) where it decides, else
-// admission_solve_groups (w and p are then filled, the kept state updated).
-// The certified decision is used at shared-rows level 3 and not with the
-// reference arithmetic. In check mode (cell_calls_checking) the exact
-// route also runs after a certified answer, and a difference ends the run.
-int admission_decide_groups(float* w, int n, int q, const float* off0, const float* off1, const float* diag,
-                            const float* noise, float* p, GroupsKept* kept, const int* id);
+// The exact arithmetic on the full matrix with its trace points: "matrix"
+// (the system), inva's "inva" and "inv", "invers" and "power", the last
+// three printing only with a non-null `trace`. The same bits as
+// admission_exact. An empty system is accepted.
+int admission_traced(const GroupSystem* s, const AdmitTrace* trace, float* powers);
 
-// Its two parts, for callers with their own exact route (the single-mode
-// memo): the certified decision where the level allows it, counted, else
-// ADMISSION_UNSURE; and check mode's comparison of a certified answer with
-// the exact one (a difference ends the run; returns 1 when they agree).
-int admission_try_certified(int n, int q, const float* off0, const float* off1, const float* diag, const float* noise);
-int admission_certified_matches(int certified, int exact, int n, int q);
+// Compares a fast answer (`route`: "certified", "memo") with the exact one
+// for a cell of n calls, n_other of the other class. On a difference,
+// ends the run naming both answers and returns 0; else 1. Counted.
+int admission_agrees(const char* route, int fast, int exact, int n, int n_other);
 
-// Builds the system (within a class -(GAIN[c] * 0.1), across classes
-// GAIN[c] * cross_weight, on the diagonal GAIN[c] / GAMMA[c]) with every
-// noise entry 3.7632e-15, traces it as "matrix", and solves it. The n
-// powers go to `powers` when it is not null; when it is null and the test
-// is untraced, the decision is admission_decide_groups'. An empty system is
-// accepted.
+// Whether check mode is on for this run.
+int admission_checking(void);
+
+// What each route answered since the library was loaded, for tests and
+// benchmarks (cellsim_admission_route_counts).
+enum AdmissionCount {
+    ADMISSION_FROM_MEMO,  // answered by the memo
+    ADMISSION_CERTIFIED,  // by the certified decision
+    ADMISSION_EXACT,      // by the exact solver (the certified one unsure)
+    ADMISSION_COMPARED,   // fast answers compared with the exact one
+    ADMISSION_COUNT_KINDS
+};
+void admission_count(AdmissionCount kind);
+
+// The test of a PowerSystem: its powers (when `powers` is not null) and
+// decision by admission_exact, or by admission_traced when `trace` is not
+// null.
 int power_system_admit(const PowerSystem* sys, const AdmitTrace* trace, float* powers);
-// The same, untraced, through the cell's kept state (admission_solve_groups).
-int power_system_admit_kept(const PowerSystem* sys, GroupsKept* kept, const int* id, float* powers);
+// The decision alone, by admission_decide.
+int power_system_decide(const PowerSystem* sys);
 
 // The path gain of a call at `distance`: pow(distance, -4) stored as float.
 float admit_path_gain(float distance);
-
-// Benchmarks only: 1 makes every test of this library solve with the
-// straight transcriptions inva_reference and power_product_reference (the
-// same bits at the cost of the unoptimised arithmetic); 0, the default,
-// with inva and power_product.
-void admission_use_reference_arithmetic(int on);
-
-// Benchmarks only: 0 makes the two-group systems (and the single-mode
-// memo's fresh records) be formed in full and inverted by inva, as before
-// the shared rows; 1 by their shared rows; 2 also from and into the cells'
-// kept states where a caller gives them; 3, the default, also decides by
-// the certified decision where only the decision is wanted
-// (admission_decide_groups). The same decisions and bits at every level.
-void admission_use_shared_rows(int level);
-int admission_shared_rows(void);  // the level in use
 
 #endif

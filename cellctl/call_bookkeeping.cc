@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "cellctl/admission_test.h"
 #include "cellctl/call_timer.h"
 #include "cellctl/cell_calls.h"
 #include "cellctl/cell_users.h"
@@ -36,26 +37,23 @@ void drop_packet(int q, int id) {
 
 int search_packet(int q, int id) {
     printf(" search_packet");
-    if (!SimE_Debug && cell_calls_kept()) {
-        if (cell_calls_checking() && !cell_calls_check(q)) return -1;
-        return cell_calls_find(q, id);
+    if (admission_checking() && !cell_calls_check(q)) return -1;
+    if (SimE_Debug) {
+        const int n = (int)prim_subq_stat(q, 0);
+        if (n > 0) cellctl_break("num_pkts");
+        if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
     }
-    const int n = (int)prim_subq_stat(q, 0);
-    if (n > 0) cellctl_break("num_pkts");
-    if (cellctl_ltrace("num_pkts")) printf(" \n number of packets[%d]= %d\n", q, n);
-    for (int i = 0; i < n; i++)
-        if (prim_pk_id(prim_subq_pk_access(q, i)) == id) return i;
-    return -1;
+    return cell_calls_find(q, id);
 }
 
-int put_paket(Packet pk, int cell) {
-    QueueState* s = queue_state();
-    const CellctlVariant& v = cellctl_variant;
+int put_paket(Packet pk, int cell, const CellctlVariant& v) {
+    QueueFields* s = queue_fields(v);
     print_line(v.put_paket_first_line);
 
     CallTimerRec* rec = (CallTimerRec*)malloc(sizeof(CallTimerRec));
     rec->cell = cell;
     rec->pkid = prim_pk_id(pk);
+    rec->variant = &v;
     const double drawn = oms_dist_outcome(s->handover_time_ptr);
     static const PrimField remain_field = prim_pk_nfd_field("remain");
     int remain = 0;
@@ -87,7 +85,7 @@ void process_end_call(void* argument, int /*code*/) {
     printf("process_end_call");
     const int i = search_packet(r->cell, r->pkid);
     if (i < 0) {
-        queue_state()->unknown_drop++;
+        queue_fields(*r->variant)->unknown_drop++;
         free(r);
         return;
     }
@@ -99,8 +97,8 @@ void process_end_call(void* argument, int /*code*/) {
 
 void process_handover(void* argument, int code) {
     CallTimerRec* r = (CallTimerRec*)argument;
-    QueueState* s = queue_state();
-    const CellctlVariant& v = cellctl_variant;
+    const CellctlVariant& v = *r->variant;
+    QueueFields* s = queue_fields(v);
     print_line(v.handover_first_line);
     s->handover_total++;
     if (v.handover_code_format) printf(v.handover_code_format, r->cell, code, r->pkid);
@@ -119,14 +117,14 @@ void process_handover(void* argument, int code) {
         return;
     }
 
-    const int n = next_cell(r->cell);
+    const int n = next_cell(r->cell, s->grid_size);
     if (v.handover_moved_format) printf(v.handover_moved_format, n, (unsigned)pk.value, r->pkid);
     static const PrimField distance_field = prim_pk_nfd_field("distance");
     prim_pk_nfd_set(pk, distance_field, 1000.0);
     const int pkid = prim_pk_id(pk);
     // A refused insertion has destroyed pk: the test still judges cell n,
     // but nothing may look the packet up afterwards.
-    const int stored = put_paket(pk, n) == 0;
+    const int stored = put_paket(pk, n, v) == 0;
 
     if (v.admit(n)) {
         s->handover_total++;

@@ -1,7 +1,7 @@
 // Keeping track of calls in the cells' subqueues: finding a call, placing it
 // with its timer, and the two timer procedures that end a call or hand it
 // over to a neighbouring cell. All run with the cell controller's block
-// current (queue_state()), on the kernel's one thread.
+// current (queue_fields()), on the kernel's one thread.
 //
 // Counting, per cell controller:
 //   handover_total  +1 per handover timer fired, +1 more per admitted handover
@@ -25,10 +25,12 @@ void drop_packet(int q, int id);
 // is stored; -1 when the subqueue refused it, in which case pk has been
 // destroyed (and unknown_drop counted) and must not be touched again. The
 // timer stays armed either way and later finds nothing.
-int put_paket(Packet pk, int cell);
+struct CellctlVariant;
+int put_paket(Packet pk, int cell, const CellctlVariant& v);
 
 // Timer procedures (PrimProcedure): `argument` is the CallTimerRec, which
-// they release. The code is the one put_paket scheduled with.
+// they release, with the variant put_paket was given. The code is the one
+// put_paket scheduled with.
 void process_end_call(void* argument, int code);
 void process_handover(void* argument, int code);
 

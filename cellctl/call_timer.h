@@ -5,9 +5,12 @@
 
 // Travels with a scheduled timer; created by put_paket, released by the
 // timer procedure on every path.
+struct CellctlVariant;
+
 struct CallTimerRec {
-    int cell;  // cell (and subqueue) holding the call when the timer was armed
-    int pkid;  // the call packet's identifier
+    int cell;                       // cell (and subqueue) holding the call when the timer was armed
+    int pkid;                       // the call packet's identifier
+    const CellctlVariant* variant;  // the arming controller's library table
 };
 
 struct CallTimerPlan {

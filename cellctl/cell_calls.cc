@@ -6,13 +6,14 @@
 
 #include "cellctl/cell_users.h"
 #include "cellctl/cellctl_variant.h"
-#include "cellctl/queue_state.h"
 
 namespace {
 
 // One table per cell controller process; a scenario has one or a few.
 struct ControllerCalls {
     ObjId owner;
+    int reads_distance;  // the library's decisions read "distance"
+    int* other_calls;    // the block's per-cell count of other-class calls
     CellCalls cell[CELL_USERS_SIZE];
 };
 
@@ -20,8 +21,6 @@ ControllerCalls* controllers;
 int controller_count;
 ControllerCalls* last;  // the one asked for last
 
-int kept = 1;
-int checking;
 long checks;
 
 ControllerCalls* own(void) {
@@ -48,8 +47,10 @@ int out_of_range(int cell) { return cell < 0 || cell >= CELL_USERS_SIZE; }
 
 }  // namespace
 
-void cell_calls_reset(int cells) {
+void cell_calls_reset(int cells, int reads_distance, int* other_calls) {
     ControllerCalls* c = own();
+    c->reads_distance = reads_distance;
+    c->other_calls = other_calls;
     for (int k = 0; k < cells && k < CELL_USERS_SIZE; k++) {
         c->cell[k].n = 0;
         c->cell[k].n_other = 0;
@@ -59,22 +60,23 @@ void cell_calls_reset(int cells) {
 CellCalls* cell_calls(int cell) { return out_of_range(cell) ? nullptr : &own()->cell[cell]; }
 
 void cell_calls_append(int cell, Packet pk) {
-    CellCalls* c = cell_calls(cell);
-    if (!c) return;
+    if (out_of_range(cell)) return;
+    ControllerCalls* controller = own();
+    CellCalls* c = &controller->cell[cell];
     if (c->n == c->capacity) grow(c);
     static const PrimField service_field = prim_pk_nfd_field("service");
     static const PrimField distance_field = prim_pk_nfd_field("distance");
     int service = 0;
     double distance = 0.0;
     prim_pk_nfd_get(pk, service_field, &service);
-    if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, distance_field, &distance);
+    if (controller->reads_distance) prim_pk_nfd_get(pk, distance_field, &distance);
     c->id[c->n] = prim_pk_id(pk);
     c->service[c->n] = service;
     c->distance[c->n] = (float)distance;
     c->n++;
     if (service != 0) {
         c->n_other++;
-        queue_state()->cell_other_calls[cell]++;
+        controller->other_calls[cell]++;
     }
 }
 
@@ -83,7 +85,7 @@ void cell_calls_remove(int cell, int pos) {
     if (!c || pos < 0 || pos >= c->n) return;
     if (c->service[pos] != 0) {
         c->n_other--;
-        queue_state()->cell_other_calls[cell]--;
+        own()->other_calls[cell]--;
     }
     const size_t tail = (size_t)(c->n - pos - 1);
     memmove(c->id + pos, c->id + pos + 1, tail * sizeof(int));
@@ -99,9 +101,6 @@ int cell_calls_find(int cell, int id) {
         if (c->id[i] == id) return i;
     return -1;
 }
-
-int cell_calls_kept(void) { return kept; }
-int cell_calls_checking(void) { return checking; }
 
 int cell_calls_check(int cell) {
     checks++;
@@ -123,7 +122,7 @@ int cell_calls_check(int cell) {
             double distance = 0.0;
             // By name: the kept values were read by resolved number.
             prim_pk_nfd_get(pk, "service", &service);
-            if (cellctl_variant.decides_by_distance) prim_pk_nfd_get(pk, "distance", &distance);
+            if (own()->reads_distance) prim_pk_nfd_get(pk, "distance", &distance);
             const float as_float = (float)distance;
             if (service != 0) n_other++;
             if (prim_pk_id(pk) != c->id[i] || service != c->service[i] ||
@@ -140,15 +139,5 @@ int cell_calls_check(int cell) {
     return 0;
 }
 
-// cellsim_cell_calls_options: for tests and benchmarks that run a library
-// through the kernel. kept: 1 (default) decides and searches from the kept
-// values, 0 reads the subqueue at every decision and search. check: 1
-// compares the two at every decision and search. Results never depend on
-// either. cellsim_cell_calls_checks: the comparisons made since the
-// library was loaded.
-extern "C" __attribute__((visibility("default"))) void cellsim_cell_calls_options(int keep, int check) {
-    kept = keep ? 1 : 0;
-    checking = check ? 1 : 0;
-}
-
+// The comparisons check mode made since the library was loaded, for tests.
 extern "C" __attribute__((visibility("default"))) long cellsim_cell_calls_checks(void) { return checks; }

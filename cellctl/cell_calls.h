@@ -5,21 +5,20 @@
 // The subqueues and packets stay the truth. What is kept per cell, in
 // subqueue order, is each call's packet id, its "service" and its
 // "distance" as single precision (only in a library whose decisions use
-// it, cellctl_variant.decides_by_distance; else 0), read once when the call's packet is
+// it, CellctlVariant::decides_by_distance; else 0), read once when the call's packet is
 // inserted (nothing changes those fields while a packet sits in a
 // subqueue); and the number of calls whose service is not 0, also in the
 // controller's block (cell_other_calls, for the per-cell series). Every
 // insertion at the tail and every removal by position goes through here
 // (call_bookkeeping.cc is the only code that inserts or removes).
 //
-// Under the debugger (SimE_Debug nonzero) the decisions and searches read
-// the subqueue exactly as before, so trace points and breakpoints see what
-// they always saw.
+// Decisions and searches use the kept values also under the debugger;
+// their trace points and breakpoints are hit as the subqueue's would be.
 //
-// Check mode compares the kept values of a cell with its subqueue at every
-// decision and every search, and ends the run (prim_sim_end) at the first
-// difference, naming the cell and the position. Tests run whole scenarios
-// with it.
+// Check mode (admission_checking(): `cellsim run --check-decisions`)
+// compares the kept values of a cell with its subqueue at every decision
+// and every search, and ends the run (prim_sim_end) at the first
+// difference, naming the cell and the position.
 //
 // Storage: per cell controller process (looked up by its object id), per
 // cell arrays grown to the largest count seen and kept for the next run;
@@ -39,8 +38,11 @@ struct CellCalls {
 };
 
 // The cells of the running cell controller (its block is current).
-// Empties `cells` cells at the controller's initialisation.
-void cell_calls_reset(int cells);
+// Empties `cells` cells at the controller's initialisation; with
+// reads_distance each call's "distance" is kept too. `other_calls` (the
+// block's cell_other_calls, one int per cell) follows each cell's count of
+// other-class calls, for the per-cell series.
+void cell_calls_reset(int cells, int reads_distance, int* other_calls);
 CellCalls* cell_calls(int cell);
 
 // The packet just inserted at the tail of subqueue `cell`.
@@ -49,12 +51,6 @@ void cell_calls_append(int cell, Packet pk);
 void cell_calls_remove(int cell, int pos);
 // Position of packet `id` in the cell, or -1.
 int cell_calls_find(int cell, int id);
-
-// Whether decisions and searches use the kept values (1, the default) or
-// read the subqueue (0, the earlier way; benchmarks compare the two), and
-// whether check mode is on. Both set through cellsim_cell_calls_options.
-int cell_calls_kept(void);
-int cell_calls_checking(void);
 
 // Check mode: compares the cell's kept values with its subqueue; on a
 // difference ends the run and returns 0.

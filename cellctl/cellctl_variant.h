@@ -1,11 +1,9 @@
-// What differs between the cell controllers of the two libraries.
-//
-// Everything in cellctl/ takes its variable parts from `cellctl_variant`,
-// which each library defines exactly once: tarq/tarq_variant.cc for
-// TARQ_subnet-scenario1. The dual-mode library links the same cellctl core
-// (cellsim_cellctl_core) with a definition of its own; its state block
-// begins with QueueState's fields (QUEUE_STATE_FIELDS), so the shared
-// functions work on it unchanged.
+// What differs between the cell controllers of the two libraries: one
+// table per library (tarq_cellctl_variant in tarq/tarq_variant.cc,
+// dual_cellctl_variant in dualmode/dual_variants.cc), passed to the states
+// of its process model (queue_model.h). The executives hand it down; a
+// call's timer carries it (CallTimerRec), so the timer procedures use the
+// table of the controller that armed them.
 #ifndef CELLSIM_CELLCTL_CELLCTL_VARIANT_H
 #define CELLSIM_CELLCTL_CELLCTL_VARIANT_H
 
@@ -17,9 +15,13 @@
 // A format may use fewer of the values passed than it is given (the rest
 // are ignored, as printf allows).
 struct CellctlVariant {
+    // The core's variables in the library's state block.
+    QueueFields* (*fields)(void* block);
+
     // Initialisation. Called after "Handover Time" is read and before it
-    // is loaded: reads any further attributes of the model. Null: none.
-    void (*read_extra_attributes)(QueueState* s, ObjId own_id);
+    // is loaded: reads any further attributes of the model into its block.
+    // Null: none.
+    void (*read_extra_attributes)(void* block, ObjId own_id);
     int reset_all_cell_users;  // 1: all 256 entries; 0: those below cell_nb
     const char* init_line;     // after registering the statistic
 
@@ -41,9 +43,11 @@ struct CellctlVariant {
     const char* handover_moved_format;  // with the new cell, the packet handle (unsigned), the id
 
     // End of run: the eleven scalar names in writing order.
-    const char* const* (*stat_names)(const QueueState* s);
+    const char* const* (*stat_names)(const void* block);
 };
 
-extern const CellctlVariant cellctl_variant;
+// The core's variables of the running cell controller (the kernel's
+// current block, also while a timer procedure runs).
+inline QueueFields* queue_fields(const CellctlVariant& v) { return v.fields(SimI_Mod_State_Ptr); }
 
 #endif

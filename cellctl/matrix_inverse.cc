@@ -21,15 +21,9 @@ static void print_rows(const float* m, int n) {
     }
 }
 
-void inva_reference(float* a, int n) {
-    if (SimE_Debug) prim_prg_odb_bkpt("inva");
-    if (SimE_Debug && prim_prg_odb_ltrace_active("inva")) {
-        printf("row=%d", n);
-        // The address is shown as the 32-bit hexadecimal word it always was.
-        printf(" \n  the adress of a= %0x\n a =[", (unsigned)(uintptr_t)a);
-        print_rows(a, n);
-        printf("]");
-    }
+// The reference's steps, untraced: returns its working matrix B (storage
+// kept for the next call) and leaves the reduced matrix in a.
+static float* reference_steps(float* a, int n) {
     if (n < 0) n = 0;
     float* b = (float*)inva_scratch_reserve(&reference_b, (size_t)n * (size_t)n * sizeof(float));
     for (int i = 0; i < n; i++)
@@ -51,6 +45,19 @@ void inva_reference(float* a, int n) {
         }
     }
 
+    return b;
+}
+
+void inva_reference(float* a, int n) {
+    if (SimE_Debug) prim_prg_odb_bkpt("inva");
+    if (SimE_Debug && prim_prg_odb_ltrace_active("inva")) {
+        printf("row=%d", n);
+        // The address is shown as the 32-bit hexadecimal word it always was.
+        printf(" \n  the adress of a= %0x\n a =[", (unsigned)(uintptr_t)a);
+        print_rows(a, n);
+        printf("]");
+    }
+    const float* b = reference_steps(a, n);
     if (SimE_Debug) prim_prg_odb_bkpt("inv");
     if (SimE_Debug && prim_prg_odb_ltrace_active("inv")) {
         printf(" \n B =[");
@@ -111,21 +118,26 @@ static int inva_in_place(float* a, int n, const InvaKernels* k) {
     return k->all_finite(a, (long)n * n);
 }
 
-void inva(float* a, int n) {
-    if (n <= 0 && !SimE_Debug) return;
-    if (SimE_Debug) {
-        // The trace points print the reference's working matrices.
-        reference_runs++;
-        inva_reference(a, n);
-        return;
-    }
+void inva_untraced(float* a, int n) {
+    if (n <= 0) return;
     const size_t bytes = (size_t)n * n * sizeof(float);
     float* saved = (float*)inva_scratch_reserve(&saved_input, bytes);
     memcpy(saved, a, bytes);
     if (inva_in_place(a, n, inva_kernels())) return;
     memcpy(a, saved, bytes);
     reference_runs++;
-    inva_reference(a, n);
+    const float* b = reference_steps(a, n);
+    memcpy(a, b, bytes);
+}
+
+void inva(float* a, int n) {
+    if (SimE_Debug) {
+        // The trace points print the reference's working matrices.
+        reference_runs++;
+        inva_reference(a, n);
+        return;
+    }
+    inva_untraced(a, n);
 }
 
 long inva_reference_runs(void) { return reference_runs; }

@@ -27,6 +27,11 @@
 // it has grown. Not reentrant (simulation thread only).
 void inva(float* a, int n);
 
+// inva without its trace points, also under the debugger: the same bits.
+// The decision routes invert through it, so that a traced run decides as
+// an untraced one; the trace points print from the traced exact arithmetic.
+void inva_untraced(float* a, int n);
+
 // The straight transcription of the algorithm, with its trace points
 // "inva" and "inv" and a separate working matrix. The oracle for inva.
 void inva_reference(float* a, int n);

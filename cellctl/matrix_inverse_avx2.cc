@@ -49,26 +49,6 @@ static inline void update_row(float* a, const double* b, double f, int n) {
     for (; j < n; j++) a[j] = (float)((double)a[j] - f * b[j]);
 }
 
-// update_row with b in single precision, widened lane by lane.
-static void row_less_float_avx2(float* a, const float* b, float f, int n) {
-    const __m256d vf = _mm256_set1_pd((double)f);
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m256d x0 = _mm256_cvtps_pd(_mm_loadu_ps(a + j));
-        __m256d x1 = _mm256_cvtps_pd(_mm_loadu_ps(a + j + 4));
-        x0 = _mm256_fnmadd_pd(vf, _mm256_cvtps_pd(_mm_loadu_ps(b + j)), x0);
-        x1 = _mm256_fnmadd_pd(vf, _mm256_cvtps_pd(_mm_loadu_ps(b + j + 4)), x1);
-        _mm_storeu_ps(a + j, _mm256_cvtpd_ps(x0));
-        _mm_storeu_ps(a + j + 4, _mm256_cvtpd_ps(x1));
-    }
-    for (; j + 4 <= n; j += 4) {
-        __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(a + j));
-        x = _mm256_fnmadd_pd(vf, _mm256_cvtps_pd(_mm_loadu_ps(b + j)), x);
-        _mm_storeu_ps(a + j, _mm256_cvtpd_ps(x));
-    }
-    for (; j < n; j++) a[j] = (float)((double)a[j] - (double)f * (double)b[j]);
-}
-
 // Two rows at once share the loads of the pivot row.
 static inline void update_two_rows(float* a0, float* a1, const double* b, double f0, double f1, int n) {
     const __m256d vf0 = _mm256_set1_pd(f0);
@@ -208,5 +188,4 @@ static void power_rows_avx2(const float* w, const float* noise, float* p, int n)
     }
 }
 
-const InvaKernels inva_kernels_avx2 = {divide_avx2,         eliminate_avx2,  update_row,
-                                       row_less_float_avx2, all_finite_avx2, power_rows_avx2};
+const InvaKernels inva_kernels_avx2 = {divide_avx2, eliminate_avx2, update_row, all_finite_avx2, power_rows_avx2};

@@ -23,9 +23,6 @@ struct InvaKernels {
                      unsigned char neg_s);
     // a[j] = a[j] - f * b[j] for j = 0 .. n-1, in double, stored as float.
     void (*row_less)(float* a, const double* b, double f, int n);
-    // The same with b in single precision (each b[j] widened to double):
-    // the appended rows and columns of cellctl/inverse_append.h.
-    void (*row_less_float)(float* a, const float* b, float f, int n);
     // 1 when none of the count floats is infinite or NaN.
     int (*all_finite)(const float* a, long count);
     // For rows [0, n) of w: p[r] = sum of w[r][c] * noise[c] in c order,

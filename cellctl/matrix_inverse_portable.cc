@@ -23,20 +23,6 @@ static inline void update_row(float* a, const double* b, double f, int n) {
     for (; j < n; j++) a[j] = (float)((double)a[j] - f * b[j]);
 }
 
-static void row_less_float_portable(float* a, const float* b, float f, int n) {
-    const double df = f;
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        float4 x, y;
-        memcpy(&x, a + j, sizeof x);
-        memcpy(&y, b + j, sizeof y);
-        const double4 d = __builtin_convertvector(x, double4) - df * __builtin_convertvector(y, double4);
-        x = __builtin_convertvector(d, float4);
-        memcpy(a + j, &x, sizeof x);
-    }
-    for (; j < n; j++) a[j] = (float)((double)a[j] - df * (double)b[j]);
-}
-
 static void divide_portable(float* row, double* prow, float pivot, int s, int n) {
     for (int j = 0; j < n; j++) {
         const float x = j == s ? 1.0f : row[j];
@@ -90,5 +76,5 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {divide_portable,         eliminate_portable,  update_row,
-                                           row_less_float_portable, all_finite_portable, power_rows_portable};
+const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, update_row, all_finite_portable,
+                                           power_rows_portable};

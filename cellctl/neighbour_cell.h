@@ -4,9 +4,9 @@
 
 #include "cellctl/neighbour_direction.h"
 
-// A random neighbour of `cell` on the running cell controller's grid: the
-// direction comes from the library's own generator (neighbour_rng.h).
-// Prints the move on standard output.
-int next_cell(int cell);
+// A random neighbour of `cell` on a grid of side grid_size: the direction
+// comes from the library's own generator (neighbour_rng.h). Prints the
+// move on standard output.
+int next_cell(int cell, int grid_size);
 
 #endif

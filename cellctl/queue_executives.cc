@@ -13,14 +13,13 @@
 
 int queue_grid_size(int attribute_value) { return (attribute_value < 1 || attribute_value > 16) ? 3 : attribute_value; }
 
-void queue_init_enter(void) {
-    QueueState* s = queue_state();
-    const CellctlVariant& v = cellctl_variant;
+void queue_init_enter(const CellctlVariant& v) {
+    QueueFields* s = queue_fields(v);
     const ObjId own_id = prim_id_self();
     char handover_text[QUEUE_ATTR_TEXT_SIZE] = "";
     prim_ima_obj_attr_get(own_id, "Network Grid Size", &s->grid_size);
     prim_ima_obj_attr_get(own_id, "Handover Time", handover_text);
-    if (v.read_extra_attributes) v.read_extra_attributes(s, own_id);
+    if (v.read_extra_attributes) v.read_extra_attributes(SimI_Mod_State_Ptr, own_id);
     s->handover_time_ptr = oms_dist_load_from_string(handover_text);
     const int grid_attribute = s->grid_size;
     s->grid_size = queue_grid_size(s->grid_size);
@@ -38,7 +37,7 @@ void queue_init_enter(void) {
     }
     const int reset = v.reset_all_cell_users ? CELL_USERS_SIZE : s->cell_nb;
     for (int c = 0; c < reset; c++) cell_users[c] = 0;
-    cell_calls_reset(CELL_USERS_SIZE);
+    cell_calls_reset(CELL_USERS_SIZE, v.decides_by_distance, s->cell_other_calls);
     s->newcall_total = 0;
     s->newcall_drop = 0;
     s->handover_total = 0;
@@ -55,9 +54,8 @@ void queue_init_enter(void) {
     neighbour_rng_seed_for_run();
 }
 
-void queue_new_call_enter(void) {
-    QueueState* s = queue_state();
-    const CellctlVariant& v = cellctl_variant;
+void queue_new_call_enter(const CellctlVariant& v) {
+    QueueFields* s = queue_fields(v);
     Packet pk = prim_pk_get(prim_intrpt_strm());
     if (v.dring_line) printf("%s", v.dring_line);
     s->newcall_total++;
@@ -66,7 +64,7 @@ void queue_new_call_enter(void) {
     const int pkid = prim_pk_id(pk);
     // A refused insertion has destroyed pk: the call is counted as the test
     // decides, but the packet is not looked up again.
-    const int stored = put_paket(pk, cell) == 0;
+    const int stored = put_paket(pk, cell, v) == 0;
     if (v.admit(cell)) {
         s->newcall_total++;
         cell_users[cell]++;
@@ -77,7 +75,9 @@ void queue_new_call_enter(void) {
     }
 }
 
-void queue_end_of_run_enter(void) { queue_statistics_write(queue_state()); }
+void queue_end_of_run_enter(const CellctlVariant& v) {
+    queue_statistics_write(queue_fields(v), v.stat_names(SimI_Mod_State_Ptr));
+}
 
 int queue_new_call_cond(void) { return prim_intrpt_type() == PRIM_INTRPT_STRM; }
 

@@ -10,15 +10,17 @@
 // Attribute texts are read into buffers of this size, bounded by it.
 #define QUEUE_ATTR_TEXT_SIZE 256
 
+struct CellctlVariant;
+
 // Reads the attributes, loads "Handover Time", resets the counters and
 // cell_users, registers the statistic and seeds the neighbour generator.
-void queue_init_enter(void);
+void queue_init_enter(const CellctlVariant& v);
 
 // Takes the arriving call, places it in a random cell and admits or drops it.
-void queue_new_call_enter(void);
+void queue_new_call_enter(const CellctlVariant& v);
 
 // Writes the eleven end-of-run scalars.
-void queue_end_of_run_enter(void);
+void queue_end_of_run_enter(const CellctlVariant& v);
 
 int queue_new_call_cond(void);  // NEW_CALL: a packet arrived on a stream
 int queue_end_sim_cond(void);   // END_SIM: end of the simulation

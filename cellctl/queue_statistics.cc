@@ -30,9 +30,8 @@ void queue_statistic_values(int nt, int nd, int ht, int hd, double values[QUEUE_
     values[10] = (double)nd / (double)nt;
 }
 
-void queue_statistics_write(const QueueState* s) {
+void queue_statistics_write(const QueueFields* s, const char* const* names) {
     double values[QUEUE_STAT_COUNT];
     queue_statistic_values(s->newcall_total, s->newcall_drop, s->handover_total, s->handover_drop, values);
-    const char* const* names = cellctl_variant.stat_names(s);
     for (int k = 0; k < QUEUE_STAT_COUNT; k++) prim_stat_scalar_write(names[k], values[k]);
 }

@@ -14,8 +14,8 @@ void queue_statistic_values(int nt, int nd, int ht, int hd, double values[QUEUE_
 // The single-mode names.
 extern const char* const tarq_queue_stat_names[QUEUE_STAT_COUNT];
 
-// Writes the eleven scalars of the running cell controller, named by the
-// library's variant.
-void queue_statistics_write(const QueueState* s);
+// Writes the eleven scalars of the running cell controller under `names`
+// (its variant's).
+void queue_statistics_write(const QueueFields* s, const char* const* names);
 
 #endif

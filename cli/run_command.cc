@@ -81,6 +81,9 @@ void setup(CLI::App& app) {
     app.add_flag("--strict", opt.run.strict,
                  "end the run with status 1 at the first model message, warning or process error (a distribution "
                  "replaced by a constant among them)");
+    app.add_flag("--check-decisions", opt.run.check_decisions,
+                 "compare every fast admission decision with the exact solver (and each cell's kept calls with "
+                 "its subqueue); the first difference ends the run with status 1, both answers printed");
     app.add_flag("--trace", opt.run.trace, "kernel trace lines (and the models' debugger trace)");
     app.add_option("--trace-file", opt.run.trace_file, "trace lines to FILE instead of standard error")
         ->type_name("FILE");

@@ -70,6 +70,9 @@ void setup(CLI::App& app) {
                  "fail every run on a model message, warning or process error (a misspelt distribution among "
                  "them): the safe way to start a study. Runs of the grid the database holds that reported some "
                  "fail the sweep before it starts any (status 1)");
+    app.add_flag("--check-decisions", opt.args.check_decisions,
+                 "every run compares each fast admission decision with the exact solver and fails (status 1) at "
+                 "the first difference, printing both answers; for models whose physics was changed");
     app.add_flag("--stop-on-error", opt.stop_on_error, "start no further runs once one has failed");
     app.add_option("--until", opt.until,
                    "add replications per point until the half-width of METRIC's interval is at most X "

@@ -1,6 +1,7 @@
 // What the dual-mode library does differently from TARQ_subnet-scenario1,
-// all in one place. Everything else is the call source and cell controller
-// cores of source/ and cellctl/, compiled into this library.
+// all in one place: its two tables, passed to its process models.
+// Everything else is the call source and cell controller cores of source/
+// and cellctl/, compiled into this library.
 //
 // Call source (TARQand_source, same states and block as TARQ_source):
 //   service 1 when the draw on [0, 10) exceeds 3.0 (not 4.0); the draw is
@@ -15,14 +16,14 @@
 #include <math.h>
 #include <stdio.h>
 
-#include "cellctl/cellctl_variant.h"
+#include "dualmode/dual_variants.h"
+
 #include "dualmode/dual_admission_test.h"
 #include "dualmode/dual_network_types.h"
 #include "dualmode/dual_queue_state.h"
 #include "dualmode/dual_statistics.h"
-#include "source/source_variant.h"
 
-const SourceVariant source_variant = {
+const SourceVariant dual_source_variant = {
     3.0,                           // service_threshold
     990.0,                         // distance_span
     1,                             // distance_single_precision
@@ -36,8 +37,10 @@ namespace {
 // Read after "Network Grid Size" and "Handover Time", before the
 // handover-time distribution is loaded. A non-finite Alpha would reject
 // or accept every cell without a word: it ends the run, naming it.
-void read_network_attributes(QueueState* s, ObjId own_id) {
-    DualQueueState* d = (DualQueueState*)s;
+QueueFields* dual_queue_fields(void* block) { return &((DualQueueState*)block)->queue; }
+
+void read_network_attributes(void* block, ObjId own_id) {
+    DualQueueState* d = (DualQueueState*)block;
     prim_ima_obj_attr_get(own_id, "UMTS(0) ou TARQ (1)", &d->Type_net);
     prim_ima_obj_attr_get(own_id, "Alpha_OV_factor", &d->Alpha);
     if (!isfinite(d->Alpha)) {
@@ -51,18 +54,19 @@ void read_network_attributes(QueueState* s, ObjId own_id) {
 int admit_by_network_type(int cell) {
     switch (dual_network_type(dual_queue_state()->Type_net).admission) {
         case DualAdmission::Umts: return cell_admit_umts(cell);
-        case DualAdmission::Tarq: return cell_admit(cell);
+        case DualAdmission::Tarq: return cell_admit_tarq(cell);
     }
     return 0;
 }
 
-const char* const* stat_names_by_network_type(const QueueState* s) {
-    return dual_queue_stat_names(((const DualQueueState*)s)->Type_net);
+const char* const* stat_names_by_network_type(const void* block) {
+    return dual_queue_stat_names(((const DualQueueState*)block)->Type_net);
 }
 
 }  // namespace
 
-const CellctlVariant cellctl_variant = {
+const CellctlVariant dual_cellctl_variant = {
+    dual_queue_fields,                  // fields
     read_network_attributes,            // read_extra_attributes
     0,                                  // reset_all_cell_users: entries 0 .. cell_nb - 1
     nullptr,                            // init_line: nothing printed at initialisation

@@ -8,10 +8,9 @@
 #include "source/source_state.h"
 #include "source/source_variant.h"
 
-void ss_packet_generate(void) {
+void ss_packet_generate(const SourceVariant& v) {
     PM_FUNCTION_RECORD("ss_packet_generate ()");
     SourceState* sv = pm_current_block<SourceState>();
-    const SourceVariant& v = source_variant;
 
     const int duration = whole_seconds(oms_dist_outcome(sv->pksize_dist_ptr));
     const double u = prim_dist_uniform(10.0);

@@ -10,9 +10,12 @@
 #ifndef CELLSIM_SOURCE_CALL_GENERATION_H
 #define CELLSIM_SOURCE_CALL_GENERATION_H
 
-// Builds one call from the running source's block, writes the generator
-// statistics and sends the packet on output stream 0.
-void ss_packet_generate(void);
+#include "source/source_variant.h"
+
+// Builds one call from the running source's block as the library's
+// variant says, writes the generator statistics and sends the packet on
+// output stream 0.
+void ss_packet_generate(const SourceVariant& v);
 
 // The service class of a draw u on [0, 10) for a threshold.
 inline int call_service_class(double u, double threshold) { return u > threshold ? 1 : 0; }

@@ -108,8 +108,6 @@ void source_generate_enter(SourceState* sv) {
     printf("source_generate");
 }
 
-void source_packet_generate(SourceState*) { ss_packet_generate(); }
-
 void source_stop_enter(SourceState* sv) {
     if (prim_ev_valid(sv->next_pk_evh) == 1) prim_ev_cancel(sv->next_pk_evh);
     printf("source_stop");

@@ -11,7 +11,6 @@ enum { SOURCE_CODE_START = 0, SOURCE_CODE_GENERATE = 1, SOURCE_CODE_STOP = 2 };
 void source_init_enter(SourceState* sv);        // attributes, distributions, checks, scheduling
 void source_read_code_exit(SourceState* sv);    // exit of init and generate
 void source_generate_enter(SourceState* sv);    // draws and schedules the next call
-void source_packet_generate(SourceState* sv);   // PACKET_GENERATE: ss_packet_generate()
 void source_stop_enter(SourceState* sv);        // cancels a pending call
 void source_stat_write_enter(SourceState* sv);  // "Erlangs"
 

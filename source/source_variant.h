@@ -1,9 +1,9 @@
 // What differs between the call sources of the two libraries: the call
 // generation's service threshold, distance range and rounding, and its
-// console lines. Each library defines `source_variant` exactly once
-// (tarq/tarq_source_variant.cc here); the dual-mode library links the same
-// source core (cellsim_source_core) with a definition of its own and its
-// own process-model name over the same states (source_model.h).
+// console lines. Each library declares its table (tarq_source_variant in
+// tarq/tarq_source_variant.cc, dual_source_variant in
+// dualmode/dual_variants.cc) and passes it to the states of its process
+// model (source_model.h), which hand it to call generation.
 #ifndef CELLSIM_SOURCE_SOURCE_VARIANT_H
 #define CELLSIM_SOURCE_SOURCE_VARIANT_H
 
@@ -15,7 +15,5 @@ struct SourceVariant {
     const char* service_format;     // printf with the service draw (double); null: none
     const char* distance_format;    // printf with the distance before rounding; null: none
 };
-
-extern const SourceVariant source_variant;
 
 #endif

@@ -1,30 +1,21 @@
 // End-to-end wall time of the shipped scenarios through run_simulation,
-// before and after in one binary: each earlier way of deciding and
-// printing is still selectable through the plug-ins' test switches, and
-// every setting must give the same scalars and statistics, bit for bit.
+// settings side by side in one binary, every setting giving the same
+// scalars and statistics, bit for bit.
 //
 // Settings, in order:
-//   reference  (--reference only; slow) the straight transcriptions of the
-//              inversion and the power product, no memo, subqueue reads
-//   earlier    fast arithmetic and the decision memo, a full inversion per
-//              missing decision, every decision and timer search reading
-//              the cell's subqueue and each packet's fields by name (the
-//              models' field calls by number take the kernel's by-name
-//              path: RunOptions::fields_by_name), and the console
-//              formatted (into /dev/null): what `--console none` cost
-//              before
-//   kept       the kept cell calls (cellctl/cell_calls.h), and fields by
-//              resolved number from here on
-//   appends    and, in TARQ_subnet-scenario1, missing decisions through
-//              the inverse kept for appended calls (cellctl/inverse_append.h)
-//   shared     and the systems inverted by their shared rows, never formed
-//              in full (cellctl/matrix_inverse_groups.h)
-//   boundary   and, in UMTSandTARQ_subnet-scenario1, each cell's
-//              elimination kept at its class boundary for the next decision
-//   certified  and the decisions that want no powers taken by the certified
-//              decision where it decides (cellctl/admission_certified.h)
+//   checked    every fast admission decision also solved exactly and
+//              compared, and each cell's kept calls with its subqueue
+//              (RunOptions::check_decisions: `run --check-decisions`), the
+//              console formatted (into /dev/null): what the check costs
+//   earlier    each packet's fields by name (the models' field calls by
+//              number take the kernel's by-name path:
+//              RunOptions::fields_by_name), the console formatted
+//   formatted  fields by resolved number, the console formatted
 //   now        and no console (RunOptions::console_off): what a campaign
 //              worker or `cellsim run --console none` runs
+// Each case also prints how many decisions each admission route took in
+// one run (the plug-in's cellsim_admission_route_counts): from the memo,
+// certified, exact.
 //
 // Cases (by default): the frozen copies of the shipped scenarios in
 // tests/fixtures/golden (so added settings in scenarios/ do not move the
@@ -34,7 +25,7 @@
 // reports the fastest and the median of repeated runs, and the summary
 // gives the earlier/now ratios of the medians and of the fastest runs.
 //
-//   bench_scenarios [--reps N] [--reference] [--quick] [scenario.toml ...]
+//   bench_scenarios [--reps N] [--quick] [scenario.toml ...]
 //     --quick   the shipped scenarios only
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -55,51 +46,20 @@
 
 namespace {
 
-using TarqOptionsFn = void (*)(int memo, int reference_arithmetic);
-using DualOptionsFn = void (*)(int reference_arithmetic);
-using CellCallsFn = void (*)(int kept, int check);
-using AppendsFn = void (*)(int appends);
-using SharedRowsFn = void (*)(int on);
+using RouteCountsFn = void (*)(long* out, int count);
 
 struct Setting {
     const char* name;
-    int memo;  // TARQ library only
-    int reference;
-    int kept;
-    int appends;
-    int shared_rows;
+    bool check_decisions;
+    bool fields_by_name;
     bool console_off;
-    bool fields_by_name = false;
 };
 
-const Setting reference_setting = {"reference", 0, 1, 0, 0, 0, false};
 const Setting settings[] = {
-    {"earlier", 1, 0, 0, 0, 0, false, true},
-    {"kept", 1, 0, 1, 0, 0, false},
-    {"appends", 1, 0, 1, 1, 0, false},
-    {"shared", 1, 0, 1, 1, 1, false},
-    {"boundary", 1, 0, 1, 1, 2, false},
-    {"certified", 1, 0, 1, 1, 3, false},
-    {"now", 1, 0, 1, 1, 3, true},
-};
-const Setting& now_setting = settings[6];
-
-// The switches of the scenario's model library.
-struct Switches {
-    TarqOptionsFn tarq = nullptr;
-    DualOptionsFn dual = nullptr;
-    CellCallsFn cell_calls = nullptr;
-    AppendsFn appends = nullptr;
-    SharedRowsFn shared_rows = nullptr;
-    bool any() const { return tarq || dual; }
-    void set(const Setting& s) const {
-        if (tarq) tarq(s.memo, s.reference);
-        if (appends) appends(s.appends);
-        if (shared_rows) shared_rows(s.shared_rows);
-        if (dual) dual(s.reference);
-        if (cell_calls) cell_calls(s.kept, 0);
-    }
-    void defaults() const { set(now_setting); }
+    {"checked", true, false, false},
+    {"earlier", false, true, false},
+    {"formatted", false, false, false},
+    {"now", false, false, true},
 };
 
 struct Case {
@@ -109,35 +69,29 @@ struct Case {
     double duration_factor = 1;
 };
 
-// dlopen of the plug-in file gives the instance the kernel runs.
-Switches switches_for(const cellsim::Scenario& sc) {
-    Switches o;
+// The route counters of the scenario's model library: dlopen of the
+// plug-in file gives the instance the kernel runs.
+RouteCountsFn route_counts_for(const cellsim::Scenario& sc) {
     for (const std::string& lib : sc.sim.libraries) {
         const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(lib);
-        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            o.tarq = (TarqOptionsFn)dlsym(h, "cellsim_admission_options_tarq");
-            if (!o.tarq) o.dual = (DualOptionsFn)dlsym(h, "cellsim_admission_options_dual");
-            o.cell_calls = (CellCallsFn)dlsym(h, "cellsim_cell_calls_options");
-            o.appends = (AppendsFn)dlsym(h, "cellsim_admission_memo_appends");
-            o.shared_rows = (SharedRowsFn)dlsym(h, "cellsim_admission_shared_rows");
-            if (o.any()) return o;
-        }
+        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            if (auto fn = (RouteCountsFn)dlsym(h, "cellsim_admission_route_counts")) return fn;
     }
-    return o;
+    return nullptr;
 }
 
 // The models' console goes to /dev/null while a run is timed (when there
 // is one to format).
-cellsim::RunResults quiet_run(const cellsim::Scenario& sc, bool console_off, double* wall,
-                              bool fields_by_name = false) {
+cellsim::RunResults quiet_run(const cellsim::Scenario& sc, const Setting& setting, double* wall) {
     std::fflush(stdout);
     const int saved = dup(1);
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     close(null_fd);
     cellsim::RunOptions opt;
-    opt.console_off = console_off;
-    opt.fields_by_name = fields_by_name;
+    opt.console_off = setting.console_off;
+    opt.fields_by_name = setting.fields_by_name;
+    opt.check_decisions = setting.check_decisions;
     const auto t0 = std::chrono::steady_clock::now();
     cellsim::RunResults r = cellsim::run_simulation(sc, opt);
     *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -181,23 +135,15 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-Summary bench_case(const Case& c, int reps, bool with_reference) {
+Summary bench_case(const Case& c, int reps) {
     cellsim::Scenario sc = cellsim::load_scenario(c.file);
     for (const std::string& s : c.sets) cellsim::apply_override(sc, s);
     sc.sim.duration *= c.duration_factor;
     cellsim::Scenario warm = sc;
     warm.sim.duration = std::min(warm.sim.duration, 300.0);
     double wall = 0;
-    quiet_run(warm, false, &wall);  // loads the library, touches the pages
-    const Switches sw = switches_for(sc);
-
-    std::vector<Setting> chosen;
-    if (sw.any()) {
-        if (with_reference) chosen.push_back(reference_setting);
-        chosen.insert(chosen.end(), std::begin(settings), std::end(settings));
-    } else {
-        chosen.push_back({"as built", -1, -1, -1, -1, -1, false});
-    }
+    quiet_run(warm, settings[2], &wall);  // loads the library, touches the pages
+    const RouteCountsFn route_counts = route_counts_for(sc);
 
     Summary sum;
     sum.label = c.label;
@@ -205,12 +151,14 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
                 sc.sim.duration);
     cellsim::RunResults first;
     bool have_first = false;
-    for (const Setting& s : chosen) {
-        if (sw.any()) sw.set(s);
+    for (const Setting& s : settings) {
         std::vector<double> walls;
         cellsim::RunResults r;
+        long before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
         for (int i = 0; i < reps; i++) {
-            r = quiet_run(sc, s.console_off, &wall, s.fields_by_name);
+            if (route_counts && i == 0) route_counts(before, 3);
+            r = quiet_run(sc, s, &wall);
+            if (route_counts && i == 0) route_counts(after, 3);
             walls.push_back(wall);
         }
         const double med = median(walls);
@@ -219,22 +167,24 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
             first = r;
             have_first = true;
             std::printf("  %llu events\n", static_cast<unsigned long long>(r.events));
+            if (route_counts)
+                std::printf("  decisions: %ld from the memo, %ld certified, %ld exact\n", after[0] - before[0],
+                            after[1] - before[1], after[2] - before[2]);
             std::printf("  %-10s %10s %10s %8s\n", "setting", "best (s)", "median (s)", "results");
         }
         const bool same = same_results(first, r);
         sum.same = sum.same && same;
         std::printf("  %-10s %10.4f %10.4f %8s\n", s.name, best, med, same ? "same" : "DIFFER");
-        if (std::strcmp(s.name, "earlier") == 0 || std::strcmp(s.name, "as built") == 0) {
+        if (std::strcmp(s.name, "earlier") == 0) {
             sum.earlier = med;
             sum.earlier_best = best;
         }
-        if (std::strcmp(s.name, "now") == 0 || std::strcmp(s.name, "as built") == 0) {
+        if (std::strcmp(s.name, "now") == 0) {
             sum.now = med;
             sum.now_best = best;
         }
         std::fflush(stdout);
     }
-    if (sw.any()) sw.defaults();
     return sum;
 }
 
@@ -242,16 +192,14 @@ Summary bench_case(const Case& c, int reps, bool with_reference) {
 
 int main(int argc, char** argv) {
     int reps = 3;
-    bool with_reference = false;
     bool quick = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--reference") with_reference = true;
         else if (a == "--quick") quick = true;
         else if (a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: bench_scenarios [--reps N] [--reference] [--quick] [scenario.toml ...]\n");
+            std::fprintf(stderr, "usage: bench_scenarios [--reps N] [--quick] [scenario.toml ...]\n");
             return 2;
         } else files.push_back(a);
     }
@@ -281,7 +229,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const Case& c : cases) {
         try {
-            sums.push_back(bench_case(c, reps, with_reference));
+            sums.push_back(bench_case(c, reps));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_scenarios: %s: %s\n", c.label.c_str(), e.what());
             status = 2;

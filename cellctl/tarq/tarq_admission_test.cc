@@ -71,6 +71,15 @@ int tarq_admit_counts(int n_other, int n_class0, float* powers) {
     return power_system_admit(&sys, nullptr, powers);
 }
 
+int tarq_decide_counts(int n_other, int n_class0) {
+    const int n = n_other + n_class0;
+    float* gamma = reserve_calls(n);
+    float* gain = gamma + n;
+    tarq_counts_system(n_other, n, gamma, gain);
+    const PowerSystem sys = {n, n_other, gamma, gain, -ADMIT_CROSS_COUPLING};
+    return power_system_decide(&sys);
+}
+
 void tarq_counts_system(int n_other, int n, float* gamma, float* gain) {
     const float call_gain = admit_path_gain(ADMIT_DISTANCE);
     for (int k = 0; k < n; k++) {

@@ -2,18 +2,21 @@
 // admission test, its console lines and statistic names.
 #include "cellctl/tarq/admission_memo.h"
 #include "cellctl/tarq/tarq_admission_test.h"
-#include "cellctl/cellctl_variant.h"
 #include "cellctl/queue_statistics.h"
+#include "cellctl/tarq/tarq_variant.h"
 
 namespace {
-const char* const* tarq_stat_names(const QueueState*) { return tarq_queue_stat_names; }
+QueueFields* tarq_queue_fields(void* block) { return &((QueueState*)block)->queue; }
+
+const char* const* tarq_stat_names(const void*) { return tarq_queue_stat_names; }
 
 // This model reads no further attributes; the initialisation hook is where
 // a run begins, so the decision memo starts empty in every run.
-void tarq_queue_init_run(QueueState*, ObjId) { admission_memo_reset(); }
+void tarq_queue_init_run(void*, ObjId) { admission_memo_reset(); }
 }  // namespace
 
-const CellctlVariant cellctl_variant = {
+const CellctlVariant tarq_cellctl_variant = {
+    tarq_queue_fields,                                   // fields
     tarq_queue_init_run,                                 // read_extra_attributes
     1,                                                   // reset_all_cell_users
     " initilization_velmor_1",                           // init_line

@@ -160,6 +160,9 @@ extern CELLSIM_EXPORT int SimI_Fsm_Transit_Counter; /* livelock budget, set befo
 extern CELLSIM_EXPORT int SimS_Anim_Active;
 extern CELLSIM_EXPORT int SimE_Debug;
 extern CELLSIM_EXPORT int SimE_Console_Off; /* 1: the run has no console (runtime/console.cc) */
+/* 1: the models compare every fast admission decision with their exact
+   route and end the run at the first difference (run --check-decisions) */
+extern CELLSIM_EXPORT int SimE_Check_Decisions;
 extern CELLSIM_EXPORT int SimI_Debug_Global_Trace;
 extern CELLSIM_EXPORT int SimI_Event_Mod_Trace;
 extern CELLSIM_EXPORT int SimI_Debug_Pro_Trace;

@@ -28,6 +28,7 @@ void Run::begin_support() {
     const bool debugger = tracing || !opt_.ltrace_labels.empty() || !opt_.break_labels.empty();
     SimE_Debug = debugger ? 1 : 0;
     SimE_Console_Off = opt_.console_off ? 1 : 0;
+    SimE_Check_Decisions = opt_.check_decisions ? 1 : 0;
     SimI_Debug_Global_Trace = tracing ? 1 : 0;
     SimI_Event_Mod_Trace = 0;
     SimI_Debug_Pro_Trace = 0;
@@ -38,6 +39,7 @@ void Run::end_support() {
     support::end_run();
     SimE_Debug = 0;
     SimE_Console_Off = 0;
+    SimE_Check_Decisions = 0;
     SimI_Debug_Global_Trace = 0;
     SimS_Anim_Active = 0;
     SimI_Mod_State_Ptr = nullptr;

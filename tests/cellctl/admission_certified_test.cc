@@ -21,7 +21,7 @@
 #include "cellctl/power_product.h"
 #include "tests/cellctl/two_group_systems.h"
 
-extern "C" void cellsim_admission_certified_counts(long* out);
+extern "C" void cellsim_admission_route_counts(long* out, int count);
 
 namespace {
 
@@ -375,37 +375,28 @@ TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute
     });
 }
 
-// The level switch: below 3, or with the reference arithmetic, the
-// decision is the exact route's; at 3 the certified decision is taken
-// where it decides, with the exact route's answer.
-TEST(AdmissionCertified, DecisionsWithoutPowersUseItOnlyAtTheCertifiedLevel) {
+// The decision without powers: the certified decision where it decides,
+// else the exact solver, always with the exact solver's answer; each
+// decision counted on the route that took it.
+TEST(AdmissionCertified, DecisionsTakeTheCertifiedRouteWhereItDecides) {
     std::mt19937_64 rng(5);
-    long before[4], after[4];
-    for (int level : {0, 1, 2, 3}) {
-        for (int reference : {0, 1}) {
-            admission_use_shared_rows(level);
-            admission_use_reference_arithmetic(reference);
-            cellsim_admission_certified_counts(before);
-            for (Shape shape : {Tarq, Umts})
-                for (int n : {1, 5, 30, 60, 90}) {
-                    const Groups g = random_system(rng, n, (int)(rng() % (n + 1)), shape);
-                    const std::vector<float> noise = noise_of(g, shape == Umts);
-                    std::vector<float> w((size_t)n * n), p(n), p_exact(n);
-                    const int exact = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(),
-                                                             g.diag.data(), noise.data(), p_exact.data(), nullptr,
-                                                             nullptr);
-                    EXPECT_EQ(admission_decide_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
-                                                      noise.data(), p.data(), nullptr, nullptr),
-                              exact)
-                        << "level " << level << ", n " << n;
-                }
-            cellsim_admission_certified_counts(after);
-            const long used = (after[0] - before[0]) + (after[1] - before[1]) + (after[2] - before[2]);
-            EXPECT_EQ(used, level == 3 && !reference ? 2 * 5 : 0) << "level " << level << ", reference " << reference;
+    long before[ADMISSION_COUNT_KINDS], after[ADMISSION_COUNT_KINDS];
+    cellsim_admission_route_counts(before, ADMISSION_COUNT_KINDS);
+    int decisions = 0;
+    for (Shape shape : {Tarq, Umts})
+        for (int n : {1, 5, 30, 60, 90}) {
+            const Groups g = random_system(rng, n, (int)(rng() % (n + 1)), shape);
+            const std::vector<float> noise = noise_of(g, shape == Umts);
+            const GroupSystem s = {n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()};
+            std::vector<float> p(n);
+            const int exact = admission_exact(&s, p.data());
+            EXPECT_EQ(admission_decide(&s), exact) << "n " << n;
+            decisions++;
         }
-    }
-    admission_use_shared_rows(3);
-    admission_use_reference_arithmetic(0);
+    cellsim_admission_route_counts(after, ADMISSION_COUNT_KINDS);
+    const long certified = after[ADMISSION_CERTIFIED] - before[ADMISSION_CERTIFIED];
+    EXPECT_EQ(certified + after[ADMISSION_EXACT] - before[ADMISSION_EXACT], decisions);
+    EXPECT_GT(certified, decisions / 2);
 }
 
 }  // namespace

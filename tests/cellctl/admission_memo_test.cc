@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cellctl/matrix_inverse.h"
+#include "cellctl/power_product.h"
 #include "cellctl/tarq/admission_memo.h"
 #include "cellctl/tarq/tarq_admission_test.h"
 
-extern "C" void cellsim_admission_certified_counts(long* out);
+extern "C" void cellsim_admission_route_counts(long* out, int count);
 
 namespace {
 
@@ -34,8 +36,7 @@ struct Region {
 };
 
 // The uncached decision of a cell holding the calls in a shuffled subqueue
-// order, as cell_admit would hand them to the test; the powers asked for,
-// so that it is the exact arithmetic's, never the certified decision's.
+// order, as cell_admit would hand them to the test: the exact solver's.
 int uncached(int n_other, int n_class0, std::mt19937& gen) {
     std::vector<int> service(n_other + n_class0, 0);
     std::fill(service.begin(), service.begin() + n_other, 1);
@@ -107,33 +108,26 @@ TEST(AdmissionMemo, RegionMatchesTheUncachedTest) {
     for (size_t k = 0; k < order.size(); k++) order[k] = order.size() - 1 - k;
     std::shuffle(order.begin() + order.size() / 4, order.end(), std::mt19937(5));
 
-    // Fresh pairs through kept inverses and records (level 2), and through
-    // the certified decision where no kept inverse extends to them (3).
-    for (int level : {2, 3}) {
-        admission_use_shared_rows(level);
-        admission_memo_reset();
-        long before[4], after[4];
-        cellsim_admission_certified_counts(before);
-        for (int pass = 0; pass < 2; pass++) {
-            for (size_t k : order) {
-                const Pair& p = r.pairs[k];
-                ASSERT_EQ(admission_memo_decide(p.n_other, p.n_class0), r.decisions[k])
-                    << "level " << level << ", pass " << pass << ": " << p.n_other << " other-class, " << p.n_class0
-                    << " class-0 calls";
-            }
-            // Each pair is computed once; the second pass only reads.
-            EXPECT_EQ(admission_memo_computed(), (long)r.pairs.size()) << "pass " << pass;
-            std::reverse(order.begin(), order.end());
+    // Fresh pairs by the certified decision where it decides (most of
+    // them), else the exact solver; the second pass answers from the memo.
+    admission_memo_reset();
+    long before[ADMISSION_COUNT_KINDS], after[ADMISSION_COUNT_KINDS];
+    cellsim_admission_route_counts(before, ADMISSION_COUNT_KINDS);
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t k : order) {
+            const Pair& p = r.pairs[k];
+            ASSERT_EQ(admission_memo_decide(p.n_other, p.n_class0), r.decisions[k])
+                << "pass " << pass << ": " << p.n_other << " other-class, " << p.n_class0 << " class-0 calls";
         }
-        cellsim_admission_certified_counts(after);
-        const long decided = (after[0] - before[0]) + (after[1] - before[1]);
-        if (level == 3) {
-            EXPECT_GT(decided, (long)r.pairs.size() / 2);
-        } else {
-            EXPECT_EQ(decided, 0);
-        }
+        // Each pair is computed once; the second pass only reads.
+        EXPECT_EQ(admission_memo_computed(), (long)r.pairs.size()) << "pass " << pass;
+        std::reverse(order.begin(), order.end());
     }
-    admission_use_shared_rows(3);
+    cellsim_admission_route_counts(after, ADMISSION_COUNT_KINDS);
+    auto used = [&](AdmissionCount k) { return after[k] - before[k]; };
+    EXPECT_EQ(used(ADMISSION_CERTIFIED) + used(ADMISSION_EXACT), (long)r.pairs.size());
+    EXPECT_GT(used(ADMISSION_CERTIFIED), (long)r.pairs.size() / 2);
+    EXPECT_EQ(used(ADMISSION_FROM_MEMO), (long)r.pairs.size());
 }
 
 // A reset forgets every decision: the same pairs are computed again, and
@@ -154,18 +148,22 @@ TEST(AdmissionMemo, ResetStartsEmpty) {
     EXPECT_EQ(first, (std::vector<int>{1, 0, 1, 0, 1, 1, 1}));
 }
 
-// The reference arithmetic gives the same powers, bit for bit, as the fast
-// paths (the bench's "before" measures the same decisions).
-TEST(AdmissionMemo, ReferenceArithmeticGivesTheSameBits) {
+// The exact solver (shared rows) gives the powers of the straight
+// transcriptions of the inversion and the power product on the full
+// matrix, bit for bit.
+TEST(AdmissionMemo, ExactSolverGivesTheReferenceBits) {
     const Pair pairs[] = {{0, 1}, {20, 59}, {20, 60}, {0, 183}, {130, 12}, {250, 0}};
     for (const Pair& p : pairs) {
         const int n = p.n_other + p.n_class0;
-        std::vector<float> fast(n), reference(n);
+        std::vector<float> fast(n), reference(n), gamma(n), gain(n), w((size_t)n * n), noise(n, ADMIT_NOISE);
         const int d = tarq_admit_counts(p.n_other, p.n_class0, fast.data());
-        admission_use_reference_arithmetic(1);
-        const int d_ref = tarq_admit_counts(p.n_other, p.n_class0, reference.data());
-        admission_use_reference_arithmetic(0);
-        EXPECT_EQ(d, d_ref) << p.n_other << ", " << p.n_class0;
+        tarq_counts_system(p.n_other, n, gamma.data(), gain.data());
+        const PowerSystem sys = {n, p.n_other, gamma.data(), gain.data(), -ADMIT_CROSS_COUPLING};
+        for (int r = 0; r < n; r++)
+            for (int c = 0; c < n; c++) w[(size_t)r * n + c] = power_system_entry(&sys, r, c);
+        inva_reference(w.data(), n);
+        power_product_reference(w.data(), noise.data(), reference.data(), n);
+        EXPECT_EQ(d, admission_accepts(reference.data(), n)) << p.n_other << ", " << p.n_class0;
         EXPECT_EQ(0, memcmp(fast.data(), reference.data(), sizeof(float) * n)) << p.n_other << ", " << p.n_class0;
     }
 }

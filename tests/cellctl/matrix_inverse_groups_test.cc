@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "cellctl/admission_test.h"
-#include "cellctl/inverse_append.h"
 #include "cellctl/matrix_inverse.h"
 #include "cellctl/matrix_inverse_groups.h"
 #include "cellctl/power_product.h"
@@ -76,9 +75,8 @@ struct EdgeCounts {
     inva_reference(w.data(), n);
     power_product_reference(w.data(), noise.data(), p_ref.data(), n);
     const int expected = admission_accepts(p_ref.data(), n);
-    std::vector<float> w2((size_t)n * n);
-    const int got = admission_solve_groups(w2.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(),
-                                           p.data(), nullptr, nullptr);
+    const GroupSystem s = {n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()};
+    const int got = admission_exact(&s, p.data());
     if (got != expected || !same_bits(p.data(), p_ref.data(), n))
         return ::testing::AssertionFailure()
                << "n " << n << ", q " << g.q << ": decision " << got << ", the reference's " << expected;
@@ -113,10 +111,10 @@ TEST(InvaTwoGroups, DecisionsAtTheEdgeOfTheRegionAreTheFullTests) {
                 last.push_back(admission_system(distance, (int)other.size(), alpha, umts));
                 if (last.size() > 4) last.erase(last.begin());
                 const Groups& g = last.back();
-                std::vector<float> w((size_t)n * n), p(n);
+                std::vector<float> p(n);
                 const std::vector<float> noise = noise_of(g, umts);
-                const int accept = admission_solve_groups(w.data(), n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
-                                                          noise.data(), p.data(), nullptr, nullptr);
+                const GroupSystem s = {n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()};
+                const int accept = admission_exact(&s, p.data());
                 if (n % 5 == 0 && accept) {
                     ASSERT_TRUE(judged_like_the_reference(g, umts, &counts));
                 }
@@ -134,149 +132,6 @@ TEST(InvaTwoGroups, DecisionsAtTheEdgeOfTheRegionAreTheFullTests) {
         EXPECT_EQ(counts.rejected, cells);
         EXPECT_GT(counts.near_max, 0);
         EXPECT_GT(counts.negative, 0);
-    });
-}
-
-// A cell's calls over time: each call has an id, a class and the inputs
-// of its column (what the shape gives it), and the system lists the
-// other-class calls, then the class-0 calls, each in arrival order.
-struct Call {
-    int id;
-    bool other;
-    float off0, off1, diag;
-};
-
-Call random_call(std::mt19937_64& rng, int id, bool other, Shape shape, double alpha) {
-    std::uniform_real_distribution<double> u(0, 1);
-    Call c{id, other, 0, 0, 0};
-    if (shape == General || shape == Sparse) {
-        c.off0 = (float)(u(rng) - 0.5);
-        c.off1 = (float)(u(rng) - 0.5);
-        if (shape == Sparse && u(rng) < 0.85) c.off0 = u(rng) < 0.5 ? 0.0f : -0.0f;
-        if (shape == Sparse && u(rng) < 0.85) c.off1 = u(rng) < 0.5 ? 0.0f : -0.0f;
-        c.diag = (float)((u(rng) < 0.5 ? -4 : 4) + u(rng));
-        return c;
-    }
-    const Groups g = admission_system({(float)(10 + 990 * u(rng))}, other ? 1 : 0, alpha, shape == Umts);
-    c.off0 = g.off0[0];
-    c.off1 = g.off1[0];
-    c.diag = g.diag[0];
-    if (shape == TarqWithZeros && u(rng) < 0.2) c.off0 = u(rng) < 0.5 ? 0.0f : -0.0f;
-    if (shape == TarqWithZeros && u(rng) < 0.2) c.off1 = u(rng) < 0.5 ? 0.0f : -0.0f;
-    return c;
-}
-
-Groups system_of(const std::vector<Call>& calls, std::vector<int>* id) {
-    Groups g;
-    id->clear();
-    for (int pass = 0; pass < 2; pass++)
-        for (const Call& c : calls)
-            if (c.other == (pass == 0)) {
-                g.off0.push_back(c.off0);
-                g.off1.push_back(c.off1);
-                g.diag.push_back(c.diag);
-                id->push_back(c.id);
-                if (c.other) g.q++;
-            }
-    g.n = (int)id->size();
-    return g;
-}
-
-// Random arrivals (of either class) and departures (from anywhere) in a
-// few cells, and now and then a call whose id comes back with other inputs
-// (a state another run left): after every change the kept route must give
-// the reference's inverse, and it must have started from a kept state for
-// most systems, from both kinds of change.
-TEST(InvaTwoGroups, KeptStatesAcrossArrivalsAndDeparturesGiveTheReferencesInverse) {
-    on_every_kernel_set([] {
-        std::mt19937_64 rng(11);
-        std::uniform_real_distribution<double> u(0, 1);
-        int systems = 0, from_kept = 0, new_other_from_kept = 0, departed_from_kept = 0;
-        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse}) {
-            GroupsKept kept = GROUPS_KEPT_EMPTY;
-            const double alpha = 0.2 + 0.8 * u(rng);
-            std::vector<Call> calls;
-            int next_id = 1;
-            for (int k = 0; k < 30; k++) calls.push_back(random_call(rng, next_id++, u(rng) < 0.7, shape, alpha));
-            for (int event = 0; event < 120; event++) {
-                const double x = u(rng);
-                bool new_other = false, departed = false;
-                if (x < 0.4 || calls.size() < 5) {
-                    new_other = u(rng) < 0.7;
-                    calls.push_back(random_call(rng, next_id++, new_other, shape, alpha));
-                } else if (x < 0.85) {
-                    calls.erase(calls.begin() + (long)(rng() % calls.size()));
-                    departed = true;
-                } else {
-                    // An id seen before with new inputs.
-                    Call& c = calls[rng() % calls.size()];
-                    c = random_call(rng, c.id, c.other, shape, alpha);
-                }
-                if (calls.size() > 70) calls.erase(calls.begin());
-                std::vector<int> id;
-                const Groups g = system_of(calls, &id);
-                std::vector<float> expected = g.full();
-                inva_reference(expected.data(), g.n);
-                std::vector<float> got((size_t)g.n * g.n);
-                const int from = inva_two_groups_kept(&kept, got.data(), g.n, g.q, g.off0.data(), g.off1.data(),
-                                                      g.diag.data(), id.data());
-                ASSERT_TRUE(same_bits(got.data(), expected.data(), g.n * g.n))
-                    << "shape " << shape << ", event " << event << ", n " << g.n << ", q " << g.q << ", from " << from;
-                systems++;
-                if (from > 0) {
-                    from_kept++;
-                    if (new_other) new_other_from_kept++;
-                    if (departed) departed_from_kept++;
-                }
-            }
-            groups_kept_clear(&kept);
-        }
-        EXPECT_EQ(systems, 5 * 120);
-        EXPECT_GT(from_kept, systems / 3);
-        EXPECT_GT(new_other_from_kept, 20);
-        EXPECT_GT(departed_from_kept, 20);
-    });
-}
-
-// A record's arrays, which the library keeps for a process's life.
-void release(InverseRecord* r) {
-    free(r->inv);
-    free(r->prow);
-    free(r->fac);
-    free(r->pivot);
-    free(r->neg_step);
-    free(r->neg);
-    *r = InverseRecord{};
-}
-
-// The memo's record made by the shared rows holds what the full record
-// holds, field by field, and both then grow alike.
-TEST(InvaTwoGroups, RecordsByTheSharedRowsAreTheFullRecords) {
-    on_every_kernel_set([] {
-        std::mt19937_64 rng(5);
-        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
-            for (int n : {1, 2, 7, 33, 70}) {
-                const int q = (int)(rng() % (n + 1));
-                const Groups g = random_system(rng, n, q, shape);
-                std::vector<float> w = g.full();
-                InverseRecord full{}, groups{};
-                const int ok_full = inverse_record_full(&full, w.data(), n);
-                const int ok_groups = inverse_record_groups(&groups, n, q, g.off0.data(), g.off1.data(), g.diag.data());
-                ASSERT_EQ(ok_groups, ok_full) << "shape " << shape << ", n " << n;
-                ASSERT_TRUE(ok_full) << "shape " << shape << ", n " << n;
-                ASSERT_EQ(groups.n, full.n);
-                for (int s = 0; s < n; s++) {
-                    ASSERT_TRUE(same_bits(groups.inv + (size_t)s * groups.cap, full.inv + (size_t)s * full.cap, n));
-                    ASSERT_TRUE(same_bits(groups.prow + (size_t)s * groups.cap, full.prow + (size_t)s * full.cap, n));
-                    ASSERT_TRUE(same_bits(groups.fac + (size_t)s * groups.cap, full.fac + (size_t)s * full.cap, n))
-                        << "step " << s;
-                    ASSERT_TRUE(same_bits(&groups.pivot[s], &full.pivot[s], 1));
-                    ASSERT_EQ(groups.neg_step[s], full.neg_step[s]);
-                    ASSERT_EQ(groups.neg[s], full.neg[s]);
-                }
-                release(&full);
-                release(&groups);
-            }
     });
 }
 

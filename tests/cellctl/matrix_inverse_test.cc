@@ -147,6 +147,31 @@ TEST(MatrixInverse, TracePointsPrintTheirLines) {
     EXPECT_EQ(breakpoints.size(), 2u);
 }
 
+// The decision routes invert through inva_untraced: under the debugger,
+// with every trace on, it hits no breakpoint, prints nothing and gives
+// the traced inversion's bits.
+TEST(MatrixInverse, UntracedInversionIsSilentUnderTheDebugger) {
+    const std::vector<float> input = {4, -1, 0.5f, -2, 5, 1, 0.25f, -1, 3};
+    std::vector<float> traced = input, untraced = input;
+    SimE_Debug = 1;
+    ltrace_on = 1;
+    breakpoints.clear();
+    testing::internal::CaptureStdout();
+    inva_untraced(untraced.data(), 3);
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> hit = breakpoints;
+    testing::internal::CaptureStdout();
+    inva(traced.data(), 3);
+    testing::internal::GetCapturedStdout();
+    SimE_Debug = 0;
+    ltrace_on = 0;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(hit.empty());
+    EXPECT_EQ(breakpoints, (std::vector<std::string>{"inva", "inv"}));
+    EXPECT_EQ(first_difference(untraced, traced), "");
+}
+
 TEST(PowerProduct, SumsEachRowInColumnOrder) {
     // Each step is rounded to float: small terms first add up, small terms
     // after the large one are lost (each addition is a tie to even).

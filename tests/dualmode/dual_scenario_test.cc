@@ -316,39 +316,61 @@ TEST(DualScenario, SameSeedSameRun) {
     }
 }
 
-// The plug-in's exported switch (on the very instance the kernel runs)
-// makes both tests solve with the straight transcriptions of the inversion
-// and the power product: every decision, and so the whole run, is the
-// same, bit for bit, under both network types.
-TEST(DualScenario, ReferenceArithmeticGivesTheSameRun) {
-    using OptionsFn = void (*)(int reference_arithmetic);
+// A run with every decision checked against the exact solver, and a run
+// under the debugger (each decision also compared with the traced exact
+// arithmetic), decide through the same routes as a plain run and give the
+// same run, bit for bit, under both network types. The routes are counted
+// by the plug-in's exported counters, on the very instance the kernel runs.
+TEST(DualScenario, CheckedAndTracedRunsDecideAsPlainOnes) {
+    using CountsFn = void (*)(long* out, int count);
     const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" +
                              cellsim::plugin_file_name("UMTSandTARQ_subnet-scenario1");
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    const auto options = (OptionsFn)dlsym(handle, "cellsim_admission_options_dual");
-    ASSERT_NE(options, nullptr) << dlerror();
+    const auto counts = (CountsFn)dlsym(handle, "cellsim_admission_route_counts");
+    ASSERT_NE(counts, nullptr) << dlerror();
+    // memo, certified, exact, compared
+    auto counted = [&](const std::vector<std::string>& sets, const cellsim::RunOptions& opt, long* d) {
+        long before[4], after[4];
+        counts(before, 4);
+        tarq_test::Run r = run(busy, sets, {}, opt);
+        counts(after, 4);
+        for (int k = 0; k < 4; k++) d[k] = after[k] - before[k];
+        return r;
+    };
     for (int type_net : {0, 1}) {
         const std::string what = "Type_net " + std::to_string(type_net);
-        // Both drop within 300 s; TARQ, which carries far more calls, with a
-        // stronger coupling, so its cells (and the reference's O(N^3) cost)
-        // stay small.
         std::vector<std::string> sets = {type_set(type_net), "simulation.duration=300"};
         if (type_net != 0) sets.push_back("net.queue.Alpha_OV_factor=2.0");
-        options(1);
-        const tarq_test::Run reference = run(busy, sets);
-        options(0);
-        const tarq_test::Run fast = run(busy, sets);
-        ASSERT_EQ(reference.results.status, cellsim::RunStatus::Completed) << what;
-        EXPECT_EQ(reference.results.events, fast.results.events) << what;
-        const auto a = scalars(reference.results, "net.queue"), b = scalars(fast.results, "net.queue");
-        ASSERT_EQ(a.size(), b.size()) << what;
-        for (size_t k = 0; k < a.size(); k++)
-            EXPECT_EQ(std::memcmp(&a[k].value, &b[k].value, sizeof(double)), 0) << what << ": " << a[k].name;
-        EXPECT_TRUE(reference.console == fast.console) << what;
+        cellsim::RunOptions checked_opt, traced_opt;
+        checked_opt.check_decisions = true;
+        traced_opt.break_labels = {"distance", "num2"};
+        traced_opt.ltrace_labels = {"num2"};
+        long plain_d[4], checked_d[4], traced_d[4];
+        const tarq_test::Run plain = counted(sets, {}, plain_d);
+        const tarq_test::Run checked = counted(sets, checked_opt, checked_d);
+        const tarq_test::Run traced = counted(sets, traced_opt, traced_d);
+        ASSERT_EQ(plain.results.status, cellsim::RunStatus::Completed) << what;
+        for (const tarq_test::Run* other : {&checked, &traced}) {
+            ASSERT_EQ(other->results.status, cellsim::RunStatus::Completed) << what;
+            EXPECT_EQ(plain.results.events, other->results.events) << what;
+            const auto a = scalars(plain.results, "net.queue"), b = scalars(other->results, "net.queue");
+            ASSERT_EQ(a.size(), b.size()) << what;
+            for (size_t k = 0; k < a.size(); k++)
+                EXPECT_EQ(std::memcmp(&a[k].value, &b[k].value, sizeof(double)), 0) << what << ": " << a[k].name;
+        }
+        EXPECT_TRUE(plain.console == checked.console) << what;
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(checked_d[k], plain_d[k]) << what << ", route " << k;
+            EXPECT_EQ(traced_d[k], plain_d[k]) << what << ", route " << k;
+        }
+        EXPECT_GT(plain_d[1], 0) << what;
+        EXPECT_EQ(plain_d[3], 0) << what;
+        EXPECT_EQ(checked_d[3], checked_d[1]) << what << ": every certified answer is compared";
+        EXPECT_EQ(traced_d[3], traced_d[1] + traced_d[2]) << what << ": every traced decision is compared";
         const auto& names = type_net == 0 ? umts_names : tarq_names;
-        EXPECT_GT(*scalar(fast.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
-        EXPECT_GT(*scalar(fast.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
+        EXPECT_GT(*scalar(plain.results, "net.queue", names[3]), 0.0) << what;  // newcall_drop
+        EXPECT_GT(*scalar(plain.results, "net.queue", names[5]), 0.0) << what;  // handover_drop
     }
     dlclose(handle);
 }

@@ -109,22 +109,20 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
-// The test switches of the scenario's model library (the instance the
-// kernel runs: dlopen of the same file).
-struct LibrarySwitches {
-    void (*cell_calls_options)(int kept, int check) = nullptr;
+// The counters of the scenario's model library (the instance the kernel
+// runs: dlopen of the same file).
+struct LibraryCounters {
     long (*cell_calls_checks)() = nullptr;
-    void (*certified_counts)(long* out) = nullptr;  // accepted, rejected, unsure, checked
+    void (*route_counts)(long* out, int count) = nullptr;  // memo, certified, exact, compared
 };
 
-LibrarySwitches switches_for(const cellsim::Scenario& sc) {
-    LibrarySwitches s;
+LibraryCounters counters_for(const cellsim::Scenario& sc) {
+    LibraryCounters s;
     const std::string path = std::string(CELLSIM_PLUGIN_DIR) + "/" + cellsim::plugin_file_name(sc.sim.libraries.at(0));
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return s;
-    s.cell_calls_options = (void (*)(int, int))dlsym(h, "cellsim_cell_calls_options");
     s.cell_calls_checks = (long (*)())dlsym(h, "cellsim_cell_calls_checks");
-    s.certified_counts = (void (*)(long*))dlsym(h, "cellsim_admission_certified_counts");
+    s.route_counts = (void (*)(long*, int))dlsym(h, "cellsim_admission_route_counts");
     return s;
 }
 
@@ -164,37 +162,36 @@ TEST_P(GoldenRun, GivesTheRecordedResultsAndConsole) {
     EXPECT_EQ(got, want) << c.name;
 }
 
-// Check mode: the cell controller compares the calls it keeps per cell
-// with the cell's subqueue at every decision and search, and ends the run
-// at the first difference (which would also change the results). It also
-// runs the exact admission arithmetic after every certified decision and
-// ends the run where the two differ.
-TEST_P(GoldenRun, KeptCellCallsEqualTheSubqueueAtEveryDecision) {
+// Check mode (run --check-decisions): the cell controller compares the
+// calls it keeps per cell with the cell's subqueue at every decision and
+// search, and every fast admission answer (memo, certified) with the exact
+// solver's, and ends the run at the first difference (which would also
+// change the results).
+TEST_P(GoldenRun, CheckedDecisionsAndKeptCallsGiveTheRecordedRun) {
     const GoldenCase& c = GetParam();
     const cellsim::Scenario sc = golden_scenario(c);
-    const LibrarySwitches sw = switches_for(sc);
-    ASSERT_TRUE(sw.cell_calls_options && sw.cell_calls_checks && sw.certified_counts)
-        << "the library has no cell-call switches";
+    const LibraryCounters lib = counters_for(sc);
+    ASSERT_TRUE(lib.cell_calls_checks && lib.route_counts) << "the library has no check counters";
     const std::string want = expected_for(c);
     ASSERT_FALSE(want.empty());
-    const long before = sw.cell_calls_checks();
-    long certified_before[4], certified_after[4];
-    sw.certified_counts(certified_before);
-    sw.cell_calls_options(1, 1);
-    const std::string got = run_described(sc);
-    sw.cell_calls_options(1, 0);
-    sw.certified_counts(certified_after);
+    const long before = lib.cell_calls_checks();
+    long routes_before[4], routes_after[4];
+    lib.route_counts(routes_before, 4);
+    cellsim::RunOptions opt;
+    opt.check_decisions = true;
+    const std::string got = run_described(sc, opt);
+    lib.route_counts(routes_after, 4);
     // Every new call and handover is decided and most timers search.
-    EXPECT_GT(sw.cell_calls_checks() - before, 1000) << c.name;
+    EXPECT_GT(lib.cell_calls_checks() - before, 1000) << c.name;
     EXPECT_EQ(got, want) << c.name;
     long d[4];
-    for (int k = 0; k < 4; k++) d[k] = certified_after[k] - certified_before[k];
-    EXPECT_EQ(d[3], d[0] + d[1]) << c.name << ": every certified decision is checked";
-    std::printf("certified decisions: %ld accepted, %ld rejected, %ld unsure\n", d[0], d[1], d[2]);
+    for (int k = 0; k < 4; k++) d[k] = routes_after[k] - routes_before[k];
+    EXPECT_EQ(d[3], d[0] + d[1]) << c.name << ": every fast answer is compared";
+    std::printf("decisions: %ld from the memo, %ld certified, %ld exact\n", d[0], d[1], d[2]);
     // The dual-mode tests decide every new call and handover by the
-    // certified decision where it can; most of them it can.
+    // certified decision where they can; most of them they can.
     if (sc.sim.libraries.at(0).find("UMTSandTARQ") != std::string::npos) {
-        EXPECT_GT(d[0] + d[1], 10 * d[2]) << c.name;
+        EXPECT_GT(d[1], 10 * d[2]) << c.name;
     }
 }
 

@@ -48,6 +48,11 @@ struct RunOptions {
     // No console: the models' printf lines are not formatted or written
     // (SimE_Console_Off). Results are the same either way.
     bool console_off = false;
+    // The models compare every fast admission decision with the exact
+    // route (and the calls they keep per cell with the subqueues) and end
+    // the run at the first difference (SimE_Check_Decisions). Results are
+    // the same either way.
+    bool check_decisions = false;
     // For benchmarks: field calls by resolved number take the by-name path
     // (a comparison of names per field), the cost they had before.
     bool fields_by_name = false;
