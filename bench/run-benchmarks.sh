@@ -12,6 +12,9 @@
 #      against the same by resolved number (prim_pk_nfd_field);
 #   4. bench_results_write: one short run's results into a new file, the
 #      schema at open (as before) against the schema with the run;
+#      bench_series_write: a sampled series' vectorData rows, the
+#      row-by-row reference against the batched writer, per row, and the
+#      shipped scenarios' series write against their run;
 #   5. with --against OLD_BUILD (a build directory of an earlier revision):
 #      `cellsim run` into a new file, fresh processes, the earlier build's
 #      against this one, alternating (bench_run_start): the frozen default
@@ -61,8 +64,8 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write bench_run_start \
-  bench_free_sync cellsim >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write bench_series_write \
+  bench_run_start bench_free_sync cellsim >/dev/null
 pin=(taskset -c "$core")
 
 runs_part() {
@@ -171,6 +174,10 @@ awk '{ v[$1, $2, ++n[$1, $2]] = $(NF - 1); ks[$1] = 1 }
 echo
 echo "== A short run's results into a new file (core $core) =="
 "${pin[@]}" "$build/bench/results/bench_results_write" --reps $((reps * 3)) --dir "${CELLSIM_BENCH_DIR:-$build}"
+
+echo
+echo "== Sampled series rows: row by row against batched (core $core) =="
+"${pin[@]}" "$build/bench/results/bench_series_write" --reps "$reps" --dir "${CELLSIM_BENCH_DIR:-$build}"
 
 if [ -n "$against" ]; then
   echo
