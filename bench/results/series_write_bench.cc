@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--columns") == 0 && i + 1 < argc) {
             while (i + 1 < argc && argv[i + 1][0] != '-') widths.push_back(std::max(1, std::atoi(argv[++i])));
         } else {
-            std::fprintf(stderr, "usage: bench_series_write [--reps N] [--rows N] [--dir DIR] [--no-scenarios] [--columns C ...]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_series_write [--reps N] [--rows N] [--dir DIR] [--no-scenarios] [--columns C ...]\n");
             return 2;
         }
     }

@@ -57,8 +57,7 @@ namespace {
 
 // The series' vector rows: count, and min, max and sum over the values
 // that are numbers (none: NULL).
-std::vector<int64_t> insert_vectors(sqlite3* db, const std::string& path, int64_t run_id,
-                                    const SampledSeries& series) {
+std::vector<int64_t> insert_vectors(sqlite3* db, const std::string& path, int64_t run_id, const SampledSeries& series) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Statement ins_vec(db, path, insert_sql(vector_table));
     std::vector<int64_t> ids;
@@ -82,8 +81,7 @@ constexpr size_t chunk_values = size_t{1} << 16;
 
 }  // namespace
 
-void write_series(sqlite3* db, const std::string& path, int64_t run_id, const SampledSeries& series,
-                  SeriesInsert how) {
+void write_series(sqlite3* db, const std::string& path, int64_t run_id, const SampledSeries& series, SeriesInsert how) {
     const std::vector<int64_t> ids = insert_vectors(db, path, run_id, series);
     if (ids.empty()) return;
     if (how == SeriesInsert::RowByRow) {

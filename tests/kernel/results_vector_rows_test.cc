@@ -67,7 +67,8 @@ std::vector<std::string> dump(const std::string& path) {
     rd::Statement vec(db, path,
                       "SELECT vectorId, moduleName, vectorName, count, quote(min), quote(max), quote(sum) FROM vector "
                       "ORDER BY vectorId");
-    rd::Statement data(db, path, "SELECT quote(simTime), quote(value) FROM vectorData WHERE vectorId = ? ORDER BY rowid");
+    rd::Statement data(db, path,
+                       "SELECT quote(simTime), quote(value) FROM vectorData WHERE vectorId = ? ORDER BY rowid");
     while (vec.step()) {
         out.push_back(vec.text(1) + "|" + vec.text(2) + "|" + vec.text(3) + "|" + vec.text(4) + "|" + vec.text(5) +
                       "|" + vec.text(6));
