@@ -4,7 +4,10 @@
 #      campaign's points, the 256-cell network and the dual-mode scenarios
 #      at four times their duration, the earlier way against now, with the
 #      same scalars and statistics checked bit for bit;
-#   2. bench_hold beside ns-3's schedulers (MapScheduler, HeapScheduler,
+#   2. bench_hold: the kernel's hold loop against the same holds in two
+#      bare loops in the same run (a std::priority_queue and a 4-ary heap
+#      with the draws and nothing else), ns per event and the ratio per K;
+#      beside ns-3's schedulers (MapScheduler, HeapScheduler,
 #      CalendarScheduler) running the same hold loop, built here against
 #      Debian's libns3-dev (installed when missing and possible; else this
 #      part is skipped with a message), and the ratio per K;
@@ -110,7 +113,7 @@ if [ "$quick" != none ]; then
 fi
 
 echo
-echo "== Hold throughput: cellsim against ns-3 (core $core) =="
+echo "== Hold throughput: cellsim against the bare loops and ns-3 (core $core) =="
 events=2000000
 hold_out=$(mktemp)
 ns3_out=$(mktemp)
@@ -135,7 +138,7 @@ ns3_part() {
 
   echo
   echo "ratio: cellsim events/s over ns-3 events/s (medians)"
-  awk 'FNR == NR { if ($1 ~ /^[0-9]+$/) cellsim[$1] = $(NF - 1); next }
+  awk 'FNR == NR { if ($1 ~ /^[0-9]+$/ && $2 == "events") cellsim[$1] = $(NF - 1); next }
        $1 ~ /^[0-9]+$/ { ns3[$1, $2] = $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
        END {
          printf "%10s %14s %14s %14s %14s\n", "K", "cellsim", "vs Map", "vs Heap", "vs Calendar"

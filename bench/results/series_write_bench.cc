@@ -3,15 +3,16 @@
 // one process on the same series:
 //   row-by-row  one prepared single-row INSERT per row, in sample order:
 //               the reference, and how series were written before
-//   batched     multi-row INSERTs of VectorRows::default_batch_rows rows,
+//   batched     multi-row INSERTs (VectorRows::batch_for: 8 to 64 rows),
 //               a chunk of samples column by column: what runs write
 // Each write goes into a fresh file whose schema and run row are already
-// there; the figure is the time from the transaction's start to its
-// COMMIT (reading the series back from its spool included), per row, and
-// the COMMIT apart (the disk's: it writes the pages, then syncs).
+// there, inside a transaction already open (as write_run's other rows
+// leave it); the figure is the time of write_series up to the COMMIT
+// (reading the series back from its spool included), per row, and the
+// COMMIT apart (the disk's: it writes the pages, then syncs).
 //
-// Then the shipped scenarios: each run once (the series sampled as the run
-// does), its series written batched, and the write's share of the run.
+// Then the shipped scenarios: each run (the series sampled as the run
+// does), its series written both ways, and each write's share of the run.
 //
 //   bench_series_write [--reps N] [--rows N] [--dir DIR] [--no-scenarios] [--columns C ...]
 #include <algorithm>
@@ -85,8 +86,11 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
     namespace rd = cellsim::results_detail;
     rd::exec(db, path, "PRAGMA foreign_keys = ON");
     Timing t;
-    const auto t0 = Clock::now();
+    // As inside write_run: the transaction open and the schema read (the
+    // run's other rows came first).
     rd::exec(db, path, "BEGIN IMMEDIATE");
+    rd::exec(db, path, "SELECT count(*) FROM vector");
+    const auto t0 = Clock::now();
     rd::write_series(db, path, run_id, series, how);
     const auto t1 = Clock::now();
     rd::exec(db, path, "COMMIT");
@@ -129,7 +133,7 @@ void shipped_share(const std::string& path, const std::string& scenario, int rep
     const cellsim::Scenario sc = cellsim::load_scenario(scenario);
     cellsim::RunOptions opt;
     opt.console_off = true;
-    std::vector<double> runs, writes;
+    std::vector<double> runs, by_row, batched;
     size_t rows = 0;
     for (int i = 0; i < std::max(1, reps / 3); ++i) {
         const auto t0 = Clock::now();
@@ -140,10 +144,14 @@ void shipped_share(const std::string& path, const std::string& scenario, int rep
             return;
         }
         rows = res.series->rows() * res.series->columns().size();
-        writes.push_back(write_once(path, *res.series, SeriesInsert::Batched).insert);
+        for (int j = 0; j < 3; ++j) {
+            by_row.push_back(write_once(path, *res.series, SeriesInsert::RowByRow).insert);
+            batched.push_back(write_once(path, *res.series, SeriesInsert::Batched).insert);
+        }
     }
-    std::printf("%-24s %10zu %12.4f %14.5f %9.2f %%\n", fs::path(scenario).filename().c_str(), rows, median(runs),
-                median(writes), 100.0 * median(writes) / median(runs));
+    const double run = median(runs);
+    std::printf("%-24s %8zu %10.4f %12.5f %8.2f %% %12.5f %8.2f %%\n", fs::path(scenario).filename().c_str(), rows, run,
+                median(by_row), 100.0 * median(by_row) / run, median(batched), 100.0 * median(batched) / run);
 }
 
 }  // namespace
@@ -175,8 +183,9 @@ int main(int argc, char** argv) {
     for (size_t w : widths) compare_ways(path, w, std::max<size_t>(1, rows * 6 / w), reps);
 
     if (scenarios) {
-        std::printf("the shipped scenarios: the series written batched against the run\n");
-        std::printf("%-24s %10s %12s %14s %10s\n", "scenario", "rows", "run (s)", "series (s)", "share");
+        std::printf("the shipped scenarios: the series' write (to its commit) against the run, both ways\n");
+        std::printf("%-24s %8s %10s %12s %10s %12s %10s\n", "scenario", "rows", "run (s)", "row-by-row", "share",
+                    "batched", "share");
         for (const char* name : {"tarq.toml", "tarq-dual.toml", "tarq-linked.toml", "umts.toml"})
             shipped_share(path, std::string(CELLSIM_SHIPPED_SCENARIOS) + "/" + name, reps);
     }

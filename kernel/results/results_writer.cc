@@ -112,7 +112,9 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .run();
 
     Statement ins_vec(db, path, insert_sql(vector_table));
-    VectorRows rows(db, path);
+    uint64_t vector_rows = 0;
+    for (const VectorRecord& v : results.vectors) vector_rows += std::min(v.times.size(), v.values.size());
+    VectorRows rows(db, path, VectorRows::batch_for(vector_rows));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const VectorRecord& v : results.vectors) {
         // min and max over the values that are numbers; none: NULL.

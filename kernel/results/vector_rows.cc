@@ -30,17 +30,14 @@ constexpr int row_params = 3;  // vectorId, simTime, value
 }  // namespace
 
 VectorRows::VectorRows(sqlite3* db, const std::string& path, size_t batch_rows)
-    : db_(db),
-      path_(path),
-      batch_rows_(std::max<size_t>(batch_rows, 1)),
-      batch_(db, path, batch_sql(batch_rows_)),
-      single_(db, path, batch_sql(1)) {
+    : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)), single_(db, path, batch_sql(1)) {
     rows_.reserve(batch_rows_);
 }
 
 void VectorRows::flush() {
-    Statement& s = rows_.size() == batch_rows_ ? batch_ : single_;
-    if (&s == &batch_) {
+    if (rows_.size() == batch_rows_) {
+        if (!batch_) batch_.emplace(db_, path_, batch_sql(batch_rows_));
+        Statement& s = *batch_;
         int p = 1;
         for (const Row& r : rows_) {
             s.bind(p, r.vector_id).bind(p + 1, r.time).bind(p + 2, r.value);
@@ -48,7 +45,7 @@ void VectorRows::flush() {
         }
         s.run();
     } else {
-        for (const Row& r : rows_) s.bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
+        for (const Row& r : rows_) single_.bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
     }
     rows_.clear();
 }
@@ -75,9 +72,12 @@ std::vector<int64_t> insert_vectors(sqlite3* db, const std::string& path, int64_
     return ids;
 }
 
-// Rows buffered before they go out column by column: about 512 KiB of
-// values whatever the width, and at least one row.
-constexpr size_t chunk_values = size_t{1} << 16;
+// Rows buffered before they go out column by column: 8 MiB of values
+// whatever the width, and at least one row. Within a chunk each vector's
+// rows append to the end of the vectorId index; a series that fits in one
+// chunk (2^20 values: 20 000 samples of 52 columns) is all appends, and a
+// longer one inserts into the index's middle once per chunk and vector.
+constexpr size_t chunk_values = size_t{1} << 20;
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void write_series(sqlite3* db, const std::string& path, int64_t run_id, const Sa
     const size_t chunk_rows = std::max<size_t>(1, chunk_values / width);
     std::vector<double> chunk;  // rows of time, then one value per column
     chunk.reserve(chunk_rows * width);
-    VectorRows rows(db, path);
+    VectorRows rows(db, path, VectorRows::batch_for(series.rows() * ids.size()));
     auto drain = [&] {
         const size_t n = chunk.size() / width;
         for (size_t c = 0; c < ids.size(); ++c)

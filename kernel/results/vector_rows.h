@@ -15,8 +15,10 @@
 #ifndef CELLSIM_RESULTS_VECTOR_ROWS_H
 #define CELLSIM_RESULTS_VECTOR_ROWS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,13 @@ namespace cellsim::results_detail {
 
 class VectorRows {
 public:
-    static constexpr size_t default_batch_rows = 64;
-    VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = default_batch_rows);
+    static constexpr size_t max_batch_rows = 64;
+    // A batch's statement takes about as long to prepare as a few rows
+    // take to insert, per row it holds: a small write gets small batches.
+    static size_t batch_for(uint64_t rows) {
+        return static_cast<size_t>(std::clamp<uint64_t>(rows / 128, 8, max_batch_rows));
+    }
+    VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = max_batch_rows);
     ~VectorRows() = default;  // rows not flushed are dropped (an exception on the way)
     VectorRows(const VectorRows&) = delete;
     VectorRows& operator=(const VectorRows&) = delete;
@@ -50,7 +57,8 @@ private:
     sqlite3* db_;
     const std::string& path_;
     size_t batch_rows_;
-    Statement batch_, single_;
+    std::optional<Statement> batch_;  // prepared at the first full batch
+    Statement single_;
     std::vector<Row> rows_;
 };
 
