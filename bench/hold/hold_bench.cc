@@ -187,6 +187,6 @@ int main(int argc, char** argv) {
             std::printf("%10d %10.1f %16.1f %9.2fx %12.1f %9.2fx\n", b.k, 1e9 / b.kernel, 1e9 / b.pq, b.pq / b.kernel,
                         1e9 / b.four, b.four / b.kernel);
     }
-    if (checksum == 0) std::printf("\n");  // keeps the bare loops' results live
+    __asm__ volatile("" : : "g"(checksum) : "memory");  // keeps the bare loops' results live
     return 0;
 }

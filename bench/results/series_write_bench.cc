@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     }
     if (widths.empty()) widths = {6, 256};
     const std::string path = (fs::path(dir) / "bench_series_write.db").string();
-    std::printf("sampled series into a results file in %s: the transaction up to its commit, per vectorData row\n\n",
+    std::printf("sampled series into a results file in %s: write_series in an open transaction, per vectorData row\n\n",
                 dir.c_str());
     for (size_t w : widths) compare_ways(path, w, std::max<size_t>(1, rows * 6 / w), reps);
 

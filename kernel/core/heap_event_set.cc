@@ -161,7 +161,7 @@ void HeapEventSet::sift_down(size_t i, Entry e) {
         const size_t c = 4 * i + 1;
         size_t best;
         if (c + 3 < n) {
-            if (const size_t g = 4 * c + 1; prefetch && g < n) {
+            if (const size_t g = 4 * c + 1; prefetch && g + 12 < n) {
                 __builtin_prefetch(&h[g]);
                 __builtin_prefetch(&h[g + 4]);
                 __builtin_prefetch(&h[g + 8]);
