@@ -4,7 +4,10 @@
 #      campaign's points, the 256-cell network and the dual-mode scenarios
 #      at four times their duration, the earlier way against now, with the
 #      same scalars and statistics checked bit for bit;
-#   2. bench_hold beside ns-3's schedulers (MapScheduler, HeapScheduler,
+#   2. bench_hold: the kernel's hold loop against the same holds in two
+#      bare loops in the same run (a std::priority_queue and a 4-ary heap
+#      with the draws and nothing else), ns per event and the ratio per K;
+#      beside ns-3's schedulers (MapScheduler, HeapScheduler,
 #      CalendarScheduler) running the same hold loop, built here against
 #      Debian's libns3-dev (installed when missing and possible; else this
 #      part is skipped with a message), and the ratio per K;
@@ -12,6 +15,9 @@
 #      against the same by resolved number (prim_pk_nfd_field);
 #   4. bench_results_write: one short run's results into a new file, the
 #      schema at open (as before) against the schema with the run;
+#      bench_series_write: a sampled series' vectorData rows, the
+#      row-by-row reference against the batched writer, per row, and the
+#      shipped scenarios' series write against their run;
 #   5. with --against OLD_BUILD (a build directory of an earlier revision):
 #      `cellsim run` into a new file, fresh processes, the earlier build's
 #      against this one, alternating (bench_run_start): the frozen default
@@ -61,8 +67,8 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write bench_run_start \
-  bench_free_sync cellsim >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target bench_scenarios bench_hold bench_results_write bench_series_write \
+  bench_run_start bench_free_sync cellsim >/dev/null
 pin=(taskset -c "$core")
 
 runs_part() {
@@ -107,7 +113,7 @@ if [ "$quick" != none ]; then
 fi
 
 echo
-echo "== Hold throughput: cellsim against ns-3 (core $core) =="
+echo "== Hold throughput: cellsim against the bare loops and ns-3 (core $core) =="
 events=2000000
 hold_out=$(mktemp)
 ns3_out=$(mktemp)
@@ -132,7 +138,7 @@ ns3_part() {
 
   echo
   echo "ratio: cellsim events/s over ns-3 events/s (medians)"
-  awk 'FNR == NR { if ($1 ~ /^[0-9]+$/) cellsim[$1] = $(NF - 1); next }
+  awk 'FNR == NR { if ($1 ~ /^[0-9]+$/ && $2 == "events") cellsim[$1] = $(NF - 1); next }
        $1 ~ /^[0-9]+$/ { ns3[$1, $2] = $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
        END {
          printf "%10s %14s %14s %14s %14s\n", "K", "cellsim", "vs Map", "vs Heap", "vs Calendar"
@@ -171,6 +177,10 @@ awk '{ v[$1, $2, ++n[$1, $2]] = $(NF - 1); ks[$1] = 1 }
 echo
 echo "== A short run's results into a new file (core $core) =="
 "${pin[@]}" "$build/bench/results/bench_results_write" --reps $((reps * 3)) --dir "${CELLSIM_BENCH_DIR:-$build}"
+
+echo
+echo "== Sampled series rows: row by row against batched (core $core) =="
+"${pin[@]}" "$build/bench/results/bench_series_write" --reps "$reps" --dir "${CELLSIM_BENCH_DIR:-$build}"
 
 if [ -n "$against" ]; then
   echo

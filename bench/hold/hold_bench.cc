@@ -15,6 +15,11 @@
 // A third, "numbered", is "packets" with the field set and read by its
 // resolved number (prim_pk_nfd_field) instead of by name.
 //
+// With the "events" workload the same holds also run in two bare loops
+// (bare_loops.h: a std::priority_queue and a 4-ary heap, the draws and
+// nothing else), each repetition in turn with the kernel's, and a last
+// table gives the kernel's nanoseconds per event against theirs.
+//
 //   bench_hold [--work events|packets|numbered] [events-per-run] [repetitions] [K ...]
 //
 // Pin it to one core (taskset -c 3 bench_hold) and compare medians of
@@ -30,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_loops.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
 
@@ -141,13 +147,29 @@ int main(int argc, char** argv) {
     for (int i = a + 2; i < argc; ++i) ks.push_back(std::atoi(argv[i]));
     std::printf("%10s %8s %12s %16s %12s %14s %16s %16s\n", "K", "work", "events/run", "events/s (mean)", "spread (sd)",
                 "allocs/event", "events/s median", "events/s best");
+    struct Bare {
+        int k;
+        double kernel, pq, four;  // median events per second
+    };
+    std::vector<Bare> bare_rows;
+    double checksum = 0;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (int k : ks)
         for (Work work : works) {
             const cellsim::Scenario sc = hold_scenario(k, events, work);
             uint64_t n = 0, allocs = 0;
             events_per_second(sc, &n, &allocs);  // warm-up: library load, page faults
-            std::vector<double> rates;
-            for (int i = 0; i < reps; ++i) rates.push_back(events_per_second(sc, &n, &allocs));
+            const bool bare = work == Work::Events;
+            std::vector<double> rates, pq, four;
+            for (int i = 0; i < reps; ++i) {
+                rates.push_back(events_per_second(sc, &n, &allocs));
+                if (!bare) continue;
+                pq.push_back(bare::events_per_second<bare::PriorityQueue>(k, n, &checksum));
+                four.push_back(bare::events_per_second<bare::FourAryHeap>(k, n, &checksum));
+            }
             double mean = 0, var = 0;
             for (double r : rates) mean += r / reps;
             for (double r : rates) var += (r - mean) * (r - mean) / (reps > 1 ? reps - 1 : 1);
@@ -156,6 +178,15 @@ int main(int argc, char** argv) {
             std::printf("%10d %8s %12llu %16.3e %11.1f%% %14.2e %16.3e %16.3e\n", k, work_names[static_cast<int>(work)],
                         static_cast<unsigned long long>(n), mean, 100.0 * std::sqrt(var) / mean,
                         static_cast<double>(allocs) / static_cast<double>(n), sorted[sorted.size() / 2], sorted.back());
+            if (bare) bare_rows.push_back(Bare{k, median(rates), median(pq), median(four)});
         }
+    if (!bare_rows.empty()) {
+        std::printf("\nthe kernel's hold against the bare loops, ns per event (medians; ratio: kernel over bare)\n");
+        std::printf("%10s %10s %16s %10s %12s %10s\n", "K", "kernel", "priority_queue", "ratio", "4-ary heap", "ratio");
+        for (const Bare& b : bare_rows)
+            std::printf("%10d %10.1f %16.1f %9.2fx %12.1f %9.2fx\n", b.k, 1e9 / b.kernel, 1e9 / b.pq, b.pq / b.kernel,
+                        1e9 / b.four, b.four / b.kernel);
+    }
+    __asm__ volatile("" : : "g"(checksum) : "memory");  // keeps the bare loops' results live
     return 0;
 }

@@ -28,7 +28,9 @@ EventHandle HeapEventSet::schedule(double time, const EventPayload& payload) {
     s.store(payload, seq);
     ++s.generation;  // odd: pending
     ++live_;
-    push_entry(Entry{time_key(time), (uint64_t{seq} << 32) | slot});
+    const Entry e{time_key(time), (uint64_t{seq} << 32) | slot};
+    if (popped_ && e.time_key == now_key_) now_.push_back(e);
+    else push_entry(e);
     return EventHandle{static_cast<int32_t>(slot), s.generation};
 }
 
@@ -41,6 +43,8 @@ bool HeapEventSet::cancel(EventHandle h) {
 }
 
 bool HeapEventSet::pop(double limit, double& time, EventPayload& payload) {
+    if (now_head_ < now_.size()) [[unlikely]]
+        return pop_with_current(limit, time, payload);
     while (size() > 0) {
         const Entry top = entries()[0];
         if (!live(top)) {  // a cancelled event's tombstone
@@ -54,9 +58,50 @@ bool HeapEventSet::pop(double limit, double& time, EventPayload& payload) {
         release(top.slot());
         pop_entry();
         prefetch_next();
+        now_key_ = top.time_key;
+        popped_ = true;
         return true;
     }
     return false;
+}
+
+// Events wait at the current time: the earlier of the queue's head and
+// the heap's root.
+bool HeapEventSet::pop_with_current(double limit, double& time, EventPayload& payload) {
+    for (;;) {
+        while (now_head_ < now_.size() && !live(now_[now_head_])) ++now_head_;
+        if (now_head_ == now_.size()) {
+            now_.clear();
+            now_head_ = 0;
+            return pop(limit, time, payload);
+        }
+        if (size() > 0 && !live(entries()[0])) {
+            pop_entry();
+            continue;
+        }
+        const Entry head = now_[now_head_];
+        if (size() > 0 && before(entries()[0], head)) {
+            const Entry top = entries()[0];
+            const double t = key_time(top.time_key);
+            if (!(t <= limit)) return false;
+            time = t;
+            payload = slots_[top.slot()].payload();
+            release(top.slot());
+            pop_entry();
+            now_key_ = top.time_key;
+            return true;
+        }
+        const double t = key_time(head.time_key);
+        if (!(t <= limit)) return false;
+        time = t;
+        payload = slots_[head.slot()].payload();
+        release(head.slot());
+        if (++now_head_ == now_.size()) {
+            now_.clear();
+            now_head_ = 0;
+        }
+        return true;
+    }
 }
 
 // The payloads of the next events are likely cache misses: start loading
@@ -104,14 +149,24 @@ void HeapEventSet::pop_entry() {
 
 // Moves the hole at i down to where e belongs. A full child group (all but
 // the last) gives its smallest in two rounds of pairs; the selects compile
-// to conditional moves.
+// to conditional moves. In a heap larger than the first-level cache each
+// level also starts loading the child groups of all four children (four
+// adjacent lines), one of which the next level reads: those loads are the
+// misses that chain level after level.
 void HeapEventSet::sift_down(size_t i, Entry e) {
     Entry* h = entries();
     const size_t n = size();
+    const bool prefetch = n >= prefetch_from;
     for (;;) {
         const size_t c = 4 * i + 1;
         size_t best;
         if (c + 3 < n) {
+            if (const size_t g = 4 * c + 1; prefetch && g + 12 < n) {
+                __builtin_prefetch(&h[g]);
+                __builtin_prefetch(&h[g + 4]);
+                __builtin_prefetch(&h[g + 8]);
+                __builtin_prefetch(&h[g + 12]);
+            }
             const size_t a = c + (before(h[c + 1], h[c]) ? 1 : 0);
             const size_t b = c + 2 + (before(h[c + 3], h[c + 2]) ? 1 : 0);
             best = before(h[b], h[a]) ? b : a;
@@ -142,6 +197,9 @@ void HeapEventSet::compact() {
 // The pending events in their order get the sequence numbers 0, 1, 2, ...;
 // a sorted array is a valid heap.
 void HeapEventSet::renumber() {
+    heap_.insert(heap_.end(), now_.begin() + static_cast<std::ptrdiff_t>(now_head_), now_.end());
+    now_.clear();
+    now_head_ = 0;
     heap_.erase(std::remove_if(heap_.begin() + pad, heap_.end(), [this](const Entry& e) { return !live(e); }),
                 heap_.end());
     std::sort(heap_.begin() + pad, heap_.end(), before);

@@ -24,7 +24,16 @@
 // cancellations of far events keep tombstones in the heap until their time
 // comes; the heap is compacted when they outnumber the live entries.
 //
-// Complexity: schedule and pop O(log n), cancel and valid O(1).
+// Events scheduled at the time of the last pop (a stream send without a
+// delay, most often) skip the heap: such an event comes after every pending
+// one at that time (its sequence number is the largest) and before every
+// later one, so they wait in a first-in, first-out queue of their own, and
+// pop takes the smaller key of its head and the heap's root. An arrival
+// then costs two queue operations instead of a sift up to the root and a
+// sift down from it.
+//
+// Complexity: schedule and pop O(log n) (O(1) at the current time), cancel
+// and valid O(1).
 #ifndef CELLSIM_CORE_HEAP_EVENT_SET_H
 #define CELLSIM_CORE_HEAP_EVENT_SET_H
 
@@ -160,6 +169,9 @@ private:
     // Entry i of the heap (0 the root, children 4i+1 .. 4i+4) is stored at
     // heap_[i + pad]: every child group then starts on a multiple of four.
     static constexpr size_t pad = 3;
+    // Entries from which sift_down prefetches: 64 KiB, past a first-level
+    // cache, where a pop's levels start to miss.
+    static constexpr size_t prefetch_from = 4096;
 
     static bool before(const Entry& a, const Entry& b) { return a.key() < b.key(); }
     bool live(const Entry& e) const {
@@ -169,6 +181,7 @@ private:
     Entry* entries() { return heap_.data() + pad; }
     size_t size() const { return heap_.size() - pad; }
     void prefetch_next() const;
+    bool pop_with_current(double limit, double& time, EventPayload& payload);
     void release(uint32_t slot);
     void push_entry(const Entry& e);
     void pop_entry();
@@ -177,6 +190,12 @@ private:
     void renumber();
 
     std::vector<Entry, CacheLineAllocator<Entry>> heap_;
+    // Entries at now_key_, in scheduling order, from now_head_ on (emptied
+    // whenever it runs dry, so it reuses its storage).
+    std::vector<Entry> now_;
+    size_t now_head_ = 0;
+    uint64_t now_key_ = 0;  // the time key of the last pop
+    bool popped_ = false;   // no current time before the first pop
     std::vector<Slot, CacheLineAllocator<Slot>> slots_;
     int32_t free_head_ = -1;
     uint64_t next_seq_ = 0;

@@ -5,6 +5,7 @@
 #include "results/db_impl.h"
 #include "results/results_schema.h"
 #include "results/sqlite_statement.h"
+#include "results/vector_rows.h"
 
 namespace cellsim {
 
@@ -111,7 +112,9 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .run();
 
     Statement ins_vec(db, path, insert_sql(vector_table));
-    Statement ins_data(db, path, insert_sql(vector_data_table));
+    uint64_t vector_rows = 0;
+    for (const VectorRecord& v : results.vectors) vector_rows += std::min(v.times.size(), v.values.size());
+    VectorRows rows(db, path, VectorRows::batch_for(vector_rows));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const VectorRecord& v : results.vectors) {
         // min and max over the values that are numbers; none: NULL.
@@ -132,30 +135,12 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .run();
         int64_t vector_id = sqlite3_last_insert_rowid(db);
         size_t n = std::min(v.times.size(), v.values.size());
-        for (size_t i = 0; i < n; ++i)
-            ins_data.bind(":vectorId", vector_id).bind(":simTime", v.times[i]).bind(":value", v.values[i]).run();
+        for (size_t i = 0; i < n; ++i) rows.add(vector_id, v.times[i], v.values[i]);
     }
+    rows.flush();
 
-    // The sampled series: one vector per column, read back from its spool
-    // chunk by chunk.
-    if (results.series) {
-        const SampledSeries& series = *results.series;
-        std::vector<int64_t> ids;
-        for (const SampledSeries::Column& c : series.columns()) {
-            ins_vec.bind(1, run_id)
-                .bind(2, c.module)
-                .bind(3, c.name)
-                .bind(4, static_cast<int64_t>(series.rows()))
-                .bind(5, c.count > 0 ? c.min : nan)
-                .bind(6, c.count > 0 ? c.max : nan)
-                .bind(7, c.sum)
-                .run();
-            ids.push_back(sqlite3_last_insert_rowid(db));
-        }
-        series.for_each([&](double t, const double* v) {
-            for (size_t c = 0; c < ids.size(); ++c) ins_data.bind(1, ids[c]).bind(2, t).bind(3, v[c]).run();
-        });
-    }
+    // The sampled series: one vector per column, read back from its spool.
+    if (results.series) write_series(db, path, run_id, *results.series);
 
     if (!replaces.empty()) {
         Statement del(db, path, "DELETE FROM run WHERE runId = :runId");

@@ -31,8 +31,10 @@ namespace {
 
 // Schedules, cancels and pops at random against a sorted map of
 // (time, scheduling order): the order every set must follow.
+// `spread`: times are now + 0, 0.5, ... (spread - 1) / 2, so one event in
+// `spread` falls at the current time.
 template <class Set>
-void churn_against_a_sorted_map(Set& set) {
+void churn_against_a_sorted_map(Set& set, int spread = 64) {
     std::mt19937_64 gen(12345);
     // (time, scheduling order) -> handle: the order the heap must follow.
     std::map<std::pair<double, int>, EventHandle> ref;
@@ -42,7 +44,7 @@ void churn_against_a_sorted_map(Set& set) {
 
     for (int i = 0; i < 100000; ++i) {
         // Coarse times: plenty of ties, which must pop in scheduling order.
-        const double t = now + static_cast<double>(gen() % 64) * 0.5;
+        const double t = now + static_cast<double>(gen() % static_cast<uint64_t>(spread)) * 0.5;
         EventPayload p;
         p.code = i;
         const EventHandle h = set.schedule(t, p);
@@ -110,6 +112,16 @@ TYPED_TEST(CoreEventSet, MatchesASortedReferenceAtEveryLimit) {
         SCOPED_TRACE(testing::Message() << "sequence " << limits.sequence << ", generation " << limits.generation);
         TypeParam set(limits);
         churn_against_a_sorted_map(set);
+    }
+}
+
+// Many events at the current time (arrivals sent without a delay), among
+// pending ones at that time and cancellations, through renumbering too.
+TYPED_TEST(CoreEventSet, EventsAtTheCurrentTimeFollowThePendingOnesAtThatTime) {
+    for (const EventSetLimits limits : {EventSetLimits{}, EventSetLimits{.sequence = 40000}}) {
+        SCOPED_TRACE(testing::Message() << "sequence " << limits.sequence);
+        TypeParam set(limits);
+        churn_against_a_sorted_map(set, 3);
     }
 }
 

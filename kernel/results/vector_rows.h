@@ -1,0 +1,77 @@
+// Writing vectorData rows, the bulk of a results file: a sampled series
+// gives one row per column per sample, so a long run or a series per cell
+// writes millions. Internal to kernel/results.
+//
+// VectorRows inserts them through one prepared INSERT of `batch_rows` rows
+// at once (the rest, under a batch, through the single-row statement):
+// a batch runs one statement where single rows run one each, and SQLite's
+// cost per statement (step, reset, the bindings' checks) is most of a
+// row's. write_series hands it a chunk of rows column by column, so each
+// vector's rows arrive in a run and the index on vectorId grows at one
+// place instead of at every vector's end in turn.
+//
+// Each vector's rows keep their order in rowid (readers order by it); how
+// the rows of different vectors interleave is not part of the layout.
+#ifndef CELLSIM_RESULTS_VECTOR_ROWS_H
+#define CELLSIM_RESULTS_VECTOR_ROWS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "cellsim/sampled_series.h"
+#include "results/sqlite_statement.h"
+
+namespace cellsim::results_detail {
+
+class VectorRows {
+public:
+    static constexpr size_t max_batch_rows = 64;
+    // A batch's statement takes about as long to prepare as a few rows
+    // take to insert, per row it holds: a small write gets small batches.
+    static size_t batch_for(uint64_t rows) {
+        return static_cast<size_t>(std::clamp<uint64_t>(rows / 128, 8, max_batch_rows));
+    }
+    VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = max_batch_rows);
+    ~VectorRows() = default;  // rows not flushed are dropped (an exception on the way)
+    VectorRows(const VectorRows&) = delete;
+    VectorRows& operator=(const VectorRows&) = delete;
+
+    void add(int64_t vector_id, double time, double value) {
+        rows_.push_back(Row{vector_id, time, value});
+        if (rows_.size() == batch_rows_) flush();
+    }
+    // Inserts what is buffered; call before the transaction commits.
+    void flush();
+
+private:
+    struct Row {
+        int64_t vector_id;
+        double time, value;
+    };
+    sqlite3* db_;
+    const std::string& path_;
+    size_t batch_rows_;
+    std::optional<Statement> batch_;  // prepared at the first full batch
+    Statement single_;
+    std::vector<Row> rows_;
+};
+
+// How write_series inserts the rows: Batched is what runs write;
+// RowByRow, one INSERT per row in sample order, is its reference (the
+// same rows, vector by vector, in the same order).
+enum class SeriesInsert { Batched, RowByRow };
+
+// Inserts one vector row per column of `series` for run `run_id`, then
+// its rows, inside the caller's transaction.
+void write_series(sqlite3* db, const std::string& path, int64_t run_id, const SampledSeries& series,
+                  SeriesInsert how = SeriesInsert::Batched);
+
+}  // namespace cellsim::results_detail
+
+#endif
