@@ -2,8 +2,9 @@
 # The speed benchmarks in one run, pinned to one core:
 #   1. bench_scenarios: the shipped scenarios (frozen copies), the load
 #      campaign's points, the 256-cell network and the dual-mode scenarios
-#      at four times their duration, the earlier way against now, with the
-#      same scalars and statistics checked bit for bit;
+#      at four times their duration, each selectable way of deciding and
+#      printing against the default one, with the same scalars and
+#      statistics checked bit for bit;
 #   2. bench_hold beside ns-3's schedulers (MapScheduler, HeapScheduler,
 #      CalendarScheduler) running the same hold loop, built here against
 #      Debian's libns3-dev (installed when missing and possible; else this
@@ -11,7 +12,7 @@
 #   3. field access: bench_hold's packet workload with the field by name
 #      against the same by resolved number (prim_pk_nfd_field);
 #   4. bench_results_write: one short run's results into a new file, the
-#      schema at open (as before) against the schema with the run;
+#      schema made at open against the schema made with the run;
 #   5. with --against OLD_BUILD (a build directory of an earlier revision):
 #      `cellsim run` into a new file, fresh processes, the earlier build's
 #      against this one, alternating (bench_run_start): the frozen default

@@ -27,8 +27,8 @@
 //      back into a run for the sweep's merge (ARCHITECTURE.md has the whole
 //      recipe).
 // A new table: define its column list, give it `since = N` and add it to
-// all_tables. results_db_test's fixture of an older release checks the
-// upgrade.
+// all_tables. results_upgrade_test upgrades the committed files of the
+// first release (tests/fixtures/results_v1/) to a fresh file's layout.
 #include "results/results_schema.h"
 
 #include "results/read_only_open.h"
