@@ -11,8 +11,8 @@
 //
 // Adding a column (the one place to change besides the code that writes and
 // reads its value):
-//   1. raise schema_version to N = old + 1 (once per release, however many
-//      columns it adds);
+//   1. raise schema_version to N, one above the current (once per
+//      release, however many columns it adds);
 //   2. append {"name", "DECL", N} to its table's column list below. Older
 //      files get it from ALTER TABLE ... ADD COLUMN, so DECL follows that
 //      statement's rules: no PRIMARY KEY or UNIQUE, and NOT NULL only with
