@@ -41,8 +41,9 @@ struct RunOptions {
     // No console: the models' printf lines are not formatted or written
     // (SimE_Console_Off). Results are the same either way.
     bool console_off = false;
-    // For benchmarks: field calls by resolved number take the by-name path
-    // (a comparison of names per field), the cost they had before.
+    // A seam for benchmarks and tests: field calls by resolved number take
+    // the by-name path (a comparison of names per field), so that both
+    // ways of reaching a field are measured and checked in one program.
     bool fields_by_name = false;
 
     // Set asynchronously (SIGINT): the run stops at the next event and is
