@@ -78,18 +78,19 @@ TEST(MergedRun, HoldsEveryColumnTheWorkersOwnRunWrites) {
     const std::string dir = fresh_dir("merged_run");
     const std::string campaign = dir + "/campaign.db", single = dir + "/single.db";
     // A window, a series and batch means, so that every table has rows.
-    const std::vector<std::string> sets = {"--set", "simulation.duration=400",  "--set", "simulation.warmup=100",
+    const std::vector<std::string> sets = {"--set", "simulation.duration=400",      "--set", "simulation.warmup=100",
                                            "--set", "simulation.series_interval=50"};
-    std::vector<std::string> sweep = {"sweep", load_scenario_file, "--vary", "load=75", "--reps", "1", "--out",
-                                      campaign, "--quiet"};
+    std::vector<std::string> sweep = {"sweep", load_scenario_file, "--vary", "load=75", "--reps", "1",
+                                      "--out", campaign,           "--quiet"};
     sweep.insert(sweep.end(), sets.begin(), sets.end());
     const auto s = run_cellsim(sweep);
     ASSERT_EQ(s.status, 0) << s.err;
     const std::vector<Row> merged = rows(campaign, "SELECT seed FROM run");
     ASSERT_EQ(merged.size(), 1u);
 
-    std::vector<std::string> run = {"run",   load_scenario_file, "--set",   "load=75", "--seed", merged[0].at("seed"),
-                                    "--out", single,             "--quiet", "--console", "none"};
+    std::vector<std::string> run = {"run",     load_scenario_file,   "--set", "load=75",
+                                    "--seed",  merged[0].at("seed"), "--out", single,
+                                    "--quiet", "--console",          "none"};
     run.insert(run.end(), sets.begin(), sets.end());
     const auto r = run_cellsim(run);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -112,8 +113,9 @@ TEST(MergedRun, HoldsEveryColumnTheWorkersOwnRunWrites) {
         EXPECT_FALSE(y.empty() && std::string(table) != "runMessage") << table << " has rows to compare";
         EXPECT_EQ(x, y) << table;
     }
-    const std::string data = "SELECT v.moduleName, v.vectorName, d.simTime, d.value FROM vectorData d "
-                             "JOIN vector v ON v.vectorId = d.vectorId ORDER BY v.rowid, d.rowid";
+    const std::string data =
+        "SELECT v.moduleName, v.vectorName, d.simTime, d.value FROM vectorData d "
+        "JOIN vector v ON v.vectorId = d.vectorId ORDER BY v.rowid, d.rowid";
     const std::vector<Row> samples = rows(single, data);
     EXPECT_FALSE(samples.empty());
     EXPECT_EQ(rows(campaign, data), samples);
