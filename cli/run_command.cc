@@ -196,6 +196,27 @@ struct RunFiles {
     bool created = false;
 };
 
+// Where the run writes, checked, and the results file opened into `db`,
+// all before the run: a bad path must not cost a run, and neither output
+// may write over or through what is at its path. A new file gets its
+// schema with the run, in one transaction.
+RunFiles open_outputs(const Scenario& sc, const std::string& identity, std::optional<ResultsDb>& db) {
+    RunFiles files;
+    files.out = results_path(sc, identity);
+    files.console = opt.console.empty() ? files.out + ".console" : opt.console;
+    check_database_path(files.out, "--out");
+    if (files.console != "-" && files.console != "none")
+        check_output_path(files.console, opt.console.empty() ? "the console file" : "--console");
+    create_output_dir(files.out);
+    files.created = !fs::exists(files.out);
+    try {
+        db.emplace(files.out, ResultsDb::Access::ReadWriteDeferred);
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+    return files;
+}
+
 // The run, with the models' console redirected to `files.console`; a
 // console that could not be written whole is said in `console_error`. A
 // run that did not start (a model library or process model missing)
@@ -286,26 +307,9 @@ int run() {
     // with this one by every reader.
     const std::string identity = campaign::replication_identity(scenario_text(sc)) +
                                  campaign::data_file_identity(campaign::scenario_data_files(sc));
-    RunFiles files;
-    files.out = results_path(sc, identity);
-    const std::string& out = files.out;
-    files.console = opt.console.empty() ? out + ".console" : opt.console;
-    // Before anything is made: neither output may write over or through
-    // what is at its path.
-    check_database_path(out, "--out");
-    if (files.console != "-" && files.console != "none")
-        check_output_path(files.console, opt.console.empty() ? "the console file" : "--console");
-    create_output_dir(out);
-    files.created = !fs::exists(out);
     std::optional<ResultsDb> db;
-    try {
-        // Before the run: a bad path must not cost a run. A new file gets
-        // its schema with the run, in one transaction.
-        db.emplace(out, ResultsDb::Access::ReadWriteDeferred);
-    } catch (const std::exception& e) {
-        throw UsageError(e.what());
-    }
-
+    const RunFiles files = open_outputs(sc, identity, db);
+    const std::string& out = files.out;
     check_same_scenario(*db, out, identity);
     const std::vector<int64_t> same = same_runs(*db, out, sc);
 
