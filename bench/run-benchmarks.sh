@@ -2,8 +2,9 @@
 # The speed benchmarks in one run, pinned to one core:
 #   1. bench_scenarios: the shipped scenarios (frozen copies), the load
 #      campaign's points, the 256-cell network and the dual-mode scenarios
-#      at four times their duration, the earlier way against now, with the
-#      same scalars and statistics checked bit for bit;
+#      at four times their duration, each selectable way of deciding and
+#      printing against the default one, with the same scalars and
+#      statistics checked bit for bit;
 #   2. bench_hold: the kernel's hold loop against the same holds in two
 #      bare loops in the same run (a std::priority_queue and a 4-ary heap
 #      with the draws and nothing else), ns per event and the ratio per K;
@@ -14,7 +15,7 @@
 #   3. field access: bench_hold's packet workload with the field by name
 #      against the same by resolved number (prim_pk_nfd_field);
 #   4. bench_results_write: one short run's results into a new file, the
-#      schema at open (as before) against the schema with the run;
+#      schema made at open against the schema made with the run;
 #      bench_series_write: a sampled series' vectorData rows, the
 #      row-by-row reference against the batched writer, per row, and the
 #      shipped scenarios' series write against their run;

@@ -1,5 +1,5 @@
 // The cell controller's executives and conditions, shared by the process
-// models of both libraries (tarq/queue_model.cc describes TARQ_queue):
+// models of both libraries (tarq/tarq_queue_model.cc describes TARQ_queue):
 //   init   (forced)    queue_init_enter
 //   simul  (unforced)  exit: the conditions below
 //   dring  (forced)    queue_new_call_enter

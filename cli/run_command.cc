@@ -128,7 +128,9 @@ int exit_status_of(RunStatus s) {
     }
 }
 
-int run() {
+// The scenario as it runs: the file with --set and the flags, every check
+// of the scenario passed, the warnings of the load printed.
+Scenario scenario_to_run() {
     Scenario sc = load_with_overrides(opt.scenario, opt.sets);
     opt.settings.apply(sc);
     // Every source is applied: the checks between settings, once.
@@ -145,6 +147,150 @@ int run() {
         if (opt.run.strict) throw ScenarioError(w + " (--strict makes this warning an error)");
         fmt::print(stderr, "run: warning: {}\n", w);
     }
+    return sc;
+}
+
+// The results file: --out, else the default name for the scenario, what
+// --set and the flags change and the seed; with --new a fresh file beside it.
+std::string results_path(const Scenario& sc, const std::string& identity) {
+    std::string out = opt.out;
+    if (out.empty()) {
+        std::vector<std::string> changes = opt.sets;
+        for (const std::string& a : opt.settings.assignments())
+            if (!a.starts_with("simulation.seed=")) changes.push_back(a);
+        out = run_default_output(sc.path, changes, sc.sim.seed, identity);
+    }
+    if (opt.fresh) {
+        std::string fresh = fresh_file_beside(out);
+        if (fresh != out && !opt.quiet) fmt::print(stderr, "run: {} exists; a fresh results file: {}\n", out, fresh);
+        out = fresh;
+    }
+    return out;
+}
+
+// The runs `db` holds of this scenario and seed. The same scenario and seed
+// give the same results: a second copy would be counted as another
+// replication, so it is refused unless --replace (which replaces them).
+std::vector<int64_t> same_runs(ResultsDb& db, const std::string& out, const Scenario& sc) {
+    const std::string hash = campaign::sha256_hex(scenario_text(sc));
+    // (Runs seeded from the clock differ: each is a replication of its own.)
+    std::vector<int64_t> same;
+    if (!sc.sim.clock_seeding)
+        for (const RunRow& row : db.list_runs())
+            for (const auto& [name, value] : row.record.attrs)
+                if (name == "scenario hash" && value == hash) same.push_back(row.run_id);
+    if (!same.empty() && !opt.replace)
+        throw UsageError(
+            fmt::format("{} already holds this run (run id {}: the same scenario and seed {}, which give "
+                        "the same results); a second copy would count twice. Give another --seed or "
+                        "--out, or --replace to run it again in its place",
+                        out, same.front(), sc.sim.seed));
+    return same;
+}
+
+// Where the run writes: the results file (`created` when the run makes
+// it) and the models' console ("-" standard output, "none").
+struct RunFiles {
+    std::string out;
+    std::string console;
+    bool created = false;
+};
+
+// Where the run writes, checked, and the results file opened into `db`,
+// all before the run: a bad path must not cost a run, and neither output
+// may write over or through what is at its path. A new file gets its
+// schema with the run, in one transaction.
+RunFiles open_outputs(const Scenario& sc, const std::string& identity, std::optional<ResultsDb>& db) {
+    RunFiles files;
+    files.out = results_path(sc, identity);
+    files.console = opt.console.empty() ? files.out + ".console" : opt.console;
+    check_database_path(files.out, "--out");
+    if (files.console != "-" && files.console != "none")
+        check_output_path(files.console, opt.console.empty() ? "the console file" : "--console");
+    create_output_dir(files.out);
+    files.created = !fs::exists(files.out);
+    try {
+        db.emplace(files.out, ResultsDb::Access::ReadWriteDeferred);
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+    return files;
+}
+
+// The run, with the models' console redirected to `files.console`; a
+// console that could not be written whole is said in `console_error`. A
+// run that did not start (a model library or process model missing)
+// throws its ScenarioError with nothing recorded and no empty file left
+// behind (`db` is closed for that).
+RunResults simulate(const Scenario& sc, const RunOptions& ro, const RunFiles& files, std::optional<ResultsDb>& db,
+                    std::string& console_error) {
+    RunResults res;
+    ConsoleRedirect redirect(files.console);
+    try {
+        res = run_simulation(sc, ro);
+    } catch (const ScenarioError&) {
+        redirect.restore();
+        db.reset();
+        std::error_code ec;
+        if (files.created)
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(files.out + suffix, ec);
+        if (files.console != "-" && files.console != "none") fs::remove(files.console, ec);
+        throw;
+    } catch (const std::exception& e) {
+        res.status = RunStatus::Error;
+        res.error_lines.push_back(e.what());
+    }
+    redirect.restore();
+    console_error = redirect.write_error();
+    return res;
+}
+
+// What the run's analysis gives beside its results, for the record and
+// the report on standard error.
+struct RunAnalysis {
+    std::vector<DerivedScalar> derived;
+    std::vector<std::string> metric_problems;
+    std::vector<std::string> window_warnings, window_notes;
+};
+
+RunAnalysis analyse(const Scenario& sc, RunResults& res, const analysis::DerivedMetrics& metrics) {
+    RunAnalysis a;
+    if (res.status != RunStatus::Completed) return a;
+    a.window_warnings = steady::analyse_run(sc, res, &a.window_notes);
+    a.derived = metrics.evaluate(res.scalars, &a.metric_problems);
+    steady::add_batch_means(res, metrics);
+    return a;
+}
+
+// The results table, the batch means, the window's warnings and notes and
+// the libraries that ran on standard error (without --quiet: the outcome
+// of a run that did not complete alone).
+void print_report(const RunResults& res, const RunAnalysis& a, const RunRecord& record, const RunFiles& files,
+                  int64_t run_id) {
+    if (!opt.quiet) {
+        print_run_report(stderr, res, opt.all, a.derived);
+        print_batch_means(stderr, res, a.derived);
+        for (const auto& w : a.window_warnings) fmt::print(stderr, "warning: {}\n", w);
+        if (opt.run.cell_series && res.series && !cells_sampled(*res.series))
+            fmt::print(stderr,
+                       "warning: --cell-series: no module is a cell controller whose process model keeps per-cell "
+                       "tables (cell_nb, cell_other_calls, cell_newcall_drops, cell_handover_drops): no cell was "
+                       "sampled\n");
+        for (const auto& n : a.window_notes) fmt::print(stderr, "note: {}\n", n);
+        // A scenario chooses the code it runs (model_dirs): say which.
+        for (const auto& [deliverable, path] : res.library_versions)
+            for (const auto& [name, value] : record.attrs)
+                if (name == "library hash " + deliverable)
+                    fmt::print(stderr, "library {}: {} (SHA-256 {})\n", deliverable, path, value);
+        fmt::print(stderr, "results: {} (run {}), console: {}\n", files.out, run_id, files.console);
+    } else if (res.status != RunStatus::Completed) {
+        fmt::print(stderr, "{}\n", summary_line(res));
+        for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
+    }
+}
+
+int run() {
+    Scenario sc = scenario_to_run();
     // The run's reproducing command writes --seed and --duration itself;
     // another flag goes in as the --set it stands for.
     std::vector<std::string> sets = opt.sets;
@@ -166,55 +312,15 @@ int run() {
     // with this one by every reader.
     const std::string identity = campaign::replication_identity(scenario_text(sc)) +
                                  campaign::data_file_identity(campaign::scenario_data_files(sc));
-    std::string out = opt.out;
-    if (out.empty()) {
-        std::vector<std::string> changes = opt.sets;
-        for (const std::string& a : opt.settings.assignments())
-            if (!a.starts_with("simulation.seed=")) changes.push_back(a);
-        out = run_default_output(sc.path, changes, sc.sim.seed, identity);
-    }
-    if (opt.fresh) {
-        std::string fresh = fresh_file_beside(out);
-        if (fresh != out && !opt.quiet) fmt::print(stderr, "run: {} exists; a fresh results file: {}\n", out, fresh);
-        out = fresh;
-    }
-    std::string console = opt.console.empty() ? out + ".console" : opt.console;
-    // Before anything is made: neither output may write over or through
-    // what is at its path.
-    check_database_path(out, "--out");
-    if (console != "-" && console != "none")
-        check_output_path(console, opt.console.empty() ? "the console file" : "--console");
-    create_output_dir(out);
-    const bool created = !fs::exists(out);
     std::optional<ResultsDb> db;
-    try {
-        // Before the run: a bad path must not cost a run. A new file gets
-        // its schema with the run, in one transaction.
-        db.emplace(out, ResultsDb::Access::ReadWriteDeferred);
-    } catch (const std::exception& e) {
-        throw UsageError(e.what());
-    }
-
+    const RunFiles files = open_outputs(sc, identity, db);
+    const std::string& out = files.out;
     check_same_scenario(*db, out, identity);
-    // The same scenario and seed give the same results: a second copy would
-    // be counted as another replication. Refused unless --replace.
-    const std::string hash = campaign::sha256_hex(scenario_text(sc));
-    // (Runs seeded from the clock differ: each is a replication of its own.)
-    std::vector<int64_t> same;
-    if (!sc.sim.clock_seeding)
-        for (const RunRow& row : db->list_runs())
-            for (const auto& [name, value] : row.record.attrs)
-                if (name == "scenario hash" && value == hash) same.push_back(row.run_id);
-    if (!same.empty() && !opt.replace)
-        throw UsageError(
-            fmt::format("{} already holds this run (run id {}: the same scenario and seed {}, which give "
-                        "the same results); a second copy would count twice. Give another --seed or "
-                        "--out, or --replace to run it again in its place",
-                        out, same.front(), sc.sim.seed));
+    const std::vector<int64_t> same = same_runs(*db, out, sc);
 
     std::string start = utc_now_iso();
     RunOptions ro = opt.run;
-    ro.console_off = console == "none";
+    ro.console_off = files.console == "none";
     // A model library that ends the program (a broken function stack)
     // never returns here: record what the run had, marked incomplete.
     ro.on_program_end = [&](const RunResults& partial) {
@@ -225,42 +331,14 @@ int run() {
     RunProgress progress(!opt.quiet);
     ro.on_progress = [&](const RunOptions::Progress& p) { progress.update(p); };
 
-    RunResults res;
     std::string console_error;
-    {
-        ConsoleRedirect redirect(console);
-        try {
-            res = run_simulation(sc, ro);
-        } catch (const ScenarioError&) {
-            // The run did not start (a model library or process model
-            // missing): nothing to record, and no empty files left behind.
-            redirect.restore();
-            db.reset();
-            std::error_code ec;
-            if (created)
-                for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(out + suffix, ec);
-            if (console != "-" && console != "none") fs::remove(console, ec);
-            throw;
-        } catch (const std::exception& e) {
-            res.status = RunStatus::Error;
-            res.error_lines.push_back(e.what());
-        }
-        redirect.restore();
-        console_error = redirect.write_error();
-    }
+    RunResults res = simulate(sc, ro, files, db, console_error);
     progress.finish();
     std::string end = utc_now_iso();
 
-    std::vector<DerivedScalar> derived;
-    std::vector<std::string> metric_problems;
-    std::vector<std::string> window_warnings, window_notes;
-    if (res.status == RunStatus::Completed) {
-        window_warnings = steady::analyse_run(sc, res, &window_notes);
-        derived = metrics.evaluate(res.scalars, &metric_problems);
-        steady::add_batch_means(res, metrics);
-    }
+    const RunAnalysis analysed = analyse(sc, res, metrics);
     const RunRecord record = make_run_record(sc, sets, res, start, end);
-    int64_t run_id = db->write_run(record, res, derived, same);
+    int64_t run_id = db->write_run(record, res, analysed.derived, same);
     // The run counts as recorded once it is in the file itself.
     std::string unfinished;
     try {
@@ -269,32 +347,13 @@ int run() {
         unfinished = e.what();
     }
     if (!same.empty() && !opt.quiet) fmt::print(stderr, "run: replaced the earlier record of this run in {}\n", out);
-    for (const auto& p : metric_problems) fmt::print(stderr, "metrics: {}\n", p);
+    for (const auto& p : analysed.metric_problems) fmt::print(stderr, "metrics: {}\n", p);
     if (opt.json) {
-        std::string js = run_json(sc, res, out, derived);
+        std::string js = run_json(sc, res, out, analysed.derived);
         std::fwrite(js.data(), 1, js.size(), stdout);
         std::fflush(stdout);
     }
-    if (!opt.quiet) {
-        print_run_report(stderr, res, opt.all, derived);
-        print_batch_means(stderr, res, derived);
-        for (const auto& w : window_warnings) fmt::print(stderr, "warning: {}\n", w);
-        if (opt.run.cell_series && res.series && !cells_sampled(*res.series))
-            fmt::print(stderr,
-                       "warning: --cell-series: no module is a cell controller whose process model keeps per-cell "
-                       "tables (cell_nb, cell_other_calls, cell_newcall_drops, cell_handover_drops): no cell was "
-                       "sampled\n");
-        for (const auto& n : window_notes) fmt::print(stderr, "note: {}\n", n);
-        // A scenario chooses the code it runs (model_dirs): say which.
-        for (const auto& [deliverable, path] : res.library_versions)
-            for (const auto& [name, value] : record.attrs)
-                if (name == "library hash " + deliverable)
-                    fmt::print(stderr, "library {}: {} (SHA-256 {})\n", deliverable, path, value);
-        fmt::print(stderr, "results: {} (run {}), console: {}\n", out, run_id, console);
-    } else if (res.status != RunStatus::Completed) {
-        fmt::print(stderr, "{}\n", summary_line(res));
-        for (const auto& l : res.error_lines) fmt::print(stderr, "{}\n", l);
-    }
+    print_report(res, analysed, record, files, run_id);
     // A run whose record or console is not whole has not done its job.
     for (const std::string* problem : {&unfinished, &console_error})
         if (!problem->empty()) fmt::print(stderr, "run: {}\n", *problem);

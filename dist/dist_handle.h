@@ -1,6 +1,6 @@
 /* DistHandle: one loaded distribution.
  *
- * Created by the loaders (dist_loading.h), shared through the library's
+ * Created by the loaders (dist.h), shared through the library's
  * cache when parametric, released by oms_dist_destroy. Models hold it as an
  * opaque pointer and only pass it to oms_dist_outcome.
  */

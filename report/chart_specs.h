@@ -11,7 +11,7 @@
 namespace cellsim::report {
 
 // A number for the chart data: shortest round-trip form, null when not
-// finite (analysis/json_text.h).
+// finite (common/json_text.h).
 std::string json_number(double v);
 
 // A metric's mean with its confidence interval against a parameter, one

@@ -5,10 +5,10 @@
 //   eager     ResultsDb::Access::ReadWrite: the schema is created at open
 //             (the empty file switched to the write-ahead log, the schema
 //             committed), then the run, then the checkpoint on close: ten
-//             syncs; what `cellsim run` did before
+//             syncs
 //   deferred  ResultsDb::Access::ReadWriteDeferred: nothing at open, the
 //             schema and the run in one transaction through the rollback
-//             journal: four syncs; what `cellsim run` does now
+//             journal: four syncs; what `cellsim run` does
 // Both are as durable (synchronous FULL: the run is on disk when the
 // commit returns) and as atomic. The figure is wall time, which the disk
 // sets: run it on the disk where results go (--dir), pinned to one core,

@@ -47,9 +47,15 @@ typedef struct {         /* slot and generation: a handle */
     int32_t slot;        /* whose event ran or was */
     uint32_t generation; /* cancelled is never valid again */
 } EventHandle;
+/* A statistic: its number in the run (-1: none), the run's serial number
+ * and a check word made from both, so that a handle of another run or a
+ * handle made up by hand does not pass. */
 typedef struct {
-    int32_t w[4];
-} StatHandle;                                  /* four words */
+    int32_t index;
+    int32_t run;
+    int32_t check;
+    int32_t reserved; /* 0 */
+} StatHandle;
 typedef struct KernelDistribution* KernelDist; /* a kernel distribution */
 typedef struct KernelList KernelList;          /* prg and kernel lists */
 

@@ -7,7 +7,7 @@ extern "C" {
 
 StatHandle prim_stat_reg(const char* name, int index, int type) {
     auto* run = run_for("prim_stat_reg");
-    return run != nullptr ? run->stat_reg(name, index, type) : StatHandle{{-1, 0, 0, 0}};
+    return run != nullptr ? run->stat_reg(name, index, type) : StatHandle{-1, 0, 0, 0};
 }
 
 void prim_stat_write(StatHandle stat, double value) {

@@ -7,6 +7,7 @@
 
 #include "cellsim/nearest_names.h"
 #include "cellsim/simulation.h"
+#include "core/elf_symbols.h"
 
 namespace cellsim::core {
 

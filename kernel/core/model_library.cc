@@ -19,6 +19,7 @@
 #include "cellsim/install_layout.h"
 #include "cellsim/scenario.h"
 #include "cellsim/simulation.h"
+#include "core/elf_symbols.h"
 #include "support/support.h"
 
 namespace cellsim {

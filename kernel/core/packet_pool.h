@@ -33,9 +33,10 @@ enum class PacketPlace : uint8_t {
     Subqueue,   // in subqueue `index` of process `process`
 };
 
+// A field's value, read as its declared type (FieldType).
 union FieldValue {
-    int64_t i;
-    double d;
+    int64_t integer;
+    double real;
 };
 
 struct KernelPacket {

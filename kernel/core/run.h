@@ -10,8 +10,11 @@
 // The operations are defined by area: run_events.cc (scheduling, the
 // context), run_packets.cc (packets, streams, subqueues), run_stats.cc,
 // run_objects.cc (attributes, topology, links), run_messages.cc
-// (messages, errors, process errors, tracing); the run loop and its set-up
-// are in simulation.cc, the results in run_results.cc.
+// (messages, errors, process errors, tracing). A Run is assembled in
+// run_assembly.cc, with the support libraries started in run_setup.cc;
+// its event loop is run_loop.cc, its results run_results.cc (the window's
+// copies run_window.cc). run_simulation (simulation.cc) makes one and
+// executes it.
 #ifndef CELLSIM_CORE_RUN_H
 #define CELLSIM_CORE_RUN_H
 

@@ -101,8 +101,8 @@ int Run::set_field(Packet p, Field field, T value) {
     const int i = pk != nullptr ? field_index(pk, field, dbl ? FieldType::Double : FieldType::Int, "prim_pk_nfd_set")
                                 : -1;
     if (i < 0) return -1;
-    if constexpr (dbl) pk->fields[i].d = value;
-    else pk->fields[i].i = value;
+    if constexpr (dbl) pk->fields[i].real = value;
+    else pk->fields[i].integer = value;
     return 0;
 }
 
@@ -113,8 +113,8 @@ int Run::get_field(Packet p, Field field, T* value) {
     const int i = pk != nullptr ? field_index(pk, field, dbl ? FieldType::Double : FieldType::Int, "prim_pk_nfd_get")
                                 : -1;
     if (value == nullptr) return -1;
-    if constexpr (dbl) *value = i < 0 ? 0.0 : pk->fields[i].d;
-    else *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].i);
+    if constexpr (dbl) *value = i < 0 ? 0.0 : pk->fields[i].real;
+    else *value = i < 0 ? 0 : static_cast<int>(pk->fields[i].integer);
     return i < 0 ? -1 : 0;
 }
 

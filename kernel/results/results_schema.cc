@@ -11,8 +11,8 @@
 //
 // Adding a column (the one place to change besides the code that writes and
 // reads its value):
-//   1. raise schema_version to N = old + 1 (once per release, however many
-//      columns it adds);
+//   1. raise schema_version to N, one above the current (once per
+//      release, however many columns it adds);
 //   2. append {"name", "DECL", N} to its table's column list below. Older
 //      files get it from ALTER TABLE ... ADD COLUMN, so DECL follows that
 //      statement's rules: no PRIMARY KEY or UNIQUE, and NOT NULL only with
@@ -27,8 +27,8 @@
 //      back into a run for the sweep's merge (ARCHITECTURE.md has the whole
 //      recipe).
 // A new table: define its column list, give it `since = N` and add it to
-// all_tables. results_db_test's fixture of an older release checks the
-// upgrade.
+// all_tables. results_upgrade_test upgrades the committed files of the
+// first release (tests/fixtures/results_v1/) to a fresh file's layout.
 #include "results/results_schema.h"
 
 #include "results/read_only_open.h"

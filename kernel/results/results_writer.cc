@@ -44,12 +44,10 @@ int64_t counted_messages(const std::vector<MessageRecord>& messages) {
     return n;
 }
 
-int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived,
-                             const std::vector<int64_t>& replaces) {
-    sqlite3* db = impl_->db;
-    const std::string& path = impl_->path;
-    Transaction tx(*impl_);
+namespace {
 
+// The run's row, its attributes and its parameters; returns its runId.
+int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run, const RunResults& results) {
     Statement ins_run(db, path, insert_sql(run_table));
     ins_run.bind(":runNumber", run.run_number)
         .bind(":scenario", run.scenario)
@@ -63,7 +61,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     ins_run.bind(":warnings", counted_messages(results.messages));
     ins_run.bind(":wholeRunNames", int64_t{1});  // this release's meaning of names
     ins_run.run();
-    int64_t run_id = sqlite3_last_insert_rowid(db);
+    const int64_t run_id = sqlite3_last_insert_rowid(db);
 
     Statement ins_attr(db, path, insert_sql(run_attr_table));
     for (const auto& [name, value] : run.attrs)
@@ -71,9 +69,13 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     Statement ins_param(db, path, insert_sql(run_param_table));
     for (const auto& [name, value] : run.params)
         ins_param.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
+    return run_id;
+}
 
+// Every message the run reported, breakpoints included, one text per message.
+void insert_messages(sqlite3* db, const std::string& path, int64_t run_id, const std::vector<MessageRecord>& messages) {
     Statement ins_message(db, path, insert_sql(run_message_table));
-    for (const MessageRecord& m : results.messages) {
+    for (const MessageRecord& m : messages) {
         std::string text;
         for (const std::string& l : m.lines) text += (text.empty() ? "" : "\n") + l;
         ins_message.bind(":runId", run_id)
@@ -83,7 +85,11 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .bind(":text", text)
             .run();
     }
+}
 
+// The run's own scalars, then the derived metrics (marked derived).
+void insert_scalars(sqlite3* db, const std::string& path, int64_t run_id, const std::vector<ScalarRecord>& scalars,
+                    const std::vector<DerivedScalar>& derived) {
     Statement ins_scalar(db, path, insert_sql(scalar_table));
     auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived, bool kernel) {
         ins_scalar.bind(":runId", run_id)
@@ -94,11 +100,14 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .bind(":kernel", int64_t{kernel})
             .run();
     };
-    for (const ScalarRecord& s : results.scalars) scalar(s.module, s.name, s.value, false, s.kernel);
+    for (const ScalarRecord& s : scalars) scalar(s.module, s.name, s.value, false, s.kernel);
     for (const DerivedScalar& s : derived) scalar(s.module, s.name, s.value, true, false);
+}
 
+void insert_statistics(sqlite3* db, const std::string& path, int64_t run_id,
+                       const std::vector<StatisticRecord>& statistics) {
     Statement ins_stat(db, path, insert_sql(statistic_table));
-    for (const StatisticRecord& s : results.statistics)
+    for (const StatisticRecord& s : statistics)
         ins_stat.bind(":runId", run_id)
             .bind(":moduleName", s.module)
             .bind(":statName", s.name)
@@ -110,6 +119,20 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
             .bind(":sum", s.sum)
             .bind(":timeWeightedMean", s.time_weighted_mean)
             .run();
+}
+
+}  // namespace
+
+int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived,
+                             const std::vector<int64_t>& replaces) {
+    sqlite3* db = impl_->db;
+    const std::string& path = impl_->path;
+    Transaction tx(*impl_);
+
+    const int64_t run_id = insert_run(db, path, run, results);
+    insert_messages(db, path, run_id, results.messages);
+    insert_scalars(db, path, run_id, results.scalars, derived);
+    insert_statistics(db, path, run_id, results.statistics);
 
     Statement ins_vec(db, path, insert_sql(vector_table));
     uint64_t vector_rows = 0;

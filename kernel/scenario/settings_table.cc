@@ -269,23 +269,4 @@ std::vector<std::pair<std::string, std::string>> settings_entries(const Scenario
     return out;
 }
 
-std::string settings_reference() {
-    // A '|' inside a cell would end it.
-    auto cell = [](std::string_view text) {
-        std::string out;
-        for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
-        return out;
-    };
-    std::string out =
-        "| Key | Type | Accepted values | Default | Flag | In the run's identity | What it sets |\n"
-        "|---|---|---|---|---|---|---|\n";
-    for (const Row& r : rows()) {
-        const SettingDecl& d = r.decl;
-        out += fmt::format("| `{}` | {} | {} | {} | {} | {} | {} |\n", d.key, cell(d.type), cell(d.expected),
-                           cell(d.default_text), d.flag.empty() ? "" : fmt::format("`{}`", d.flag),
-                           d.identity ? "yes" : "no", cell(d.help));
-    }
-    return out;
-}
-
 }  // namespace cellsim

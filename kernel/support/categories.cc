@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "support/memory_counts.h"
 #include "support/support.h"
 
 // The ABI's opaque category type.
@@ -87,7 +88,7 @@ void category_dealloc(void* blocks) {
     std::free(h);
 }
 
-std::vector<CategoryUsage> category_usage() {
+std::vector<for_tests::CategoryUsage> for_tests::category_usage() {
     std::vector<CategoryUsage> out;
     for (const auto& c : categories()) out.push_back({c.name, c.block_size, c.allocated, c.live});
     return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "support/memory_counts.h"
 #include "support/support.h"
 
 namespace cellsim::support {
@@ -104,6 +105,6 @@ void release(void* p) {
     std::free(h);
 }
 
-uint64_t live_prg_blocks() { return live().size(); }
+uint64_t for_tests::live_prg_blocks() { return live().size(); }
 
 }  // namespace cellsim::support

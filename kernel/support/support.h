@@ -56,20 +56,6 @@ std::vector<std::string> function_stack_lines();
 std::optional<std::string> find_model_file(const std::string& name, const std::vector<std::string>& dirs,
                                            std::vector<std::string>* looked);
 
-// Blocks of one memory category (Vos_Catmem_*), for leak reports: blocks
-// handed out since registration, and blocks not yet given back.
-struct CategoryUsage {
-    std::string name;
-    int block_size = 0;
-    uint64_t allocated = 0;
-    uint64_t live = 0;
-};
-// Every category registered in this process, in registration order.
-std::vector<CategoryUsage> category_usage();
-
-// prim_prg_mem_alloc blocks and kernel lists not yet released.
-uint64_t live_prg_blocks();
-
 }  // namespace cellsim::support
 
 #endif

@@ -1,6 +1,6 @@
 // The single-mode admission test on plain call counts and service lists:
-// the decisions and powers the design gives, order independence, and cells
-// beyond the old fixed capacity of 200 calls.
+// the decisions and powers of worked examples, order independence, and
+// cells of more than 200 calls (there is no fixed capacity).
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -22,7 +22,7 @@ struct CountCase {
     double tolerance;  // relative
 };
 
-// Powers as the design states them (to its four digits).
+// Powers of worked examples, to their four digits.
 const CountCase count_cases[] = {
     {"one class-0 call", 0, 1, 1, 0, 2.058e-4, 3e-4},   {"one other-class call", 1, 0, 1, 7.644e-5, 0, 3e-4},
     {"one of each", 1, 1, 1, 7.941e-5, 2.088e-4, 3e-4}, {"182 class-0 calls", 0, 182, 1, 0, 0.02026, 3e-4},

@@ -52,7 +52,7 @@ TEST(DualAdmissionStorage, SteadyStateTestsAllocateNothing) {
         const char* what;
         AdmitFn admit;
         float alpha;
-        int big;       // grows the storage; past the design's 200 calls
+        int big;       // grows the storage; past 200 calls
         int accepted;  // smaller cells, judged on both paths
         int rejected;
     } tests[] = {

@@ -1,5 +1,5 @@
 // The dual-mode admission tests on plain arrays of calls: the decisions and
-// powers the design gives, the closed forms of one-class cells, agreement
+// powers of worked examples, the closed forms of one-class cells, agreement
 // with the single-mode test, order independence, no storage kept on either
 // path, and cells past 200 calls.
 #include <malloc.h>
@@ -57,7 +57,7 @@ struct DesignCase {
     double tolerance;  // relative
 };
 
-// Powers as the design states them, to its four digits.
+// Powers of worked examples, to their four digits.
 const DesignCase design_cases[] = {
     {"UMTS: one class-0 call at 1000", UMTS, 0.5f, 0, 0, 1, 1000, 1, 0, 2.058e-4, 3e-4},
     {"TARQ: one class-0 call at 1000", TARQ, 0.5f, 0, 0, 1, 1000, 1, 0, 2.058e-4, 3e-4},

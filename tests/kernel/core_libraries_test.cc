@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cellsim/model_library.h"
+#include "core/elf_symbols.h"
 
 #include "core_test_helpers.h"
 

@@ -49,6 +49,50 @@ TEST(CoreStats, SummaryAndTimeWeightedMean) {
     EXPECT_TRUE(r.vectors[1].times.empty());
 }
 
+// A statistic handle passes only whole and in its own run: one word
+// changed (its index would name the next statistic), or a handle kept from
+// an earlier run, is a simulation error, and no statistic is written.
+TEST(CoreStats, ForgedAndEarlierRunsHandlesAreRefused) {
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"index", "begin: stat x 1, stat y 2, statforged index 7"},
+        {"run", "begin: stat x 1, stat y 2, statforged run 7"},
+        {"check", "begin: stat x 1, stat y 2, statforged check 7"},
+        {"earlier run", "begin: stat x 1, stat y 2, statkept 7"},
+    };
+    {
+        ScenarioBuilder earlier(1.0);  // keeps its handle of "y"
+        earlier.probe("n", "a", "begin: stat x 1, stat y 2, statkeep");
+        ASSERT_EQ(run_simulation(earlier.sc, RunOptions{}).status, RunStatus::Completed);
+    }
+    for (const auto& c : cases) {
+        ScenarioBuilder b(1.0);
+        b.probe("n", "a", c.script);
+        const RunResults r = run_simulation(b.sc, RunOptions{});
+        EXPECT_EQ(r.status, RunStatus::Error) << c.what;
+        bool said = false;
+        for (const std::string& l : r.error_lines)
+            said = said || l.find("prim_stat_write: not a statistic handle of this run") != std::string::npos;
+        EXPECT_TRUE(said) << c.what;
+        for (const char* name : {"x", "y"}) {
+            const StatisticRecord* s = find_stat(r, "n.a", name);
+            ASSERT_NE(s, nullptr) << c.what << " " << name;
+            EXPECT_EQ(s->count, 1u) << c.what << " " << name;
+            EXPECT_NE(s->max, 7.0) << c.what << " " << name;
+        }
+    }
+    // The same handle whole is written.
+    ScenarioBuilder b(1.0);
+    b.probe("n", "a", "begin: stat x 1, stat y 2, statkeep, statkept 7");
+    const RunResults r = run_simulation(b.sc, RunOptions{});
+    EXPECT_EQ(r.status, RunStatus::Completed);
+    ASSERT_NE(find_stat(r, "n.a", "y"), nullptr);
+    EXPECT_EQ(find_stat(r, "n.a", "y")->count, 2u);
+    EXPECT_EQ(find_stat(r, "n.a", "y")->max, 7.0);
+}
+
 TEST(CoreStats, VectorsOnlyWhenAsked) {
     ScenarioBuilder b(1.0);
     b.probe("n", "a", "begin: stat x 1");

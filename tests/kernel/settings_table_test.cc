@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "cellsim/scenario.h"
 #include "cellsim/settings.h"
@@ -24,6 +25,26 @@ std::string read(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The guide's reference of [simulation]: a Markdown table, one row per
+// setting, in table order, every word from its declaration.
+std::string settings_reference() {
+    // A '|' inside a cell would end it.
+    auto cell = [](std::string_view text) {
+        std::string out;
+        for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+        return out;
+    };
+    std::string out =
+        "| Key | Type | Accepted values | Default | Flag | In the run's identity | What it sets |\n"
+        "|---|---|---|---|---|---|---|\n";
+    for (const SettingDecl& d : simulation_settings()) {
+        out += "| `" + std::string(d.key) + "` | " + cell(d.type) + " | " + cell(d.expected) + " | " +
+               cell(d.default_text) + " | " + (d.flag.empty() ? "" : "`" + std::string(d.flag) + "`") + " | " +
+               (d.identity ? "yes" : "no") + " | " + cell(d.help) + " |\n";
+    }
+    return out;
 }
 
 // The marker the guide puts on the line before the table.
@@ -62,22 +83,6 @@ TEST(SettingsTable, EveryIdentitySettingIsInTheTextInTableOrder) {
         EXPECT_EQ(entries[i++].first, "simulation." + std::string(d.key));
     }
     EXPECT_EQ(i, entries.size());
-}
-
-// Each row of the reference is its setting's declaration.
-TEST(SettingsTable, ReferenceHasOneRowPerSettingWithItsWords) {
-    const std::string ref = settings_reference();
-    std::istringstream lines(ref);
-    std::string line;
-    std::getline(lines, line);  // header
-    std::getline(lines, line);  // rule
-    for (const SettingDecl& d : simulation_settings()) {
-        ASSERT_TRUE(std::getline(lines, line)) << d.key;
-        EXPECT_EQ(line.rfind("| `" + std::string(d.key) + "` |", 0), 0u) << line;
-        for (std::string_view part : {d.type, d.default_text, d.help, d.flag})
-            EXPECT_NE(line.find(std::string(part)), std::string::npos) << d.key << ": " << part;
-    }
-    EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 // Wherever the user documentation holds the table (after its marker), it

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kernel/api/kernel_api.h"
-#include "support/support.h"
+#include "support/memory_counts.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ void mark(void* p) {
 }
 
 // A copy: category_usage() returns a fresh vector each call.
-std::optional<cellsim::support::CategoryUsage> usage_of(const std::vector<cellsim::support::CategoryUsage>& all,
-                                                        const std::string& name) {
-    std::optional<cellsim::support::CategoryUsage> found;
+std::optional<cellsim::support::for_tests::CategoryUsage> usage_of(
+    const std::vector<cellsim::support::for_tests::CategoryUsage>& all, const std::string& name) {
+    std::optional<cellsim::support::for_tests::CategoryUsage> found;
     for (const auto& u : all)
         if (u.name == name) found = u;  // the newest of that name
     return found;
@@ -57,7 +57,7 @@ TEST(Categories, BlocksAreInitialisedAndCounted) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(one) % alignof(std::max_align_t), 0u);
     three[2].value = 1.5;  // the whole run of blocks is usable
 
-    auto u = usage_of(cellsim::support::category_usage(), "proc state vars (test_model)");
+    auto u = usage_of(cellsim::support::for_tests::category_usage(), "proc state vars (test_model)");
     ASSERT_TRUE(u.has_value());
     EXPECT_EQ(u->block_size, static_cast<int>(sizeof(Block)));
     EXPECT_EQ(u->allocated, 4u);
@@ -65,11 +65,11 @@ TEST(Categories, BlocksAreInitialisedAndCounted) {
 
     Vos_Catmem_Dealloc(three);
     Vos_Catmem_Dealloc(nullptr);
-    auto after = usage_of(cellsim::support::category_usage(), "proc state vars (test_model)");
+    auto after = usage_of(cellsim::support::for_tests::category_usage(), "proc state vars (test_model)");
     EXPECT_EQ(after->allocated, 4u);
     EXPECT_EQ(after->live, 1u);  // the leak a report would show
     Vos_Catmem_Dealloc(one);
-    EXPECT_EQ(usage_of(cellsim::support::category_usage(), "proc state vars (test_model)")->live, 0u);
+    EXPECT_EQ(usage_of(cellsim::support::for_tests::category_usage(), "proc state vars (test_model)")->live, 0u);
 
     EXPECT_EQ(Vos_Catmem_Alloc(handle, 0), nullptr);
     EXPECT_EQ(Vos_Catmem_Alloc(handle, -1), nullptr);
@@ -83,7 +83,7 @@ TEST(Categories, ANameRegisteredTwiceGivesSeparateCategories) {
     EXPECT_NE(first, second);
     void* a = Vos_Catmem_Alloc(first, 1);
     void* b = Vos_Catmem_Alloc(second, 2);
-    auto all = cellsim::support::category_usage();
+    auto all = cellsim::support::for_tests::category_usage();
     int seen = 0;
     for (const auto& u : all) {
         if (u.name != "shared name") continue;
@@ -108,7 +108,7 @@ TEST(Categories, ADoubleReleaseIsReportedAndIgnored) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("not a live category block"), std::string::npos) << err;
-    EXPECT_EQ(usage_of(cellsim::support::category_usage(), "double release")->live, 1u);
+    EXPECT_EQ(usage_of(cellsim::support::for_tests::category_usage(), "double release")->live, 1u);
     Vos_Catmem_Dealloc(keep);
 }
 

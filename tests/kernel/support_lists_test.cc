@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/api/kernel_api.h"
+#include "support/memory_counts.h"
 #include "support/support.h"
 
 namespace {
@@ -52,11 +53,11 @@ TEST(StrDecomp, SplitsAtAnyDelimiterAndDropsEmptyTokens) {
     KernelList* none = prg_str_decomp(nullptr, " ");
     EXPECT_EQ(prg_list_size(none), 0);
     release(none);
-    EXPECT_EQ(cellsim::support::live_prg_blocks(), 0u);
+    EXPECT_EQ(cellsim::support::for_tests::live_prg_blocks(), 0u);
 }
 
 TEST(KernelLists, InsertAccessRemoveByPositionCode) {
-    uint64_t live_before = cellsim::support::live_prg_blocks();
+    uint64_t live_before = cellsim::support::for_tests::live_prg_blocks();
     KernelList* list = prim_prg_list_create();
     auto text = [](const char* s) {
         char* p = static_cast<char*>(prim_prg_mem_alloc(std::strlen(s) + 1));
@@ -96,7 +97,7 @@ TEST(KernelLists, InsertAccessRemoveByPositionCode) {
     prim_prg_list_insert(list, text("again"), PRIM_LIST_POS_TAIL);  // an emptied list is still usable
     EXPECT_EQ(prim_prg_list_size(list), 1);
     release(list);
-    EXPECT_EQ(cellsim::support::live_prg_blocks(), live_before);
+    EXPECT_EQ(cellsim::support::for_tests::live_prg_blocks(), live_before);
 }
 
 TEST(KernelLists, NullListIsEmptyAndInert) {
@@ -109,7 +110,7 @@ TEST(KernelLists, NullListIsEmptyAndInert) {
 }
 
 TEST(PrgMemory, BlocksAreAlignedAndForeignOrTwiceReleasedPointersAreRefused) {
-    uint64_t live_before = cellsim::support::live_prg_blocks();
+    uint64_t live_before = cellsim::support::for_tests::live_prg_blocks();
     void* zero = prim_prg_mem_alloc(0);
     void* big = prim_prg_mem_alloc(1000);
     ASSERT_NE(zero, nullptr);
@@ -117,10 +118,10 @@ TEST(PrgMemory, BlocksAreAlignedAndForeignOrTwiceReleasedPointersAreRefused) {
     EXPECT_NE(zero, big);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % alignof(std::max_align_t), 0u);
     std::memset(big, 0xab, 1000);
-    EXPECT_EQ(cellsim::support::live_prg_blocks(), live_before + 2);
+    EXPECT_EQ(cellsim::support::for_tests::live_prg_blocks(), live_before + 2);
     prim_prg_mem_free(zero);
     prg_mem_free(big);
-    EXPECT_EQ(cellsim::support::live_prg_blocks(), live_before);
+    EXPECT_EQ(cellsim::support::for_tests::live_prg_blocks(), live_before);
 
     // A list whose element the caller made with malloc: freeing the
     // elements reports it instead of corrupting the heap.
@@ -135,7 +136,7 @@ TEST(PrgMemory, BlocksAreAlignedAndForeignOrTwiceReleasedPointersAreRefused) {
     EXPECT_EQ(prim_prg_list_size(list), 0);
     prg_mem_free(list);
     std::free(foreign);
-    EXPECT_EQ(cellsim::support::live_prg_blocks(), live_before);
+    EXPECT_EQ(cellsim::support::for_tests::live_prg_blocks(), live_before);
 }
 
 TEST(NameLists, DistributionsPacketFormatsAndOtherKinds) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/fcall_record.h"
-#include "support/support.h"
+#include "support/memory_counts.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ Plugin open_plugin(const char* file) {
 
 int toy_categories() {
     int n = 0;
-    for (const auto& c : cellsim::support::category_usage())
+    for (const auto& c : cellsim::support::for_tests::category_usage())
         if (c.name == "proc state vars (toy)") ++n;
     return n;
 }

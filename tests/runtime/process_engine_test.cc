@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/fcall_record.h"
-#include "support/support.h"
+#include "support/memory_counts.h"
 #include "tests/runtime/kernel_hooks.h"
 #include "tests/fixtures/toy/toy_model.h"
 
@@ -297,9 +297,9 @@ TEST_F(ToyProcess, LabelCellsCarryTheirTextsAndCountEveryCall) {
     toy_terminate();
 }
 
-const cellsim::support::CategoryUsage* toy_category(const std::vector<cellsim::support::CategoryUsage>& all,
-                                                    int* registrations) {
-    const cellsim::support::CategoryUsage* found = nullptr;
+const cellsim::support::for_tests::CategoryUsage* toy_category(
+    const std::vector<cellsim::support::for_tests::CategoryUsage>& all, int* registrations) {
+    const cellsim::support::for_tests::CategoryUsage* found = nullptr;
     *registrations = 0;
     for (const auto& c : all)
         if (c.name == "proc state vars (toy)") {
@@ -311,7 +311,7 @@ const cellsim::support::CategoryUsage* toy_category(const std::vector<cellsim::s
 
 TEST_F(ToyProcess, SecondProcessTakesItsBlockFromTheSameCategory) {
     int registrations = 0;
-    auto before = cellsim::support::category_usage();
+    auto before = cellsim::support::for_tests::category_usage();
     const auto* cat = toy_category(before, &registrations);
     ASSERT_NE(cat, nullptr);
     EXPECT_EQ(registrations, 1);
@@ -320,14 +320,14 @@ TEST_F(ToyProcess, SecondProcessTakesItsBlockFromTheSameCategory) {
 
     void* other = nullptr;
     ASSERT_EQ(toy_init(&other), -1);
-    auto after = cellsim::support::category_usage();
+    auto after = cellsim::support::for_tests::category_usage();
     cat = toy_category(after, &registrations);
     EXPECT_EQ(registrations, 1);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(cat->allocated, allocated + 1);
     SimI_Mod_State_Ptr = other;
     toy_terminate();
-    EXPECT_EQ(cellsim::support::category_usage().size(), before.size());
+    EXPECT_EQ(cellsim::support::for_tests::category_usage().size(), before.size());
 }
 
 TEST_F(ToyProcess, InitStoresTheInitialBlockInEachNewBlock) {

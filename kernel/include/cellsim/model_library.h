@@ -74,17 +74,6 @@ CELLSIM_EXPORT std::optional<std::string> find_model_library(const std::string& 
 // directory. A scenario adds its model_dirs after them (model_search_path).
 CELLSIM_EXPORT std::vector<std::string> plugin_search_path();
 
-// The undefined kernel release markers the ELF file at `path` references
-// (entries of its dynamic symbol table named
-// This_File_Was_Compiled_With_Kernel_Release_N). Empty for a file that is
-// not a 64-bit ELF library.
-CELLSIM_EXPORT std::vector<std::string> referenced_release_markers(const std::string& path);
-
-// The process models the ELF library at `path` exports, sorted: the names
-// it defines together with their _init, _diag, _terminate and _svar entry
-// points. Read from the file, so a library's code need not run.
-CELLSIM_EXPORT std::vector<std::string> exported_process_models(const std::string& path);
-
 }  // namespace cellsim
 
 #endif

@@ -1,8 +1,8 @@
 // A parsed scenario: everything a run needs besides its options.
 //
 // Produced by load_scenario() (kernel/scenario/) from a TOML file, consumed
-// by Simulation (kernel/core/). Values keep their TOML type; the kernel
-// converts them when a model reads an attribute.
+// by run_simulation (cellsim/simulation.h). Values keep their TOML type;
+// the kernel converts them when a model reads an attribute.
 #ifndef CELLSIM_SCENARIO_H
 #define CELLSIM_SCENARIO_H
 

@@ -59,10 +59,6 @@ CELLSIM_EXPORT void check_settings(const Scenario& sc);
 // The "simulation.<key>" entries of the run's identity text, in table order.
 CELLSIM_EXPORT std::vector<std::pair<std::string, std::string>> settings_entries(const Scenario& sc);
 
-// The guide's reference of [simulation]: a Markdown table, one row per
-// setting, from the table itself.
-CELLSIM_EXPORT std::string settings_reference();
-
 }  // namespace cellsim
 
 #endif

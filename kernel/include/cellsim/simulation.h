@@ -53,8 +53,9 @@ struct RunOptions {
     // the run at the first difference (SimE_Check_Decisions). Results are
     // the same either way.
     bool check_decisions = false;
-    // For benchmarks: field calls by resolved number take the by-name path
-    // (a comparison of names per field), the cost they had before.
+    // A seam for benchmarks and tests: field calls by resolved number take
+    // the by-name path (a comparison of names per field), so that both
+    // ways of reaching a field are measured and checked in one program.
     bool fields_by_name = false;
 
     // Set asynchronously (SIGINT): the run stops at the next event and is
