@@ -16,12 +16,33 @@ def _text(v):
     return number_text(v, 0) if _number(v) else str(v)
 
 
+_SWITCH = "UMTS(0) ou TARQ (1)"  # the dual-mode network type: 0 is UMTS, any other value TARQ
+
+
+def _last_part(path):
+    """The parameter's name as the report's legend gives it: the attribute
+    after node.module, a setting without "simulation.", a name as it is."""
+    if path.startswith("simulation."):
+        return path[len("simulation."):]
+    parts = path.split(".", 2)
+    return parts[2] if len(parts) == 3 else path
+
+
+def _value_label(path, value, alone):
+    if path.endswith(_SWITCH):
+        try:
+            return "UMTS" if int(_text(value)) == 0 else "TARQ"
+        except ValueError:
+            pass
+    return _text(value) if alone else f"{_last_part(path)}={_text(value)}"
+
+
 def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=None):
     """A matplotlib figure of METRIC's mean per point against parameter X,
     with error bars from cellsim's interval at `level`, and dashed, the
     theory the campaign report draws where it has one for METRIC: the
     report's chart (its title, axes, one line per combination of the other
-    parameters, labelled PATH=VALUE, and its theory label).
+    parameters, labelled as the report labels them, and its theory label).
 
     `results` is a Results (or a database path); `x` defaults to the first
     parameter. Points without an interval (a single run) are drawn without
@@ -53,7 +74,9 @@ def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=
     numeric_x = all(_number(r[x]) for r in records)
     groups = {}
     for r in records:
-        key = ", ".join(f"{p}={_text(r[p])}" for p in others)
+        # The report's line labels: one parameter's bare value (under the
+        # legend's title), several as NAME=VALUE, the network type by name.
+        key = ", ".join(_value_label(p, r[p], len(others) == 1) for p in others)
         groups.setdefault(key, []).append(r)
     if ax is None:
         fig, ax = plt.subplots()
@@ -83,5 +106,5 @@ def plot_points(results, metric, x=None, level=0.95, where=None, ax=None, label=
     ax.set_xlabel(x)
     ax.set_ylabel(name if level == 0.95 else f"{name} ({100 * level:g} % interval)")
     if others or label or methods:
-        ax.legend()
+        ax.legend(title=", ".join(_last_part(p) for p in others) if len(others) == 1 else None)
     return fig
