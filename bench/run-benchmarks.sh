@@ -109,7 +109,7 @@ if [ "$only_runs" = 1 ]; then
 fi
 
 if [ "$quick" != none ]; then
-  echo "== Scenarios: earlier against now (core $core, $reps runs each) =="
+  echo "== Scenarios: each setting against fields by number with no console (core $core, $reps runs each) =="
   "${pin[@]}" "$build/bench/scenarios/bench_scenarios" --reps "$reps" $quick
 fi
 

@@ -7,11 +7,11 @@
 //              compared, and each cell's kept calls with its subqueue
 //              (RunOptions::check_decisions: `run --check-decisions`), the
 //              console formatted (into /dev/null): what the check costs
-//   earlier    each packet's fields by name (the models' field calls by
+//   by-name    each packet's fields by name (the models' field calls by
 //              number take the kernel's by-name path:
 //              RunOptions::fields_by_name), the console formatted
 //   formatted  fields by resolved number, the console formatted
-//   now        and no console (RunOptions::console_off): what a campaign
+//   no-console and no console (RunOptions::console_off): what a campaign
 //              worker or `cellsim run --console none` runs
 // Each case also prints how many decisions each admission route took in
 // one run (the plug-in's cellsim_admission_route_counts): from the memo,
@@ -23,7 +23,7 @@
 // 2 and 8 simulated hours, umts.toml and tarq-dual.toml at four times their
 // duration. A short warm-up run loads the library first; each setting then
 // reports the fastest and the median of repeated runs, and the summary
-// gives the earlier/now ratios of the medians and of the fastest runs.
+// gives the by-name/no-console ratios of the medians and of the fastest runs.
 //
 //   bench_scenarios [--reps N] [--quick] [scenario.toml ...]
 //     --quick   the shipped scenarios only
@@ -57,9 +57,9 @@ struct Setting {
 
 const Setting settings[] = {
     {"checked", true, false, false},
-    {"earlier", false, true, false},
+    {"by-name", false, true, false},
     {"formatted", false, false, false},
-    {"now", false, false, true},
+    {"no-console", false, false, true},
 };
 
 struct Case {
@@ -125,7 +125,7 @@ bool same_results(const cellsim::RunResults& a, const cellsim::RunResults& b) {
 
 struct Summary {
     std::string label;
-    double earlier = NAN, earlier_best = NAN, now = NAN, now_best = NAN;
+    double by_name = NAN, by_name_best = NAN, no_console = NAN, no_console_best = NAN;
     bool same = true;
 };
 
@@ -175,13 +175,13 @@ Summary bench_case(const Case& c, int reps) {
         const bool same = same_results(first, r);
         sum.same = sum.same && same;
         std::printf("  %-10s %10.4f %10.4f %8s\n", s.name, best, med, same ? "same" : "DIFFER");
-        if (std::strcmp(s.name, "earlier") == 0) {
-            sum.earlier = med;
-            sum.earlier_best = best;
+        if (std::strcmp(s.name, "by-name") == 0) {
+            sum.by_name = med;
+            sum.by_name_best = best;
         }
-        if (std::strcmp(s.name, "now") == 0) {
-            sum.now = med;
-            sum.now_best = best;
+        if (std::strcmp(s.name, "no-console") == 0) {
+            sum.no_console = med;
+            sum.no_console_best = best;
         }
         std::fflush(stdout);
     }
@@ -236,13 +236,14 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "\nsummary: wall time of the earlier way and now (median, and fastest run), same scalars and "
+        "\nsummary: wall time of fields by name with a console against fields by number with none (median, and "
+        "fastest run), same scalars and "
         "statistics\n");
-    std::printf("  %-32s %12s %12s %10s %12s %12s %10s %8s\n", "case", "earlier (s)", "now (s)", "speed-up",
-                "fastest then", "fastest now", "speed-up", "results");
+    std::printf("  %-32s %14s %14s %10s %16s %16s %10s %8s\n", "case", "by-name (s)", "no-console (s)", "speed-up",
+                "fastest by-name", "fastest no-cons.", "speed-up", "results");
     for (const Summary& s : sums) {
-        std::printf("  %-32s %12.4f %12.4f %9.2fx %12.4f %12.4f %9.2fx %8s\n", s.label.c_str(), s.earlier, s.now,
-                    s.earlier / s.now, s.earlier_best, s.now_best, s.earlier_best / s.now_best,
+        std::printf("  %-32s %14.4f %14.4f %9.2fx %16.4f %16.4f %9.2fx %8s\n", s.label.c_str(), s.by_name, s.no_console,
+                    s.by_name / s.no_console, s.by_name_best, s.no_console_best, s.by_name_best / s.no_console_best,
                     s.same ? "same" : "DIFFER");
         if (!s.same) status = 1;
     }
