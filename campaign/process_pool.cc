@@ -23,9 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, pid_t parent, bool own_group,
-                             bool die_with_parent, int out_fd, bool search_path) {
+// Only async-signal-safe calls between fork and exec. The errno of a failed
+// exec goes to `shared_errno` (a child in the parent's memory) or else down
+// `report_fd`.
+[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, volatile int* shared_errno, pid_t parent,
+                             bool own_group, bool die_with_parent, int out_fd, bool search_path) {
     if (die_with_parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the parent died before prctl took hold
@@ -34,6 +36,13 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT}) sigaction(s, &dfl, nullptr);
+    // Any other handler of the parent's must not run here, in its memory.
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction old {};
+        if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &old) != 0) continue;
+        if (!(old.sa_flags & SA_SIGINFO) && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN)) continue;
+        sigaction(s, &dfl, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -47,8 +56,12 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     if (search_path) execvp(argv[0], argv);
     else execv(argv[0], argv);
     int e = errno;
-    ssize_t w = write(report_fd, &e, sizeof e);
-    (void)w;
+    if (shared_errno) {
+        *shared_errno = e;
+    } else {
+        ssize_t w = write(report_fd, &e, sizeof e);
+        (void)w;
+    }
     _exit(127);
 }
 
@@ -56,6 +69,47 @@ struct Spawned {
     pid_t pid = -1;
     int spawn_errno = 0;
 };
+
+// What the child of spawn_shared needs, read from the parent's memory.
+struct ChildStart {
+    char* const* argv;
+    int err_fd;
+    pid_t parent;
+    volatile int exec_errno = 0;
+};
+
+int start_shared_child(void* arg) {
+    auto* c = static_cast<ChildStart*>(arg);
+    exec_child(c->argv, c->err_fd, -1, &c->exec_errno, c->parent, true, true, -1, false);
+}
+
+// A worker of the pool, started without copying the parent's page tables:
+// the child runs in the parent's memory, on a stack of its own, with the
+// parent's thread stopped until it has called exec (as vfork does), and
+// every signal blocked until it has put back the default handlers. A sweep
+// of many short runs starts them at a cost that does not grow with the
+// memory the sweep holds.
+Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ChildStart c{argv.data(), err_fd, getpid()};
+    constexpr size_t stack_bytes = 256 * 1024;
+    static thread_local std::vector<char> stack(stack_bytes);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = clone(start_shared_child, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &c);
+    const int clone_errno = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) return {-1, clone_errno};
+    setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
+    if (c.exec_errno != 0) {
+        waitpid(pid, nullptr, 0);
+        return {-1, c.exec_errno};
+    }
+    return {pid, 0};
+}
 
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
               bool search_path) {
@@ -72,7 +126,8 @@ Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool
         close(report[1]);
         return {-1, e};
     }
-    if (pid == 0) exec_child(argv.data(), err_fd, report[1], parent, own_group, die_with_parent, out_fd, search_path);
+    if (pid == 0)
+        exec_child(argv.data(), err_fd, report[1], nullptr, parent, own_group, die_with_parent, out_fd, search_path);
     if (own_group) setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
     close(report[1]);
     int e = 0;
@@ -161,7 +216,7 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             }
             Spawned s = !why.empty()        ? Spawned{-1, open_errno}
                         : job->argv.empty() ? Spawned{-1, ENOENT}
-                                            : spawn(job->argv, err_fd, -1, true, true, false);
+                                            : spawn_shared(job->argv, err_fd);
             if (err_fd >= 0) close(err_fd);
             changed = true;
             if (s.pid < 0) {

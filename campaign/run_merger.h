@@ -93,6 +93,10 @@ public:
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
                         const std::string& command, const std::string& stderr_text);
 
+    // Runs recorded while the batch is open go into the database in one
+    // transaction, at its commit (none of them without it).
+    ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
+
     // Finishes the database: every run merged moved into the file itself
     // (ResultsDb::close). Throws std::runtime_error when a reader keeps
     // some of them in its -wal file.

@@ -122,6 +122,23 @@ public:
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
 
+    // Many writes in one transaction: one commit, and one sync, for all of
+    // them. A write_run or delete_run that fails inside it undoes only its
+    // own part; nothing of the batch is kept without commit(), so a crash
+    // leaves all of its runs or none. One batch at a time per database.
+    class Batch {
+    public:
+        explicit Batch(ResultsDb& db);
+        ~Batch();  // rolls back what was not committed
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        ResultsDb& db_;
+        bool open_ = true;
+    };
+
     // Finishes a writer's work and closes the file: every run written
     // through the write-ahead log is moved into the file itself (a
     // checkpoint, which waits up to `wait_ms` for readers still looking at
