@@ -15,6 +15,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/earlier_names.h"
 #include "analysis/derived_metrics.h"
+#include "analysis/window_check.h"
 #include "campaign/point_interval.h"
 #include "campaign/scenario_identity.h"
 
@@ -119,18 +120,25 @@ std::vector<ParamPoint> run_points(CampaignTable& t) {
         std::vector<size_t> judged;  // failed runs are in no statistic
         for (size_t i : runs)
             if (known[i] && t.runs[i].complete) judged.push_back(i);
-        for (size_t i : judged)
-            for (const std::string& key : order[i]) {
-                if (chosen.count(key)) continue;
-                for (size_t j : judged) {
-                    auto it = entries[j].find(key);
-                    if (it == entries[j].end() || it->second != entries[i].at(key)) {
-                        chosen.insert(key);
-                        t.scenario_keys.push_back(key);
-                        break;
-                    }
-                }
+        if (judged.empty()) continue;
+        // A key is chosen when the judged runs do not all hold it with one
+        // value: one of the first run's keys that another run lacks or
+        // gives another value, or a key the first run lacks. Each run is
+        // compared with the first only, so a point of many runs costs
+        // their number, in the order of the first run's keys, then of the
+        // others'.
+        const size_t first = judged.front();
+        std::set<std::string> uneven;
+        for (size_t j : judged)
+            for (const auto& [key, value] : entries[first]) {
+                auto it = entries[j].find(key);
+                if (it == entries[j].end() || it->second != value) uneven.insert(key);
             }
+        for (const std::string& key : order[first])
+            if (uneven.count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
+        for (size_t i : judged)
+            for (const std::string& key : order[i])
+                if (!entries[first].count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
     }
     std::vector<ParamPoint> out;
     for (size_t i = 0; i < n; ++i) {
@@ -195,6 +203,15 @@ CampaignTable load_campaign_table(const std::string& db_path) {
         t.point_of_run.push_back(it->second);
     }
     sort_points(t);
+    return t;
+}
+
+CampaignTable load_window_table(const std::string& db_path) {
+    CampaignView view(db_path);
+    CampaignTable t;
+    t.runs = view.runs();
+    t.scalars = view.scalars(analysis::window_module);
+    read_earlier_windows(t.scalars, t.runs);
     return t;
 }
 

@@ -50,6 +50,10 @@ struct CampaignTable {
 };
 
 CampaignTable load_campaign_table(const std::string& db_path);
+// The runs with the window module's scalars only: what the notes on start-up
+// transients read (campaign_window_warnings, campaign_window_notes), in
+// memory that does not grow with the metrics a run records. No points.
+CampaignTable load_window_table(const std::string& db_path);
 
 // What a reader says when the table's scenario_keys are not empty ("" when
 // they are): the runs differ in their scenario, and in which entries.

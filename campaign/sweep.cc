@@ -174,7 +174,7 @@ public:
                            ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
                            : fmt::format("`cellsim collect {}` merges them", db_path_));
         if (opt_.progress && !result_.submitted_only) {
-            const CampaignTable table = load_campaign_table(db_path_);
+            const CampaignTable table = load_window_table(db_path_);
             for (const std::string& w : campaign_window_warnings(table)) fmt::print(stderr, "sweep: warning: {}\n", w);
             for (const std::string& n : campaign_window_notes(table)) fmt::print(stderr, "sweep: note: {}\n", n);
         }
