@@ -43,6 +43,7 @@ while [ $# -gt 0 ]; do
        exit 2 ;;
   esac
 done
+build=$(cd "$build" && pwd)
 cellsim=$build/cli/cellsim
 usage_lib=$build/bench/campaign/libbench_parent_usage.so
 cmake --build "$build" -j"${JOBS:-4}" --target cellsim bench_parent_usage TARQ_subnet-scenario1 >/dev/null
@@ -83,8 +84,9 @@ xargs_part() {
   # The commands: those the sweep records for its runs, each into a file of its own.
   rm -rf "$work/cmd.db" "$work/cmd.runs"
   "$cellsim" sweep "$scenario" "${set[@]}" --reps "$reps" --jobs 4 --out "$work/cmd.db" --quiet
-  sqlite3 "$work/cmd.db" "SELECT command || ' --out $work/x/run-' || runNumber || '.db --quiet --console none' FROM run" \
-    >"$work/commands"
+  # Less the program's path (the first word): xargs runs "$cellsim" with the rest.
+  sqlite3 "$work/cmd.db" "SELECT command || ' --out $work/x/run-' || runNumber || '.db --quiet --console none' FROM run" |
+    sed 's/^[^ ]* //' >"$work/commands"
   printf '%6s %12s %12s %8s %16s\n' jobs "xargs s" "sweep s" ratio "sweep CPU/run ms"
   for j in 1 2 4 "$cores"; do
     local xs=() ss=() cs=()
@@ -92,7 +94,9 @@ xargs_part() {
       rm -rf "$work/x" && mkdir -p "$work/x"
       local start end
       start=$(now)
-      xargs -P "$j" -L 1 <"$work/commands"  # xargs' own quoting, no shell between
+      xargs -P "$j" -L 1 "$cellsim" <"$work/commands"  # xargs' own quoting, no shell between
+      [ "$(find "$work/x" -name 'run-*.db' | wc -l)" = "$runs" ] ||
+        { echo "bench/campaign/scale.sh: xargs did not write every run" >&2; exit 1; }
       end=$(now)
       xs+=("$(elapsed "$start" "$end")")
       rm -rf "$work/s.db" "$work/s.runs"
