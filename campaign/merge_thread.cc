@@ -1,6 +1,7 @@
 #include "campaign/merge_thread.h"
 
 #include <chrono>
+#include <csignal>
 #include <utility>
 
 #include <pthread.h>
@@ -40,6 +41,11 @@ void MergeThread::finish() {
 
 void MergeThread::loop() {
     pthread_setname_np(pthread_self(), "cellsim-merge");  // in top and ps
+    // Signals go to the thread that starts the workers: an interrupt ends
+    // its wait at once.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::vector<EndedJob> batch;
     auto last = std::chrono::steady_clock::now() - gap_;
     for (;;) {

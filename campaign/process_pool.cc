@@ -174,35 +174,44 @@ struct Running {
     bool timed_out = false;
 };
 
-}  // namespace
+// One run_pool call: the workers running, started and reaped in turn.
+class Pool {
+public:
+    Pool(int jobs, const PoolCallbacks& cb) : jobs_(std::max(jobs, 1)), cb_(cb) {}
 
-bool run_pool(int jobs, const PoolCallbacks& cb) {
-    if (jobs < 1) jobs = 1;
-    std::vector<Running> running;
-    size_t next_id = 0;
-    bool launching = true;
-    bool interrupted = false;
-    Clock::time_point last_tick = Clock::now();
-    auto kill_all = [&] {
-        for (Running& r : running) kill(-r.pid, SIGKILL);
-        for (Running& r : running) {
-            waitpid(r.pid, nullptr, 0);
-            if (r.pidfd >= 0) close(r.pidfd);
+    bool run() {
+        for (;;) {
+            if (cb_.interrupt && cb_.interrupt->load()) {
+                kill_all();
+                if (cb_.tick) cb_.tick(0);
+                return false;
+            }
+            changed_ = false;
+            start_jobs();
+            if (running_.empty()) break;
+            wait();
+            reap();
+            if (cb_.tick && (changed_ || since(last_tick_) >= cb_.tick_s)) {
+                cb_.tick(running_.size());
+                last_tick_ = Clock::now();
+            }
         }
-        running.clear();
-    };
+        if (cb_.tick) cb_.tick(running_.size());
+        return true;
+    }
 
-    for (;;) {
-        if (cb.interrupt && cb.interrupt->load()) {
-            interrupted = true;
-            kill_all();
-            break;
-        }
-        bool changed = false;
-        while (launching && static_cast<int>(running.size()) < jobs) {
-            std::optional<Job> job = cb.next ? cb.next() : std::nullopt;
+private:
+    void ended(size_t id, const JobOutcome& o) {
+        changed_ = true;
+        if (cb_.done && !cb_.done(id, o)) launching_ = false;
+    }
+
+    // Fills the free slots.
+    void start_jobs() {
+        while (launching_ && static_cast<int>(running_.size()) < jobs_) {
+            std::optional<Job> job = cb_.next ? cb_.next() : std::nullopt;
             if (!job) break;
-            size_t id = next_id++;
+            size_t id = next_id_++;
             int err_fd = -1, open_errno = 0;
             std::string why;
             if (!job->stderr_path.empty()) {
@@ -218,25 +227,26 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
                         : job->argv.empty() ? Spawned{-1, ENOENT}
                                             : spawn_shared(job->argv, err_fd);
             if (err_fd >= 0) close(err_fd);
-            changed = true;
+            changed_ = true;
             if (s.pid < 0) {
                 JobOutcome o;
                 o.kind = JobOutcome::Kind::SpawnFailed;
                 o.code = s.spawn_errno;
                 o.why = why;
-                if (cb.done && !cb.done(id, o)) launching = false;
+                ended(id, o);
                 continue;
             }
             int pidfd = static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0));
-            running.push_back({id, s.pid, pidfd, Clock::now(), job->timeout_s});
+            running_.push_back({id, s.pid, pidfd, Clock::now(), job->timeout_s});
         }
-        if (running.empty()) break;
+    }
 
-        // Sleep until a worker ends, a deadline passes or it is time to tick.
-        double wait_s = cb.tick_s > 0 ? cb.tick_s : 0.5;
+    // Sleeps until a worker ends, a deadline passes or it is time to tick.
+    void wait() {
+        double wait_s = cb_.tick_s > 0 ? cb_.tick_s : 0.5;
         bool have_fds = true;
         std::vector<pollfd> fds;
-        for (const Running& r : running) {
+        for (const Running& r : running_) {
             if (r.timeout_s > 0 && !r.timed_out) wait_s = std::min(wait_s, r.timeout_s - since(r.start));
             if (r.pidfd < 0) have_fds = false;
             fds.push_back({r.pidfd, POLLIN, 0});
@@ -245,18 +255,20 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
         int ms = std::max(0, static_cast<int>(wait_s * 1000.0 + 0.999));
         if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
-        for (size_t i = 0; i < running.size();) {
-            Running& r = running[i];
+    // Collects the workers that ended; kills those past their time limit.
+    void reap() {
+        for (size_t i = 0; i < running_.size();) {
+            Running& r = running_[i];
             int status = 0;
             pid_t w = waitpid(r.pid, &status, WNOHANG);
             if (w == r.pid) {
                 if (r.pidfd >= 0) close(r.pidfd);
                 JobOutcome o = outcome_of(status, r.timed_out, since(r.start));
                 size_t id = r.id;
-                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
-                if (cb.done && !cb.done(id, o)) launching = false;
+                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+                ended(id, o);
                 continue;
             }
             if (r.timeout_s > 0 && !r.timed_out && since(r.start) >= r.timeout_s) {
@@ -265,14 +277,29 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             }
             ++i;
         }
-        if (cb.tick && (changed || since(last_tick) >= cb.tick_s)) {
-            cb.tick(running.size());
-            last_tick = Clock::now();
-        }
     }
-    if (cb.tick) cb.tick(running.size());
-    return !interrupted;
-}
+
+    void kill_all() {
+        for (Running& r : running_) kill(-r.pid, SIGKILL);
+        for (Running& r : running_) {
+            waitpid(r.pid, nullptr, 0);
+            if (r.pidfd >= 0) close(r.pidfd);
+        }
+        running_.clear();
+    }
+
+    const int jobs_;
+    const PoolCallbacks& cb_;
+    std::vector<Running> running_;
+    size_t next_id_ = 0;
+    bool launching_ = true;
+    bool changed_ = false;
+    Clock::time_point last_tick_ = Clock::now();
+};
+
+}  // namespace
+
+bool run_pool(int jobs, const PoolCallbacks& cb) { return Pool(jobs, cb).run(); }
 
 JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, std::string* err) {
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
