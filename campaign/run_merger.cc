@@ -157,29 +157,16 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     return run_id;
 }
 
-RunMerger::WorkerFile RunMerger::read_worker_file(const std::string& result_file) {
-    WorkerFile f;
-    try {
-        f.loaded = read_run_file(result_file);
-    } catch (const std::exception& e) {
-        f.error = e.what();
-    }
-    return f;
-}
-
 bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
                              const std::string& stderr_text) {
-    return merge_loaded(run, read_worker_file(result_file), result_file, command, stderr_text);
-}
-
-bool RunMerger::merge_loaded(const RunSpec& run, WorkerFile file, const std::string& result_file,
-                             const std::string& command, const std::string& stderr_text) {
-    if (!file.loaded) {
-        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", file.error), "", command,
+    LoadedRun loaded;
+    try {
+        loaded = read_run_file(result_file);
+    } catch (const std::exception& e) {
+        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "", command,
                        stderr_text);
         return false;
     }
-    LoadedRun& loaded = *file.loaded;
     if (!loaded.record.complete || loaded.record.status != "completed") {
         record_failure(run, loaded.record.status.empty() ? "error" : loaded.record.status,
                        fmt::format("the result file says \"{}\"", loaded.record.status), result_file, command,
@@ -229,15 +216,6 @@ bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, co
                                const std::string& command, const std::string& stderr_text) {
     if (outcome.kind == JobOutcome::Kind::Exited && outcome.code == 0)
         return merge_result(run, result_file, command, stderr_text);
-    record_failure(run, failure_status(outcome), describe(outcome), result_file, command, stderr_text);
-    return false;
-}
-
-bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, WorkerFile file,
-                               const std::string& result_file, const std::string& command,
-                               const std::string& stderr_text) {
-    if (outcome.kind == JobOutcome::Kind::Exited && outcome.code == 0)
-        return merge_loaded(run, std::move(file), result_file, command, stderr_text);
     record_failure(run, failure_status(outcome), describe(outcome), result_file, command, stderr_text);
     return false;
 }

@@ -20,7 +20,6 @@
 #include "campaign/campaign_spec.h"
 #include "analysis/derived_metrics.h"
 #include "campaign/process_pool.h"
-#include "campaign/run_file.h"
 #include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
 
@@ -94,18 +93,6 @@ public:
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
                         const std::string& command, const std::string& stderr_text);
 
-    // What a worker that exited with status 0 left in its result file, read
-    // apart from the merge (on any thread: it touches no merger state).
-    struct WorkerFile {
-        std::optional<LoadedRun> loaded;
-        std::string error;  // why it could not be read
-    };
-    static WorkerFile read_worker_file(const std::string& result_file);
-    // record_outcome with the result file read already (`file`, read when
-    // the worker exited with status 0).
-    bool record_outcome(const RunSpec& run, const JobOutcome& outcome, WorkerFile file, const std::string& result_file,
-                        const std::string& command, const std::string& stderr_text);
-
     // Runs recorded while the batch is open go into the database in one
     // transaction, at its commit (none of them without it).
     ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
@@ -131,8 +118,6 @@ public:
 private:
     int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
                   const std::vector<DerivedScalar>& derived);
-    bool merge_loaded(const RunSpec& run, WorkerFile file, const std::string& result_file, const std::string& command,
-                      const std::string& stderr_text);
 
     ResultsDb db_;
     CampaignIdentity id_;

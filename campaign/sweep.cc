@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -279,18 +278,16 @@ private:
         for (const std::string& p : merger_.take_metric_problems()) fmt::print(stderr, "sweep: warning: {}\n", p);
     }
 
-    static constexpr size_t max_readers = 4;  // threads reading a batch's worker files
-
     // A worker's result file and standard error.
     static std::pair<std::string, std::string> run_files(const fs::path& work, const RunSpec& r) {
         std::string base = (work / fmt::format("run-{}", r.run_number)).string();
         return {base + ".db", base + ".err"};
     }
 
-    void finished(const RunSpec& run, const JobOutcome& o, RunMerger::WorkerFile file, const std::string& result_file,
-                  const std::string& stderr_text) {
-        bool ok = merger_.record_outcome(run, o, std::move(file), result_file, reproduce_command(program_, spec_, run),
-                                         stderr_text);
+    void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
+                  const std::string& err_file) {
+        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run),
+                                         read_stderr_tail(err_file));
         std::lock_guard<std::mutex> lock(counts_mutex_);
         if (ok) {
             ++result_.completed;
@@ -305,30 +302,12 @@ private:
     // the runs are in the campaign's file, so a sweep killed before the
     // commit loses only runs that a resumed sweep runs again.
     void merge_ended(const std::vector<RunSpec>& todo, const fs::path& work, const std::vector<EndedJob>& ended) {
-        // The workers' files are read side by side: reading them is half a
-        // merge and touches nothing shared. The runs then go in one by one.
-        const size_t n = ended.size();
-        std::vector<RunMerger::WorkerFile> files(n);
-        std::vector<std::string> stderr_texts(n);
-        std::atomic<size_t> next{0};
-        auto read = [&] {
-            for (size_t i; (i = next++) < n;) {
-                const EndedJob& e = ended[i];
-                auto [db, err] = run_files(work, todo[e.id]);
-                if (e.outcome.kind == JobOutcome::Kind::Exited && e.outcome.code == 0)
-                    files[i] = RunMerger::read_worker_file(db);
-                stderr_texts[i] = read_stderr_tail(err);
-            }
-        };
-        std::vector<std::thread> readers;
-        for (size_t t = 1; t < std::min<size_t>(n, max_readers); ++t) readers.emplace_back(read);
-        read();
-        for (std::thread& t : readers) t.join();
         {
             ResultsDb::Batch batch = merger_.batch();
-            for (size_t i = 0; i < n; ++i) {
-                const RunSpec& r = todo[ended[i].id];
-                finished(r, ended[i].outcome, std::move(files[i]), run_files(work, r).first, stderr_texts[i]);
+            for (const EndedJob& e : ended) {
+                const RunSpec& r = todo[e.id];
+                auto [db, err] = run_files(work, r);
+                finished(r, e.outcome, db, err);
             }
             batch.commit();
         }
