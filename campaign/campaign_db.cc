@@ -78,16 +78,6 @@ std::vector<StoredScalar> CampaignView::scalars() const {
     return out;
 }
 
-std::vector<StoredScalar> CampaignView::scalars(const std::string& module) const {
-    std::vector<StoredScalar> out;
-    for (const StoredRun& r : runs_) {
-        if (!r.complete) continue;
-        for (const ScalarRow& s : db_->read_scalars(r.run_id))
-            if (s.module == module) out.push_back({r.run_id, s.module, s.name, s.value, s.derived, s.kernel});
-    }
-    return out;
-}
-
 std::vector<VectorRecord> CampaignView::vectors(int64_t run_id) const { return db_->read_vectors(run_id); }
 
 std::vector<VectorRecord> CampaignView::metric_vectors(int64_t run_id) const {

@@ -74,8 +74,6 @@ public:
 
     // The scalars of every completed run, ordered by run, then as written.
     std::vector<StoredScalar> scalars() const;
-    // Those of one module only.
-    std::vector<StoredScalar> scalars(const std::string& module) const;
 
     // The messages of every run that reported some (breakpoints left out),
     // by run number.

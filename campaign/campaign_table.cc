@@ -207,11 +207,18 @@ CampaignTable load_campaign_table(const std::string& db_path) {
 }
 
 CampaignTable load_window_table(const std::string& db_path) {
-    CampaignView view(db_path);
+    const ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
     CampaignTable t;
-    t.runs = view.runs();
-    t.scalars = view.scalars(analysis::window_module);
-    read_earlier_windows(t.scalars, t.runs);
+    db.for_each_run([&](RunRow&& row) {
+        if (!row.record.complete) return;
+        const std::vector<StoredRun> run = {stored_run(row)};
+        std::vector<StoredScalar> scalars;
+        for (ScalarRow& s : db.read_scalars(row.run_id))
+            if (s.module == analysis::window_module)
+                scalars.push_back({row.run_id, std::move(s.module), std::move(s.name), s.value, s.derived, s.kernel});
+        read_earlier_windows(scalars, run);
+        for (StoredScalar& s : scalars) t.scalars.push_back(std::move(s));
+    });
     return t;
 }
 

@@ -50,9 +50,9 @@ struct CampaignTable {
 };
 
 CampaignTable load_campaign_table(const std::string& db_path);
-// The runs with the window module's scalars only: what the notes on start-up
-// transients read (campaign_window_warnings, campaign_window_notes), in
-// memory that does not grow with the metrics a run records. No points.
+// The window module's scalars of the complete runs, and nothing else: what
+// the notes on start-up transients read (campaign_window_warnings,
+// campaign_window_notes), read one run at a time. No runs, no points.
 CampaignTable load_window_table(const std::string& db_path);
 
 // What a reader says when the table's scenario_keys are not empty ("" when

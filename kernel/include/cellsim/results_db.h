@@ -31,6 +31,7 @@
 #define CELLSIM_RESULTS_DB_H
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -154,6 +155,8 @@ public:
     // Reading back. Rows come in the order they were written; NULL reads
     // as NaN.
     std::vector<RunRow> list_runs() const;  // by runId
+    // The same one run at a time, none kept: for files of many runs.
+    void for_each_run(const std::function<void(RunRow&&)>& f) const;
     std::optional<RunRow> read_run(int64_t run_id) const;
     std::vector<ScalarRow> read_scalars(int64_t run_id) const;
     std::vector<StatisticRecord> read_statistics(int64_t run_id) const;
