@@ -177,6 +177,11 @@ void DerivedMetrics::refuse_mixed_windows() const {
     }
 }
 
+struct DerivedMetrics::Evaluator {
+    mu::Parser parser;
+    std::vector<double> values;  // the variables, at addresses the parser keeps
+};
+
 std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
                                                     std::vector<std::string>* problems) const {
     ScalarIndex index;
@@ -193,10 +198,17 @@ std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarReco
         double result = nan;
         if (!missing) {
             try {
-                mu::Parser p;
-                for (size_t i = 0; i < c.vars.size(); ++i) p.DefineVar(c.vars[i], &values[i]);
-                p.SetExpr(c.rewritten);
-                result = p.Eval();
+                Evaluator* e = c.evaluator.get();
+                if (!e) {
+                    auto made = std::make_shared<Evaluator>();
+                    made->values.resize(c.vars.size());
+                    for (size_t i = 0; i < c.vars.size(); ++i) made->parser.DefineVar(c.vars[i], &made->values[i]);
+                    made->parser.SetExpr(c.rewritten);
+                    c.evaluator = made;
+                    e = made.get();
+                }
+                e->values = values;
+                result = e->parser.Eval();
             } catch (const mu::Parser::exception_type& e) {
                 if (problems) problems->push_back(fmt::format("metric \"{}\": {}", c.name, e.GetMsg()));
             }

@@ -17,6 +17,7 @@
 #ifndef CELLSIM_ANALYSIS_DERIVED_METRICS_H
 #define CELLSIM_ANALYSIS_DERIVED_METRICS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ public:
     bool empty() const { return metrics_.empty(); }
 
     // The metrics' values for one run, in declaration order. Problems
-    // (missing or ambiguous references) are appended to `problems`.
+    // (missing or ambiguous references) are appended to `problems`. Each
+    // expression is parsed once and kept for the next run, so one object
+    // (and its copies) is not for use by two threads at a time.
     std::vector<DerivedScalar> evaluate(const std::vector<ScalarRecord>& scalars,
                                         std::vector<std::string>* problems = nullptr) const;
 
@@ -56,6 +59,7 @@ public:
     void refuse_mixed_windows() const;
 
 private:
+    struct Evaluator;  // an expression parsed, with the values its variables read
     struct Compiled {
         std::string name;
         std::string expression;         // as declared
@@ -63,6 +67,7 @@ private:
         std::vector<std::string> refs;  // what each muparser variable stands for
         std::vector<std::string> vars;  // muparser variable names, parallel to refs
         SourcePos pos;
+        mutable std::shared_ptr<Evaluator> evaluator;  // made at the first evaluate: a cache
     };
     std::vector<Compiled> metrics_;
 };

@@ -26,10 +26,18 @@
 #      fixed cost of a run) and scenarios/tarq.toml as run-default.sh runs
 #      it; each also with fsync made free, to show the disk's part; and
 #      run-default.sh's build check with nothing to build, the earlier
-#      tree's setup.sh against this one's. --only-runs runs this part alone.
+#      tree's setup.sh against this one's. --only-runs runs this part alone;
+#   6. with --campaign: bench/campaign/scale.sh, on many cores (not pinned):
+#      the sweep against `xargs -P` over the same `cellsim run` commands at
+#      1, 2, 4 and all cores (the ratio, and the sweep's own CPU time a
+#      run), and a campaign of tiny runs grown to 1e5 runs, per decade the
+#      sweep's time a run, its memory, the database's size and the times of
+#      `results`, `export --wide`, `report` and the report's page load in
+#      headless Chromium (about 15 minutes on 8 free cores; the script alone
+#      takes --max-runs, --jobs and --rounds).
 #
 #   bench/run-benchmarks.sh [--core K] [--reps N] [--quick | --no-scenarios] [--build DIR]
-#                           [--against OLD_BUILD [--only-runs]]
+#                           [--against OLD_BUILD [--only-runs]] [--campaign]
 # (JOBS=N bounds the build of the benchmark programs.)
 # Other work on the machine moves single figures: pick an idle core and
 # compare medians.
@@ -42,6 +50,7 @@ quick=""
 build=build
 against=""
 only_runs=0
+campaign=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --core) core="$2"; shift 2 ;;
@@ -51,8 +60,9 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --against) against="$2"; shift 2 ;;
     --only-runs) only_runs=1; shift ;;
+    --campaign) campaign=1; shift ;;
     *) echo "usage: bench/run-benchmarks.sh [--core K] [--reps N] [--quick | --no-scenarios] [--build DIR]" \
-            "[--against OLD_BUILD [--only-runs]]" >&2
+            "[--against OLD_BUILD [--only-runs]] [--campaign]" >&2
        exit 2 ;;
   esac
 done
@@ -186,4 +196,9 @@ echo "== Sampled series rows: row by row against batched (core $core) =="
 if [ -n "$against" ]; then
   echo
   runs_part
+fi
+
+if [ "$campaign" = 1 ]; then
+  echo
+  bench/campaign/scale.sh --build "$build"
 fi

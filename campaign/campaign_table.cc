@@ -15,6 +15,7 @@
 #include "campaign/campaign_spec.h"
 #include "campaign/earlier_names.h"
 #include "analysis/derived_metrics.h"
+#include "analysis/window_check.h"
 #include "campaign/point_interval.h"
 #include "campaign/scenario_identity.h"
 
@@ -119,18 +120,25 @@ std::vector<ParamPoint> run_points(CampaignTable& t) {
         std::vector<size_t> judged;  // failed runs are in no statistic
         for (size_t i : runs)
             if (known[i] && t.runs[i].complete) judged.push_back(i);
-        for (size_t i : judged)
-            for (const std::string& key : order[i]) {
-                if (chosen.count(key)) continue;
-                for (size_t j : judged) {
-                    auto it = entries[j].find(key);
-                    if (it == entries[j].end() || it->second != entries[i].at(key)) {
-                        chosen.insert(key);
-                        t.scenario_keys.push_back(key);
-                        break;
-                    }
-                }
+        if (judged.empty()) continue;
+        // A key is chosen when the judged runs do not all hold it with one
+        // value: one of the first run's keys that another run lacks or
+        // gives another value, or a key the first run lacks. Each run is
+        // compared with the first only, so a point of many runs costs
+        // their number, in the order of the first run's keys, then of the
+        // others'.
+        const size_t first = judged.front();
+        std::set<std::string> uneven;
+        for (size_t j : judged)
+            for (const auto& [key, value] : entries[first]) {
+                auto it = entries[j].find(key);
+                if (it == entries[j].end() || it->second != value) uneven.insert(key);
             }
+        for (const std::string& key : order[first])
+            if (uneven.count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
+        for (size_t i : judged)
+            for (const std::string& key : order[i])
+                if (!entries[first].count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
     }
     std::vector<ParamPoint> out;
     for (size_t i = 0; i < n; ++i) {
@@ -195,6 +203,22 @@ CampaignTable load_campaign_table(const std::string& db_path) {
         t.point_of_run.push_back(it->second);
     }
     sort_points(t);
+    return t;
+}
+
+CampaignTable load_window_table(const std::string& db_path) {
+    const ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
+    CampaignTable t;
+    db.for_each_run([&](RunRow&& row) {
+        if (!row.record.complete) return;
+        const std::vector<StoredRun> run = {stored_run(row)};
+        std::vector<StoredScalar> scalars;
+        for (ScalarRow& s : db.read_scalars(row.run_id))
+            if (s.module == analysis::window_module)
+                scalars.push_back({row.run_id, std::move(s.module), std::move(s.name), s.value, s.derived, s.kernel});
+        read_earlier_windows(scalars, run);
+        for (StoredScalar& s : scalars) t.scalars.push_back(std::move(s));
+    });
     return t;
 }
 

@@ -50,6 +50,10 @@ struct CampaignTable {
 };
 
 CampaignTable load_campaign_table(const std::string& db_path);
+// The window module's scalars of the complete runs, and nothing else: what
+// the notes on start-up transients read (campaign_window_warnings,
+// campaign_window_notes), read one run at a time. No runs, no points.
+CampaignTable load_window_table(const std::string& db_path);
 
 // What a reader says when the table's scenario_keys are not empty ("" when
 // they are): the runs differ in their scenario, and in which entries.

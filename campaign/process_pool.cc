@@ -23,9 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, pid_t parent, bool own_group,
-                             bool die_with_parent, int out_fd, bool search_path, int in_fd) {
+// Only async-signal-safe calls between fork and exec. The errno of a failed
+// exec goes to `shared_errno` (a child in the parent's memory) or else down
+// `report_fd`; `in_fd` (when not -1) becomes its standard input.
+[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, volatile int* shared_errno, pid_t parent,
+                             bool own_group, bool die_with_parent, int out_fd, bool search_path, int in_fd) {
     if (die_with_parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the parent died before prctl took hold
@@ -34,6 +36,13 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT}) sigaction(s, &dfl, nullptr);
+    // Any other handler of the parent's must not run here, in its memory.
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction old {};
+        if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &old) != 0) continue;
+        if (!(old.sa_flags & SA_SIGINFO) && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN)) continue;
+        sigaction(s, &dfl, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -48,8 +57,12 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     if (search_path) execvp(argv[0], argv);
     else execv(argv[0], argv);
     int e = errno;
-    ssize_t w = write(report_fd, &e, sizeof e);
-    (void)w;
+    if (shared_errno) {
+        *shared_errno = e;
+    } else {
+        ssize_t w = write(report_fd, &e, sizeof e);
+        (void)w;
+    }
     _exit(127);
 }
 
@@ -57,6 +70,47 @@ struct Spawned {
     pid_t pid = -1;
     int spawn_errno = 0;
 };
+
+// What the child of spawn_shared needs, read from the parent's memory.
+struct ChildStart {
+    char* const* argv;
+    int err_fd;
+    pid_t parent;
+    volatile int exec_errno = 0;
+};
+
+int start_shared_child(void* arg) {
+    auto* c = static_cast<ChildStart*>(arg);
+    exec_child(c->argv, c->err_fd, -1, &c->exec_errno, c->parent, true, true, -1, false, -1);
+}
+
+// A worker of the pool, started without copying the parent's page tables:
+// the child runs in the parent's memory, on a stack of its own, with the
+// parent's thread stopped until it has called exec (as vfork does), and
+// every signal blocked until it has put back the default handlers. A sweep
+// of many short runs starts them at a cost that does not grow with the
+// memory the sweep holds.
+Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ChildStart c{argv.data(), err_fd, getpid()};
+    constexpr size_t stack_bytes = 256 * 1024;
+    static thread_local std::vector<char> stack(stack_bytes);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = clone(start_shared_child, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &c);
+    const int clone_errno = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) return {-1, clone_errno};
+    setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
+    if (c.exec_errno != 0) {
+        waitpid(pid, nullptr, 0);
+        return {-1, c.exec_errno};
+    }
+    return {pid, 0};
+}
 
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
               bool search_path, int in_fd = -1) {
@@ -74,7 +128,8 @@ Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool
         return {-1, e};
     }
     if (pid == 0)
-        exec_child(argv.data(), err_fd, report[1], parent, own_group, die_with_parent, out_fd, search_path, in_fd);
+        exec_child(argv.data(), err_fd, report[1], nullptr, parent, own_group, die_with_parent, out_fd, search_path,
+                   in_fd);
     if (own_group) setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
     close(report[1]);
     int e = 0;
@@ -121,35 +176,44 @@ struct Running {
     bool timed_out = false;
 };
 
-}  // namespace
+// One run_pool call: the workers running, started and reaped in turn.
+class Pool {
+public:
+    Pool(int jobs, const PoolCallbacks& cb) : jobs_(std::max(jobs, 1)), cb_(cb) {}
 
-bool run_pool(int jobs, const PoolCallbacks& cb) {
-    if (jobs < 1) jobs = 1;
-    std::vector<Running> running;
-    size_t next_id = 0;
-    bool launching = true;
-    bool interrupted = false;
-    Clock::time_point last_tick = Clock::now();
-    auto kill_all = [&] {
-        for (Running& r : running) kill(-r.pid, SIGKILL);
-        for (Running& r : running) {
-            waitpid(r.pid, nullptr, 0);
-            if (r.pidfd >= 0) close(r.pidfd);
+    bool run() {
+        for (;;) {
+            if (cb_.interrupt && cb_.interrupt->load()) {
+                kill_all();
+                if (cb_.tick) cb_.tick(0);
+                return false;
+            }
+            changed_ = false;
+            start_jobs();
+            if (running_.empty()) break;
+            wait();
+            reap();
+            if (cb_.tick && (changed_ || since(last_tick_) >= cb_.tick_s)) {
+                cb_.tick(running_.size());
+                last_tick_ = Clock::now();
+            }
         }
-        running.clear();
-    };
+        if (cb_.tick) cb_.tick(running_.size());
+        return true;
+    }
 
-    for (;;) {
-        if (cb.interrupt && cb.interrupt->load()) {
-            interrupted = true;
-            kill_all();
-            break;
-        }
-        bool changed = false;
-        while (launching && static_cast<int>(running.size()) < jobs) {
-            std::optional<Job> job = cb.next ? cb.next() : std::nullopt;
+private:
+    void ended(size_t id, const JobOutcome& o) {
+        changed_ = true;
+        if (cb_.done && !cb_.done(id, o)) launching_ = false;
+    }
+
+    // Fills the free slots.
+    void start_jobs() {
+        while (launching_ && static_cast<int>(running_.size()) < jobs_) {
+            std::optional<Job> job = cb_.next ? cb_.next() : std::nullopt;
             if (!job) break;
-            size_t id = next_id++;
+            size_t id = next_id_++;
             int err_fd = -1, open_errno = 0;
             std::string why;
             if (!job->stderr_path.empty()) {
@@ -163,27 +227,28 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             }
             Spawned s = !why.empty()        ? Spawned{-1, open_errno}
                         : job->argv.empty() ? Spawned{-1, ENOENT}
-                                            : spawn(job->argv, err_fd, -1, true, true, false);
+                                            : spawn_shared(job->argv, err_fd);
             if (err_fd >= 0) close(err_fd);
-            changed = true;
+            changed_ = true;
             if (s.pid < 0) {
                 JobOutcome o;
                 o.kind = JobOutcome::Kind::SpawnFailed;
                 o.code = s.spawn_errno;
                 o.why = why;
-                if (cb.done && !cb.done(id, o)) launching = false;
+                ended(id, o);
                 continue;
             }
             int pidfd = static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0));
-            running.push_back({id, s.pid, pidfd, Clock::now(), job->timeout_s});
+            running_.push_back({id, s.pid, pidfd, Clock::now(), job->timeout_s});
         }
-        if (running.empty()) break;
+    }
 
-        // Sleep until a worker ends, a deadline passes or it is time to tick.
-        double wait_s = cb.tick_s > 0 ? cb.tick_s : 0.5;
+    // Sleeps until a worker ends, a deadline passes or it is time to tick.
+    void wait() {
+        double wait_s = cb_.tick_s > 0 ? cb_.tick_s : 0.5;
         bool have_fds = true;
         std::vector<pollfd> fds;
-        for (const Running& r : running) {
+        for (const Running& r : running_) {
             if (r.timeout_s > 0 && !r.timed_out) wait_s = std::min(wait_s, r.timeout_s - since(r.start));
             if (r.pidfd < 0) have_fds = false;
             fds.push_back({r.pidfd, POLLIN, 0});
@@ -192,18 +257,20 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
         int ms = std::max(0, static_cast<int>(wait_s * 1000.0 + 0.999));
         if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
-        for (size_t i = 0; i < running.size();) {
-            Running& r = running[i];
+    // Collects the workers that ended; kills those past their time limit.
+    void reap() {
+        for (size_t i = 0; i < running_.size();) {
+            Running& r = running_[i];
             int status = 0;
             pid_t w = waitpid(r.pid, &status, WNOHANG);
             if (w == r.pid) {
                 if (r.pidfd >= 0) close(r.pidfd);
                 JobOutcome o = outcome_of(status, r.timed_out, since(r.start));
                 size_t id = r.id;
-                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
-                if (cb.done && !cb.done(id, o)) launching = false;
+                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+                ended(id, o);
                 continue;
             }
             if (r.timeout_s > 0 && !r.timed_out && since(r.start) >= r.timeout_s) {
@@ -212,14 +279,29 @@ bool run_pool(int jobs, const PoolCallbacks& cb) {
             }
             ++i;
         }
-        if (cb.tick && (changed || since(last_tick) >= cb.tick_s)) {
-            cb.tick(running.size());
-            last_tick = Clock::now();
-        }
     }
-    if (cb.tick) cb.tick(running.size());
-    return !interrupted;
-}
+
+    void kill_all() {
+        for (Running& r : running_) kill(-r.pid, SIGKILL);
+        for (Running& r : running_) {
+            waitpid(r.pid, nullptr, 0);
+            if (r.pidfd >= 0) close(r.pidfd);
+        }
+        running_.clear();
+    }
+
+    const int jobs_;
+    const PoolCallbacks& cb_;
+    std::vector<Running> running_;
+    size_t next_id_ = 0;
+    bool launching_ = true;
+    bool changed_ = false;
+    Clock::time_point last_tick_ = Clock::now();
+};
+
+}  // namespace
+
+bool run_pool(int jobs, const PoolCallbacks& cb) { return Pool(jobs, cb).run(); }
 
 JobOutcome run_command(const std::vector<std::string>& argv, std::string* out, std::string* err,
                        const std::string* in) {

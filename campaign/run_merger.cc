@@ -34,11 +34,13 @@ std::string identity_difference(const std::string& stored, const std::string& no
 
 RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     : db_(db_path), id_(std::move(id)), metrics_(id_.metrics), identity_hash_(sha256_hex(id_.scenario_identity)) {
-    std::vector<RunRow> rows = db_.list_runs();
-    for (const RunRow& row : rows) {
+    // One run at a time: a campaign of many runs is not held whole.
+    std::vector<int64_t> incomplete;
+    db_.for_each_run([&](RunRow&& row) {
+        if (!row.record.complete) incomplete.push_back(row.run_id);
         StoredRun run = stored_run(row);
         used_numbers_.insert(run.run_number);
-        if (run.replication < 0) continue;  // not a campaign run: left alone
+        if (run.replication < 0) return;  // not a campaign run: left alone
         if (run.base_seed != std::to_string(id_.base_seed))
             throw CampaignError(
                 fmt::format("{}: holds runs made with base seed {}, not {}: use the same base seed to extend it, "
@@ -65,16 +67,15 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
         } else if (!k.complete) {
             k.run_number = run.run_number;
         }
-    }
+    });
     // A sweep killed between writing a completed run and deleting its older
     // failed records leaves both: finish the job.
-    for (const RunRow& row : rows) {
-        if (row.record.complete) continue;
+    for (int64_t run_id : incomplete) {
         for (auto& [key, k] : known_) {
             if (!k.complete || k.run_ids.size() < 2) continue;
-            auto it = std::find(k.run_ids.begin(), k.run_ids.end(), row.run_id);
+            auto it = std::find(k.run_ids.begin(), k.run_ids.end(), run_id);
             if (it == k.run_ids.end()) continue;
-            db_.delete_run(row.run_id);
+            db_.delete_run(run_id);
             k.run_ids.erase(it);
         }
     }

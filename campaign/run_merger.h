@@ -1,10 +1,11 @@
 // Merging finished runs into a campaign database.
 //
-// A completed run is written in one transaction (ResultsDb::write_run), with
-// its campaign identity (runParam, runAttr "replication", ...) and derived
-// metrics; only after that are older failed records of the same identity
-// deleted. A sweep killed at any moment therefore loses no completed run,
-// and a run is counted as complete only once its whole record is in.
+// A completed run is written in one transaction (ResultsDb::write_run, or
+// with the other runs of a batch), with its campaign identity (runParam,
+// runAttr "replication", ...) and derived metrics, and its older failed
+// records of the same identity are deleted in it. A sweep killed at any
+// moment therefore loses no run the database holds, and a run is counted
+// as complete only once its whole record is in.
 #ifndef CELLSIM_CAMPAIGN_RUN_MERGER_H
 #define CELLSIM_CAMPAIGN_RUN_MERGER_H
 
@@ -92,6 +93,10 @@ public:
     // recorded as complete.
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
                         const std::string& command, const std::string& stderr_text);
+
+    // Runs recorded while the batch is open go into the database in one
+    // transaction, at its commit (none of them without it).
+    ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
 
     // Finishes the database: every run merged moved into the file itself
     // (ResultsDb::close). Throws std::runtime_error when a reader keeps

@@ -5,6 +5,7 @@
 #include <optional>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "analysis/derived_metrics.h"
 #include "campaign/point_interval.h"
 #include "campaign/window_summary.h"
+#include "campaign/merge_thread.h"
 #include "campaign/process_pool.h"
 #include "campaign/sweep_progress.h"
 #include "campaign/run_merger.h"
@@ -172,7 +174,7 @@ public:
                            ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
                            : fmt::format("`cellsim collect {}` merges them", db_path_));
         if (opt_.progress && !result_.submitted_only) {
-            const CampaignTable table = load_campaign_table(db_path_);
+            const CampaignTable table = load_window_table(db_path_);
             for (const std::string& w : campaign_window_warnings(table)) fmt::print(stderr, "sweep: warning: {}\n", w);
             for (const std::string& n : campaign_window_notes(table)) fmt::print(stderr, "sweep: note: {}\n", n);
         }
@@ -276,10 +278,17 @@ private:
         for (const std::string& p : merger_.take_metric_problems()) fmt::print(stderr, "sweep: warning: {}\n", p);
     }
 
+    // A worker's result file and standard error.
+    static std::pair<std::string, std::string> run_files(const fs::path& work, const RunSpec& r) {
+        std::string base = (work / fmt::format("run-{}", r.run_number)).string();
+        return {base + ".db", base + ".err"};
+    }
+
     void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
                   const std::string& err_file) {
         bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run),
                                          read_stderr_tail(err_file));
+        std::lock_guard<std::mutex> lock(counts_mutex_);
         if (ok) {
             ++result_.completed;
         } else {
@@ -289,39 +298,56 @@ private:
         }
     }
 
+    // The runs of a batch in one transaction; their workers' files go once
+    // the runs are in the campaign's file, so a sweep killed before the
+    // commit loses only runs that a resumed sweep runs again.
+    void merge_ended(const std::vector<RunSpec>& todo, const fs::path& work, const std::vector<EndedJob>& ended) {
+        {
+            ResultsDb::Batch batch = merger_.batch();
+            for (const EndedJob& e : ended) {
+                const RunSpec& r = todo[e.id];
+                auto [db, err] = run_files(work, r);
+                finished(r, e.outcome, db, err);
+            }
+            batch.commit();
+        }
+        std::error_code ec;
+        for (const EndedJob& e : ended) {
+            auto [db, err] = run_files(work, todo[e.id]);
+            for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+        }
+    }
+
     void execute_local(const std::vector<RunSpec>& todo) {
         fs::path work = fs::path(dir_) / "local";
         std::error_code ec;
         fs::remove_all(work, ec);  // left by a sweep that was killed: we hold the lock
         fs::create_directories(work);
-        auto files = [&](const RunSpec& r) {
-            std::string base = (work / fmt::format("run-{}", r.run_number)).string();
-            return std::make_pair(base + ".db", base + ".err");
-        };
         size_t next = 0;
         int64_t running = 0;
+        MergeThread merging([&](const std::vector<EndedJob>& ended) { merge_ended(todo, work, ended); });
         PoolCallbacks cb;
         cb.next = [&]() -> std::optional<Job> {
             if (next >= todo.size() || stopped_) return std::nullopt;
             const RunSpec& r = todo[next++];
-            auto [db, err] = files(r);
-            fs::remove(db, ec);
+            auto [db, err] = run_files(work, r);
             ++running;
             return Job{worker_argv(program_, spec_, r, db), err, opt_.run_timeout_s};
         };
         cb.done = [&](size_t id, const JobOutcome& o) {
             --running;
-            const RunSpec& r = todo[id];
-            auto [db, err] = files(r);
-            finished(r, o, db, err);
-            for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
-            progress_.update(done_count(), result_.failed, running);
-            return !stopped_;
+            // A worker that failed stops the sweep at once; one that exited
+            // 0 without a usable result stops it once merged.
+            if (opt_.stop_on_error && !(o.kind == JobOutcome::Kind::Exited && o.code == 0)) stopped_ = true;
+            merging.push({id, o});
+            progress_.update(done_count(), failed_count(), running);
+            return !stopped_ && !merging.failed();
         };
-        cb.tick = [&](size_t n) { progress_.update(done_count(), result_.failed, static_cast<int64_t>(n)); };
+        cb.tick = [&](size_t n) { progress_.update(done_count(), failed_count(), static_cast<int64_t>(n)); };
         cb.interrupt = opt_.interrupt;
         int jobs = opt_.jobs > 0 ? opt_.jobs : available_cores();
         bool whole = run_pool(jobs, cb);
+        merging.finish();
         fs::remove_all(work, ec);  // every run's files are merged or given up
         progress_.update(done_count(), result_.failed, 0, true);
         progress_.finish();
@@ -424,7 +450,14 @@ private:
         }
     }
 
-    int64_t done_count() const { return result_.completed + result_.failed; }
+    int64_t done_count() const {
+        std::lock_guard<std::mutex> lock(counts_mutex_);
+        return result_.completed + result_.failed;
+    }
+    int64_t failed_count() const {
+        std::lock_guard<std::mutex> lock(counts_mutex_);
+        return result_.failed;
+    }
 
     void report() {
         if (!opt_.progress) return;
@@ -491,7 +524,9 @@ private:
     std::set<std::string> recorded_;  // run keys collected from Slurm jobs by this sweep
     std::set<std::string> own_;       // run keys this sweep submitted
     SweepResult result_;
-    bool stopped_ = false;
+    // result_'s counts and failed_numbers_, which the merging thread adds to
+    mutable std::mutex counts_mutex_;
+    std::atomic<bool> stopped_{false};
     std::vector<int64_t> failed_numbers_;
     int64_t max_reps_ = 0;
 };

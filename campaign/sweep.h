@@ -1,6 +1,7 @@
 // A campaign sweep: plans the runs the campaign database lacks, runs them
-// (local worker processes or a Slurm job array), merges each finished run
-// into the database as it ends, and with a precision target adds
+// (local worker processes or a Slurm job array), merges the finished runs
+// into the database as they end (locally on a thread of its own, in
+// batches, so no worker waits for a merge), and with a precision target adds
 // replications per point in rounds until the target or --max-reps is met.
 //
 // Rounds make the adaptive path deterministic: the replications a point

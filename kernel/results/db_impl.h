@@ -17,8 +17,9 @@ struct ResultsDb::Impl {
     int version = 0;  // the schema version of the file's layout (a read-only file is not upgraded)
     // Opened for writing on a new, empty file: no schema yet, nothing to read.
     mutable bool fresh = false;
-    bool wal = false;     // this connection has switched the file to the write-ahead log
-    bool writer = false;  // opened for writing: returns the file to a rollback journal on closing
+    bool wal = false;       // this connection has switched the file to the write-ahead log
+    bool writer = false;    // opened for writing: returns the file to a rollback journal on closing
+    bool in_batch = false;  // a ResultsDb::Batch's transaction is open: each write is a savepoint in it
 
     void use_wal();
     // Begins a write transaction, with the schema created or upgraded inside it.

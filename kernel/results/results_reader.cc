@@ -42,11 +42,15 @@ RunRow run_row(sqlite3* db, const std::string& path, int version, const Statemen
 }  // namespace
 
 std::vector<RunRow> ResultsDb::list_runs() const {
-    if (impl_->empty()) return {};
-    Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " ORDER BY runId");
     std::vector<RunRow> out;
-    while (s.step()) out.push_back(run_row(impl_->db, impl_->path, impl_->version, s));
+    for_each_run([&](RunRow&& r) { out.push_back(std::move(r)); });
     return out;
+}
+
+void ResultsDb::for_each_run(const std::function<void(RunRow&&)>& f) const {
+    if (impl_->empty()) return;
+    Statement s(impl_->db, impl_->path, select_sql(run_table, impl_->version) + " ORDER BY runId");
+    while (s.step()) f(run_row(impl_->db, impl_->path, impl_->version, s));
 }
 
 std::optional<RunRow> ResultsDb::read_run(int64_t run_id) const {

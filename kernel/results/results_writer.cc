@@ -1,6 +1,7 @@
 // Writing a run: one transaction, prepared statements, bound parameters.
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "results/db_impl.h"
 #include "results/results_schema.h"
@@ -14,19 +15,26 @@ using namespace results_detail;
 namespace {
 
 // Commits when told to, rolls back otherwise (an exception on the way).
+// Inside a batch, a savepoint of the batch's transaction.
 class Transaction {
 public:
-    explicit Transaction(ResultsDb::Impl& impl) : impl_(impl) { impl.begin_write(); }
+    explicit Transaction(ResultsDb::Impl& impl) : impl_(impl), nested_(impl.in_batch) {
+        if (nested_) exec(impl.db, impl.path, "SAVEPOINT write_one");
+        else impl.begin_write();
+    }
     ~Transaction() {
-        if (!done_) sqlite3_exec(impl_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (done_) return;
+        if (nested_) sqlite3_exec(impl_.db, "ROLLBACK TO write_one; RELEASE write_one", nullptr, nullptr, nullptr);
+        else sqlite3_exec(impl_.db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
-        exec(impl_.db, impl_.path, "COMMIT");
+        exec(impl_.db, impl_.path, nested_ ? "RELEASE write_one" : "COMMIT");
         done_ = true;
     }
 
 private:
     ResultsDb::Impl& impl_;
+    bool nested_;
     bool done_ = false;
 };
 
@@ -171,6 +179,25 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     }
     tx.commit();
     return run_id;
+}
+
+ResultsDb::Batch::Batch(ResultsDb& db) : db_(db) {
+    if (db.impl_->in_batch) throw std::logic_error(db.impl_->path + ": a batch of writes is already open");
+    db.impl_->begin_write();
+    db.impl_->in_batch = true;
+}
+
+ResultsDb::Batch::~Batch() {
+    if (!open_) return;
+    sqlite3_exec(db_.impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.impl_->in_batch = false;
+}
+
+void ResultsDb::Batch::commit() {
+    if (!open_) return;
+    exec(db_.impl_->db, db_.impl_->path, "COMMIT");
+    open_ = false;
+    db_.impl_->in_batch = false;
 }
 
 void ResultsDb::delete_run(int64_t run_id) {

@@ -136,3 +136,30 @@ TEST(DerivedMetrics, MixingTheWindowWithTheWholeRunIsRefusedNamingBoth) {
         }
     }
 }
+
+// The parsed expressions are kept from run to run: each run still gets its
+// own values, a run that lacks a reference gets NaN without spoiling the
+// next, and a copy evaluates as the original does.
+TEST(DerivedMetrics, EachRunOfManyGetsItsOwnValues) {
+    DerivedMetrics m(
+        {{"ratio", "newcall_drop / newcall_total", {"s.toml", 3, 1}}, {"percent", "100 * ratio", {"s.toml", 4, 1}}});
+    auto run = [](double drop, double total) {
+        return std::vector<ScalarRecord>{{"net.queue", "newcall_drop", drop, false},
+                                         {"net.queue", "newcall_total", total, false}};
+    };
+    const std::vector<std::pair<double, double>> runs = {{25, 1950}, {3, 4}, {0, 7}, {9, 10}};
+    for (const auto& [drop, total] : runs) {
+        auto out = m.evaluate(run(drop, total));
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_DOUBLE_EQ(out[0].value, drop / total);
+        EXPECT_DOUBLE_EQ(out[1].value, 100 * drop / total);
+    }
+    std::vector<std::string> problems;
+    auto lacking = m.evaluate({{"net.queue", "newcall_drop", 1, false}}, &problems);
+    EXPECT_TRUE(std::isnan(lacking[0].value));
+    EXPECT_FALSE(problems.empty());
+    EXPECT_DOUBLE_EQ(m.evaluate(run(1, 8))[1].value, 12.5);
+    DerivedMetrics copy = m;
+    EXPECT_DOUBLE_EQ(copy.evaluate(run(1, 4))[0].value, 0.25);
+    EXPECT_DOUBLE_EQ(m.evaluate(run(3, 8))[0].value, 0.375);
+}

@@ -6,6 +6,7 @@
 //   "hang"   sleeps 60 s (for the time limit)
 //   "slow"   sleeps 0.15 s first, then completes
 //   "lingers" sleeps 1 s first, then completes
+//   "vanish" exits 0 without writing its results file
 //   other    completes at once
 // Scalars: net.queue "m" = x + x/100 * z, with x the "Network Grid Size"
 // (or the source's "Start Time", where x must leave the grid sizes' range
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         }
     }
     if (handover == "crash") std::abort();
+    if (handover == "vanish") return 0;
     if (handover == "hang") std::this_thread::sleep_for(std::chrono::seconds(60));
     if (handover == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(150));
     if (handover == "lingers") std::this_thread::sleep_for(std::chrono::seconds(1));

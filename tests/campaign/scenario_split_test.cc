@@ -93,6 +93,21 @@ const std::vector<SplitCase>& cases() {
          {handover + "=constant (5000),simulation.duration=35.0: 2 2",
           handover + "=constant (5000),simulation.duration=70.0: 1 10",
           handover + "=constant (100),simulation.duration=35.0: 1 4"}},
+        // Many replications of one point, of which only the last was made
+        // with another scenario: every entry it differs in, in the order
+        // the scenario has them.
+        {"the_last_of_many_replications_differs",
+         {{{}, 1, {{handover, "constant (5000)"}}, 1},
+          {{}, 2, {{handover, "constant (5000)"}}, 3},
+          {{}, 3, {{handover, "constant (5000)"}}, 5},
+          {{}, 4, {{handover, "constant (5000)"}}, 7},
+          {{"simulation.duration=70", grid + "=8", "net.source.number of cells=64"},
+           5,
+           {{handover, "constant (5000)"}},
+           10}},
+         {"simulation.duration", "net.source.number of cells", grid},
+         {handover + "=constant (5000),simulation.duration=35.0,net.source.number of cells=1," + grid + "=1: 4 4",
+          handover + "=constant (5000),simulation.duration=70.0,net.source.number of cells=64," + grid + "=8: 1 10"}},
         // A distribution's text: the value as written, without its quotes.
         {"call_durations_in_a_file_of_single_runs",
          {{{}, 1, {}, 1}, {{"net.source.Call Duration=constant (500)"}, 1, {}, 5}},

@@ -117,6 +117,34 @@ TEST_F(Sweep, FailedRunsAreRecordedWhileTheOthersComplete) {
     for (const StoredRun& s : after) EXPECT_EQ(s.run_number, numbers[s.key()]);
 }
 
+// Many runs ending close together are merged in batches, their files read
+// side by side: each run gets its own worker's results, and a worker that
+// exited 0 without a result is a failure saying so.
+TEST_F(Sweep, EachRunOfABatchGetsItsOwnWorkersResults) {
+    CampaignSpec spec = fake_spec({vary_x("1,2,3,4,5,6,7,8"), vary_handover("constant (1),vanish")}, 3);
+    SweepResult r = run_sweep(spec, db_, fake_options(6));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.completed, 24);
+    EXPECT_EQ(r.failed, 24);
+    CampaignTable t = load_campaign_table(db_);
+    std::map<int64_t, double> drop_of_run;
+    for (const StoredScalar& s : t.scalars)
+        if (s.name == "newcall_drop") drop_of_run[s.run_id] = s.value;
+    ASSERT_EQ(t.runs.size(), 48u);
+    for (const StoredRun& s : t.runs) {
+        if (param(s, "net.queue.Handover Time") == "vanish") {
+            EXPECT_FALSE(s.complete);
+            EXPECT_EQ(s.status, "error");
+            EXPECT_NE(s.stderr_text.find("exit status 0 but no readable result"), std::string::npos) << s.stderr_text;
+            EXPECT_FALSE(drop_of_run.count(s.run_id));
+        } else {
+            EXPECT_TRUE(s.complete);
+            ASSERT_TRUE(drop_of_run.count(s.run_id)) << s.run_number;
+            EXPECT_EQ(drop_of_run[s.run_id], std::stod(param(s, grid))) << s.run_number;
+        }
+    }
+}
+
 TEST_F(Sweep, StopOnErrorStartsNothingAfterAFailure) {
     SweepOptions o = fake_options(1);
     o.stop_on_error = true;

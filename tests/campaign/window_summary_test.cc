@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "campaign/window_summary.h"
+#include "cellsim/results_db.h"
+#include "test_support.h"
 
 namespace {
 
@@ -53,6 +55,40 @@ TEST(CampaignWindow, WarnsOnlyWhereTheRunsCallForItAndNotesTheRest) {
         ASSERT_EQ(n.size(), c.notes.size());
         for (size_t i = 0; i < n.size(); ++i) EXPECT_NE(n[i].find(c.notes[i]), std::string::npos) << n[i];
     }
+}
+
+// What the sweep reads for these lines, from a file: the window scalars of
+// the complete runs alone, giving the lines the whole table gives.
+TEST(CampaignWindow, TheWindowTableHoldsTheCompleteRunsWindowScalarsAlone) {
+    const std::string db_path = campaign_test::fresh_dir("window_table") + "/c.db";
+    {
+        cellsim::ResultsDb db(db_path);
+        for (int run = 1; run <= 12; ++run) {
+            cellsim::RunRecord rec;
+            rec.run_number = run;
+            rec.scenario = "s.toml";
+            rec.seed = static_cast<uint64_t>(run);
+            rec.status = run == 12 ? "error" : "completed";
+            rec.complete = run != 12;
+            cellsim::RunResults res;
+            const double transient = run <= 2 ? 20000 : 3000;  // two of the eleven complete runs: a warning
+            res.scalars = {{"net.queue", "m", 1.0 * run, false},
+                           {"simulation", "warm-up (s)", 7000, true},
+                           {"simulation", "transient (s)", transient, true},
+                           {"simulation", "transient share", transient / 40000, true}};
+            db.write_run(rec, res);
+        }
+    }
+    const CampaignTable window = load_window_table(db_path), whole = load_campaign_table(db_path);
+    ASSERT_EQ(window.scalars.size(), 11u * 3);
+    for (const StoredScalar& s : window.scalars) {
+        EXPECT_EQ(s.module, "simulation");
+        EXPECT_LE(s.run_id, 11);
+    }
+    EXPECT_EQ(campaign_window_warnings(window), campaign_window_warnings(whole));
+    EXPECT_EQ(campaign_window_notes(window), campaign_window_notes(whole));
+    ASSERT_EQ(campaign_window_warnings(window).size(), 1u);
+    EXPECT_NE(campaign_window_warnings(window)[0].find("2 of 11 runs"), std::string::npos);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cellsim/results_db.h"
 
@@ -273,4 +276,45 @@ TEST(ResultsDb, CloseStopsWaitingWhenInterrupted) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(db.close(60000, &interrupt), std::runtime_error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A batch is one transaction: another connection sees none of its runs
+// until the commit, then all; a process that dies inside one leaves none;
+// a batch given up leaves none, and writing goes on as before after it.
+TEST(ResultsDb, ABatchKeepsAllItsRunsOrNone) {
+    std::string path = fresh_db("batch");
+    {
+        ResultsDb db(path);
+        db.write_run(record("completed"), results());
+        ResultsDb::Batch batch(db);
+        db.write_run(record("completed"), results());
+        db.write_run(record("error"), results());
+        EXPECT_EQ(ResultsDb(path, ResultsDb::Access::ReadOnly).list_runs().size(), 1u);
+        EXPECT_THROW(ResultsDb::Batch{db}, std::logic_error);  // one at a time
+        batch.commit();
+        EXPECT_EQ(ResultsDb(path, ResultsDb::Access::ReadOnly).list_runs().size(), 3u);
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ResultsDb db(path);
+        ResultsDb::Batch batch(db);
+        db.write_run(record("completed"), results());
+        db.write_run(record("completed"), results());
+        _exit(0);  // dies before the commit, as a killed sweep would
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ResultsDb db(path);
+    EXPECT_EQ(db.list_runs().size(), 3u);
+    {
+        ResultsDb::Batch given_up(db);
+        db.write_run(record("completed"), results());
+    }
+    EXPECT_EQ(db.list_runs().size(), 3u);
+    int64_t id = db.write_run(record("completed"), results());  // a transaction of its own again
+    EXPECT_EQ(ResultsDb(path, ResultsDb::Access::ReadOnly).list_runs().size(), 4u);
+    EXPECT_EQ(db.read_scalars(id).size(), 5u);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM vectorData"), 4 * 3);
 }

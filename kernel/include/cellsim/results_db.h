@@ -31,6 +31,7 @@
 #define CELLSIM_RESULTS_DB_H
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -122,6 +123,23 @@ public:
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
 
+    // Many writes in one transaction: one commit, and one sync, for all of
+    // them. A write_run or delete_run that fails inside it undoes only its
+    // own part; nothing of the batch is kept without commit(), so a crash
+    // leaves all of its runs or none. One batch at a time per database.
+    class Batch {
+    public:
+        explicit Batch(ResultsDb& db);
+        ~Batch();  // rolls back what was not committed
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        ResultsDb& db_;
+        bool open_ = true;
+    };
+
     // Finishes a writer's work and closes the file: every run written
     // through the write-ahead log is moved into the file itself (a
     // checkpoint, which waits up to `wait_ms` for readers still looking at
@@ -137,6 +155,8 @@ public:
     // Reading back. Rows come in the order they were written; NULL reads
     // as NaN.
     std::vector<RunRow> list_runs() const;  // by runId
+    // The same one run at a time, none kept: for files of many runs.
+    void for_each_run(const std::function<void(RunRow&&)>& f) const;
     std::optional<RunRow> read_run(int64_t run_id) const;
     std::vector<ScalarRow> read_scalars(int64_t run_id) const;
     std::vector<StatisticRecord> read_statistics(int64_t run_id) const;

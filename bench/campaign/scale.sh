@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Campaigns at scale, in one run:
+#   1. the sweep against `xargs -P` over the same `cellsim run` commands (the
+#      runs' own recorded commands, each into a file of its own) at 1, 2, 4
+#      and all cores: runs of about 20 ms (the load campaign at 4000 s, no
+#      warm-up), the two alternating ROUNDS times, medians; the ratio is the
+#      xargs time over the sweep's (above 1: the sweep is faster), and the
+#      sweep's own CPU time a run (its threads, not its workers);
+#   2. a campaign of tiny runs (one cell, 10 s, no warm-up, no series)
+#      grown decade by decade to MAX_RUNS runs in one file: per decade the
+#      sweep's wall time a run for the runs it added, its own CPU time a run
+#      and peak memory, the database's size, and the wall time of `results`,
+#      `export --wide` and `report`, with the report's page load in headless
+#      Chromium (wall time of a --dump-dom, less that of a blank page). Each
+#      should grow at most linearly with the runs (time a run, bytes a run
+#      about flat).
+# The sweep's own CPU and memory come from bench_parent_usage (a preload
+# that reads getrusage as the sweep exits, leaving its workers out).
+#
+#   bench/campaign/scale.sh [--build DIR] [--jobs N] [--max-runs N] [--rounds N]
+#                           [--only-xargs | --only-scale] [--dir DIR]
+# --jobs is the scale part's worker count (default: all cores); --dir puts
+# the work files there (default: a new directory under /tmp, removed after).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build
+jobs=$(nproc)
+max_runs=100000
+rounds=3
+parts="xargs scale"
+dir=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    --max-runs) max_runs="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    --only-xargs) parts="xargs"; shift ;;
+    --only-scale) parts="scale"; shift ;;
+    --dir) dir="$2"; shift 2 ;;
+    *) echo "usage: bench/campaign/scale.sh [--build DIR] [--jobs N] [--max-runs N] [--rounds N]" \
+            "[--only-xargs | --only-scale] [--dir DIR]" >&2
+       exit 2 ;;
+  esac
+done
+build=$(cd "$build" && pwd)
+cellsim=$build/cli/cellsim
+usage_lib=$build/bench/campaign/libbench_parent_usage.so
+cmake --build "$build" -j"${JOBS:-4}" --target cellsim bench_parent_usage TARQ_subnet-scenario1 >/dev/null
+for tool in sqlite3 xargs; do
+  command -v "$tool" >/dev/null || { echo "bench/campaign/scale.sh: needs $tool" >&2; exit 2; }
+done
+if [ -z "$dir" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+else
+  work=$dir
+  mkdir -p "$work"
+fi
+scenario=$root/scenarios/tarq-load.toml
+cores=$(nproc)
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.6f", b - a}'; }
+median() { sort -g | awk '{v[NR]=$1} END{print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+
+# `cellsim sweep ...` with the sweep's own usage into $work/usage: prints
+# "wall_s cpu_s peak_kb" (its standard error into $work/sweep.err).
+measured_sweep() {
+  local start end
+  rm -f "$work/usage"
+  start=$(now)
+  # Not --quiet: its closing summary (and the notes it reads the campaign
+  # for) is part of what a sweep costs.
+  LD_PRELOAD=$usage_lib CELLSIM_PARENT_USAGE=$work/usage "$cellsim" sweep "$@" 2>"$work/sweep.err"
+  end=$(now)
+  echo "$(elapsed "$start" "$end") $(cat "$work/usage")"
+}
+
+xargs_part() {
+  local reps=$1 runs=$((5 * $1))
+  local set=(--set simulation.duration=4000 --set simulation.warmup=0)
+  echo "== sweep against xargs -P: $runs runs of the load campaign at 4000 s (about 20 ms each), $cores cores =="
+  # The commands: those the sweep records for its runs, each into a file of its own.
+  rm -rf "$work/cmd.db" "$work/cmd.runs"
+  "$cellsim" sweep "$scenario" "${set[@]}" --reps "$reps" --jobs 4 --out "$work/cmd.db" --quiet
+  # Less the program's path (the first word): xargs runs "$cellsim" with the rest.
+  sqlite3 "$work/cmd.db" "SELECT command || ' --out $work/x/run-' || runNumber || '.db --quiet --console none' FROM run" |
+    sed 's/^[^ ]* //' >"$work/commands"
+  printf '%6s %12s %12s %8s %16s\n' jobs "xargs s" "sweep s" ratio "sweep CPU/run ms"
+  for j in 1 2 4 "$cores"; do
+    local xs=() ss=() cs=()
+    for _ in $(seq "$rounds"); do
+      rm -rf "$work/x" && mkdir -p "$work/x"
+      local start end
+      start=$(now)
+      xargs -P "$j" -L 1 "$cellsim" <"$work/commands"  # xargs' own quoting, no shell between
+      [ "$(find "$work/x" -name 'run-*.db' | wc -l)" = "$runs" ] ||
+        { echo "bench/campaign/scale.sh: xargs did not write every run" >&2; exit 1; }
+      end=$(now)
+      xs+=("$(elapsed "$start" "$end")")
+      rm -rf "$work/s.db" "$work/s.runs"
+      read -r wall cpu _ < <(measured_sweep "$scenario" "${set[@]}" --reps "$reps" --jobs "$j" --out "$work/s.db")
+      ss+=("$wall")
+      cs+=("$cpu")
+    done
+    local x s c
+    x=$(printf '%s\n' "${xs[@]}" | median)
+    s=$(printf '%s\n' "${ss[@]}" | median)
+    c=$(printf '%s\n' "${cs[@]}" | median)
+    awk -v j="$j" -v x="$x" -v s="$s" -v c="$c" -v n="$runs" \
+      'BEGIN{printf "%6s %12.3f %12.3f %8.2f %16.3f\n", j, x, s, x / s, 1000 * c / n}'
+  done
+  rm -rf "$work/x" "$work/s.db" "$work/s.runs" "$work/cmd.db" "$work/cmd.runs"
+}
+
+# Wall seconds of a command (its output to a file, kept for checks).
+timed() {
+  local out=$1 start end
+  shift
+  start=$(now)
+  "$@" >"$out" 2>&1
+  end=$(now)
+  elapsed "$start" "$end"
+}
+
+chromium_exe() {
+  for name in chromium chromium-browser; do
+    command -v "$name" && return
+  done
+  return 1
+}
+
+page_load() {  # html -> wall seconds of a --dump-dom, or "-" without chromium
+  local exe start end flags
+  exe=$(chromium_exe) || { echo "-"; return; }
+  flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+         --disable-sync "--user-data-dir=$work/chromium" --virtual-time-budget=20000 --dump-dom)
+  [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
+  rm -rf "$work/chromium"
+  start=$(now)
+  timeout 300 "$exe" "${flags[@]}" "file://$1" >"$work/dom.html" 2>/dev/null || { echo "failed"; return; }
+  end=$(now)
+  elapsed "$start" "$end"
+}
+
+scale_part() {
+  local set=(--set simulation.duration=10 --set simulation.warmup=0 --set simulation.series_interval=0
+             --set "net.queue.Network Grid Size=1" --set "net.source.number of cells=1")
+  local db=$work/tiny.db blank=$work/blank.html base
+  echo "== a campaign of tiny runs grown to $max_runs runs ($jobs workers; one cell, 10 s; 5 loads) =="
+  echo "<html><body>ready</body></html>" >"$blank"
+  base=$(page_load "$blank")
+  rm -rf "$db" "${db%.db}.runs"
+  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s\n' runs "sweep ms/run" "CPU ms/run" "peak MB" \
+    "db MB" "B/run" "results s" "export s" "report s" "page s"
+  local total=0 runs=10
+  while [ "$runs" -le "$max_runs" ]; do
+    local added=$((runs - total)) wall cpu peak size r e p page
+    read -r wall cpu peak < <(measured_sweep "$scenario" "${set[@]}" --reps $((runs / 5)) --jobs "$jobs" --out "$db")
+    total=$runs
+    size=$(stat -c %s "$db")
+    r=$(timed "$work/results.txt" "$cellsim" results "$db")
+    e=$(timed "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
+    p=$(timed "$work/report.txt" "$cellsim" report "$db" --out "$work/tiny.html")
+    page=$(page_load "$work/tiny.html")
+    [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
+    # Every run is in the file and in the wide export (a header line and one a run).
+    [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM run WHERE complete = 1')" = "$runs" ] ||
+      { echo "bench/campaign/scale.sh: the database lacks runs at $runs" >&2; exit 1; }
+    [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
+      { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
+    awk -v n="$runs" -v a="$added" -v w="$wall" -v c="$cpu" -v m="$peak" -v s="$size" -v r="$r" -v e="$e" -v p="$p" \
+      -v g="$page" 'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.3f %10.3f %10s\n",
+                          n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, e, p, g}'
+    runs=$((runs * 10))
+  done
+  echo "(page s: the report's load in headless Chromium less a blank page's, $base s)"
+}
+
+for part in $parts; do
+  case $part in
+    xargs) xargs_part 40 ;;
+    scale) scale_part ;;
+  esac
+done
