@@ -19,11 +19,11 @@ inline bool Run::check_time(double time, const char* what) {
 
 bool Run::count_same_instant(const char* what) {
     Process& p = *current_;
-    if (p.still_at != now_) {
-        p.still_at = now_;
-        p.still_count = 0;
+    if (p.same_instant_time != now_) {
+        p.same_instant_time = now_;
+        p.same_instant_count = 0;
     }
-    if (++p.still_count <= same_instant_bound) return true;
+    if (++p.same_instant_count <= same_instant_bound) return true;
     std::string cause;
     if (p.still_draw != nullptr)
         cause = fmt::format("; its last delay that does not move time on was drawn from \"{} ({:g}, {:g})\"",
