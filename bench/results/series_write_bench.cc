@@ -90,10 +90,11 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
     // (VectorRows::finish), not each row.
     rd::exec(db, path, how == SeriesInsert::Batched ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");
     Timing t;
-    // As inside write_run: the transaction open and the schema read (the
-    // run's other rows came first).
+    // As inside write_run: the transaction open, the schema read and the
+    // file's journal started by the run's other rows, which come first.
     rd::exec(db, path, "BEGIN IMMEDIATE");
     rd::exec(db, path, "SELECT count(*) FROM vector");
+    rd::exec(db, path, "INSERT INTO runAttr (runId, name, value) VALUES (" + std::to_string(run_id) + ", 'bench', 'x')");
     const auto t0 = Clock::now();
     rd::write_series(db, path, run_id, series, how);
     const auto t1 = Clock::now();

@@ -31,7 +31,7 @@ constexpr int row_params = 3;  // vectorId, simTime, value
 }  // namespace
 
 VectorRows::VectorRows(sqlite3* db, const std::string& path, size_t batch_rows)
-    : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)), single_(db, path, batch_sql(1)) {
+    : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)) {
     rows_.reserve(batch_rows_);
 }
 
@@ -51,7 +51,8 @@ void VectorRows::flush() {
         Statement tail(db_, path_, batch_sql(rows_.size()));
         run_batch(tail);
     } else {
-        for (const Row& r : rows_) single_.bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
+        if (!single_ && !rows_.empty()) single_.emplace(db_, path_, batch_sql(1));
+        for (const Row& r : rows_) single_->bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
     }
     rows_.clear();
 }

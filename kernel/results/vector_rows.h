@@ -70,8 +70,8 @@ private:
     sqlite3* db_;
     const std::string& path_;
     size_t batch_rows_;
-    std::optional<Statement> batch_;  // prepared at the first full batch
-    Statement single_;
+    std::optional<Statement> batch_;   // prepared at the first full batch
+    std::optional<Statement> single_;  // prepared at the first row left over
     std::vector<Row> rows_;
     std::vector<int64_t> vectors_;  // referred to, each run of rows once
     int64_t last_vector_ = 0;       // vector ids start at 1
