@@ -94,7 +94,8 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
     // file's journal started by the run's other rows, which come first.
     rd::exec(db, path, "BEGIN IMMEDIATE");
     rd::exec(db, path, "SELECT count(*) FROM vector");
-    rd::exec(db, path, "INSERT INTO runAttr (runId, name, value) VALUES (" + std::to_string(run_id) + ", 'bench', 'x')");
+    rd::exec(db, path,
+             "INSERT INTO runAttr (runId, name, value) VALUES (" + std::to_string(run_id) + ", 'bench', 'x')");
     const auto t0 = Clock::now();
     rd::write_series(db, path, run_id, series, how);
     const auto t1 = Clock::now();
