@@ -1,10 +1,12 @@
 // What a sampled series costs to store, per vectorData row (one column of
 // one sample), the two ways of kernel/results' write_series alternating in
 // one process on the same series:
-//   row-by-row  one prepared single-row INSERT per row, in sample order:
-//               the reference, and how series were written before
-//   batched     multi-row INSERTs (VectorRows::batch_for: 8 to 64 rows),
-//               a chunk of samples column by column: what runs write
+//   row-by-row  one prepared single-row INSERT per row, in sample order,
+//               SQLite checking each row's foreign key: the reference
+//   batched     multi-row INSERTs (VectorRows::batch_for: 8 to 64 rows, the
+//               rest in one INSERT of their number), a chunk of samples
+//               column by column, the foreign keys checked once per vector
+//               instead of per row: what runs write (ResultsDb::write_run)
 // Each write goes into a fresh file whose schema and run row are already
 // there, inside a transaction already open (as write_run's other rows
 // leave it); the figure is the time of write_series up to the COMMIT
@@ -84,12 +86,16 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
         std::exit(1);
     }
     namespace rd = cellsim::results_detail;
-    rd::exec(db, path, "PRAGMA foreign_keys = ON");
+    // As write_run: a write that only adds rows checks each vector once
+    // (VectorRows::finish), not each row.
+    rd::exec(db, path, how == SeriesInsert::Batched ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");
     Timing t;
-    // As inside write_run: the transaction open and the schema read (the
-    // run's other rows came first).
+    // As inside write_run: the transaction open, the schema read and the
+    // file's journal started by the run's other rows, which come first.
     rd::exec(db, path, "BEGIN IMMEDIATE");
     rd::exec(db, path, "SELECT count(*) FROM vector");
+    rd::exec(db, path,
+             "INSERT INTO runAttr (runId, name, value) VALUES (" + std::to_string(run_id) + ", 'bench', 'x')");
     const auto t0 = Clock::now();
     rd::write_series(db, path, run_id, series, how);
     const auto t1 = Clock::now();

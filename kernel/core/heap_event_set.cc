@@ -12,28 +12,6 @@ HeapEventSet::HeapEventSet(EventSetLimits limits)
     slots_.reserve(1024);
 }
 
-EventHandle HeapEventSet::schedule(double time, const EventPayload& payload) {
-    if (next_seq_ >= sequence_limit_) [[unlikely]]
-        renumber();
-    uint32_t slot;
-    if (free_head_ >= 0) {
-        slot = static_cast<uint32_t>(free_head_);
-        free_head_ = slots_[slot].process;
-    } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
-    Slot& s = slots_[slot];
-    const auto seq = static_cast<uint32_t>(next_seq_++);
-    s.store(payload, seq);
-    ++s.generation;  // odd: pending
-    ++live_;
-    const Entry e{time_key(time), (uint64_t{seq} << 32) | slot};
-    if (popped_ && e.time_key == now_key_) now_.push_back(e);
-    else push_entry(e);
-    return EventHandle{static_cast<int32_t>(slot), s.generation};
-}
-
 bool HeapEventSet::cancel(EventHandle h) {
     if (!valid(h)) return false;
     release(static_cast<uint32_t>(h.slot));
@@ -128,7 +106,7 @@ void HeapEventSet::release(uint32_t slot) {
 
 // Sift with a hole rather than swaps: one entry copy per level. A new
 // event is usually later than most pending ones, so this rarely climbs.
-void HeapEventSet::push_entry(const Entry& e) {
+void HeapEventSet::push_entry(Entry e) {
     heap_.push_back(e);
     Entry* h = entries();
     size_t i = size() - 1;

@@ -183,7 +183,7 @@ private:
     void prefetch_next() const;
     bool pop_with_current(double limit, double& time, EventPayload& payload);
     void release(uint32_t slot);
-    void push_entry(const Entry& e);
+    void push_entry(Entry e);  // by value: two registers, not a reload of two stores
     void pop_entry();
     void sift_down(size_t i, Entry e);
     void compact();
@@ -203,6 +203,29 @@ private:
     uint32_t last_generation_;
     size_t live_ = 0;
 };
+
+// Inline: every scheduling runs it, and only the sift stays a call.
+inline EventHandle HeapEventSet::schedule(double time, const EventPayload& payload) {
+    if (next_seq_ >= sequence_limit_) [[unlikely]]
+        renumber();
+    uint32_t slot;
+    if (free_head_ >= 0) {
+        slot = static_cast<uint32_t>(free_head_);
+        free_head_ = slots_[slot].process;
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[slot];
+    const auto seq = static_cast<uint32_t>(next_seq_++);
+    s.store(payload, seq);
+    ++s.generation;  // odd: pending
+    ++live_;
+    const Entry e{time_key(time), (uint64_t{seq} << 32) | slot};
+    if (popped_ && e.time_key == now_key_) now_.push_back(e);
+    else push_entry(e);
+    return EventHandle{static_cast<int32_t>(slot), s.generation};
+}
 
 }  // namespace cellsim::core
 

@@ -62,9 +62,9 @@ struct Process {
     std::vector<Subqueue> subqueues;
     int64_t subqueue_capacity = -1;
     // Interrupts this process scheduled at the current time, counted while
-    // time stands at `still_at` (Run::same_instant_bound).
-    double still_at = -1.0;
-    uint32_t still_count = 0;
+    // time stands at `same_instant_time` (Run::same_instant_bound).
+    double same_instant_time = -1.0;
+    uint32_t same_instant_count = 0;
     // The last kernel distribution it drew a delay from that does not move
     // time on from the current instant (0, or too small to add to it).
     const KernelDistribution* still_draw = nullptr;

@@ -87,6 +87,8 @@ public:
     static constexpr size_t pending_events_bound = 4'000'000;
     // The most samples series_interval may ask of one run.
     static constexpr double max_series_samples = 1'000'000;
+    // Inline: the C adapter of every self interrupt compiles to the check
+    // and the event set's schedule.
     EventHandle schedule_self(double time, int code);
     EventHandle schedule_call(double time, int code, PrimProcedure proc, void* arg);
     bool ev_valid(EventHandle h) const { return events_.valid(h); }
@@ -267,6 +269,24 @@ private:
     std::vector<std::string> error_lines_;
     std::chrono::steady_clock::time_point last_progress_;
 };
+
+// The common case in one comparison (NaN fails it too); the reasons and
+// the count of interrupts at the current time are sorted out apart, off the
+// path of every scheduling.
+inline bool Run::check_time(double time, const char* what) {
+    if (current_ != nullptr && time > now_) [[likely]]
+        return true;
+    return refuse_time(time, what);
+}
+
+inline EventHandle Run::schedule_self(double time, int code) {
+    if (!check_time(time, "self interrupt")) return EventHandle{-1, 0};
+    EventPayload ev;
+    ev.kind = EventKind::Self;
+    ev.process = current_->index;
+    ev.code = code;
+    return events_.schedule(time, ev);
+}
 
 }  // namespace cellsim::core
 

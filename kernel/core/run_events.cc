@@ -8,22 +8,13 @@
 
 namespace cellsim::core {
 
-// The common case in one comparison (NaN fails it too); the reasons and
-// the count of interrupts at the current time are sorted out apart, off the
-// path of every scheduling.
-inline bool Run::check_time(double time, const char* what) {
-    if (current_ != nullptr && time > now_) [[likely]]
-        return true;
-    return refuse_time(time, what);
-}
-
 bool Run::count_same_instant(const char* what) {
     Process& p = *current_;
-    if (p.still_at != now_) {
-        p.still_at = now_;
-        p.still_count = 0;
+    if (p.same_instant_time != now_) {
+        p.same_instant_time = now_;
+        p.same_instant_count = 0;
     }
-    if (++p.still_count <= same_instant_bound) return true;
+    if (++p.same_instant_count <= same_instant_bound) return true;
     std::string cause;
     if (p.still_draw != nullptr)
         cause = fmt::format("; its last delay that does not move time on was drawn from \"{} ({:g}, {:g})\"",
@@ -45,15 +36,6 @@ bool Run::refuse_time(double time, const char* what) {
     }
     report_error(fmt::format("{} scheduled at {} by {}, before the current time {}", what, time, current_->path, now_));
     return false;
-}
-
-EventHandle Run::schedule_self(double time, int code) {
-    if (!check_time(time, "self interrupt")) return EventHandle{-1, 0};
-    EventPayload ev;
-    ev.kind = EventKind::Self;
-    ev.process = current_->index;
-    ev.code = code;
-    return events_.schedule(time, ev);
 }
 
 EventHandle Run::schedule_call(double time, int code, PrimProcedure proc, void* arg) {

@@ -1,7 +1,10 @@
 // Writing a run: one transaction, prepared statements, bound parameters.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+
+#include <fmt/core.h>
 
 #include "results/db_impl.h"
 #include "results/results_schema.h"
@@ -37,6 +40,33 @@ private:
     bool nested_;
     bool done_ = false;
 };
+
+// SQLite's check of each new row's foreign key, off for a write that only
+// adds rows: its rows refer only to the run row and the vector rows it
+// inserts itself, under the write lock, where no other connection can
+// remove them. The check per row (a look-up of the parent, a fifth of a
+// series row's cost) becomes one per parent before the commit (check_run,
+// VectorRows::finish). SQLite takes the setting only between transactions,
+// so this is made before the transaction begins and undone after it ends.
+class ForeignKeysOff {
+public:
+    ForeignKeysOff(sqlite3* db, const std::string& path) : db_(db) { exec(db, path, "PRAGMA foreign_keys = OFF"); }
+    ~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+// The parent of every row that refers to the run by runId.
+void check_run(sqlite3* db, const std::string& path, int64_t run_id) {
+    Statement exists(db, path, "SELECT count(*) FROM run WHERE runId = ?");
+    exists.bind(1, run_id).step();
+    if (exists.int64(0) != 1)
+        throw std::runtime_error(
+            fmt::format("results database {}: the rows of run {} refer to a run that does not exist", path, run_id));
+}
 
 // An empty text is stored as NULL (no time, no stderr).
 void bind_text_or_null(Statement& s, const char* name, const std::string& v) {
@@ -135,6 +165,13 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
                              const std::vector<int64_t>& replaces) {
     sqlite3* db = impl_->db;
     const std::string& path = impl_->path;
+    // A write that deletes the runs it replaces needs the cascades, which
+    // the foreign keys drive: it keeps the check per row; so does a write
+    // inside a batch, whose transaction is already open (SQLite takes the
+    // setting only between transactions). Declared before the transaction,
+    // so it is undone after the commit or the rollback.
+    std::optional<ForeignKeysOff> fk_off;
+    if (replaces.empty() && !impl_->in_batch) fk_off.emplace(db, path);
     Transaction tx(*impl_);
 
     const int64_t run_id = insert_run(db, path, run, results);
@@ -168,7 +205,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
         size_t n = std::min(v.times.size(), v.values.size());
         for (size_t i = 0; i < n; ++i) rows.add(vector_id, v.times[i], v.values[i]);
     }
-    rows.flush();
+    rows.finish();
 
     // The sampled series: one vector per column, read back from its spool.
     if (results.series) write_series(db, path, run_id, *results.series);
@@ -177,6 +214,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
         Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
         for (int64_t old : replaces) del.bind(":runId", old).run();
     }
+    if (fk_off) check_run(db, path, run_id);
     tx.commit();
     return run_id;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include <fmt/core.h>
 
@@ -30,24 +31,44 @@ constexpr int row_params = 3;  // vectorId, simTime, value
 }  // namespace
 
 VectorRows::VectorRows(sqlite3* db, const std::string& path, size_t batch_rows)
-    : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)), single_(db, path, batch_sql(1)) {
+    : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)) {
     rows_.reserve(batch_rows_);
 }
 
 void VectorRows::flush() {
-    if (rows_.size() == batch_rows_) {
-        if (!batch_) batch_.emplace(db_, path_, batch_sql(batch_rows_));
-        Statement& s = *batch_;
+    auto run_batch = [this](Statement& s) {
         int p = 1;
         for (const Row& r : rows_) {
             s.bind(p, r.vector_id).bind(p + 1, r.time).bind(p + 2, r.value);
             p += row_params;
         }
         s.run();
+    };
+    if (rows_.size() == batch_rows_) {
+        if (!batch_) batch_.emplace(db_, path_, batch_sql(batch_rows_));
+        run_batch(*batch_);
+    } else if (rows_.size() >= min_tail_rows) {
+        Statement tail(db_, path_, batch_sql(rows_.size()));
+        run_batch(tail);
     } else {
-        for (const Row& r : rows_) single_.bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
+        if (!single_ && !rows_.empty()) single_.emplace(db_, path_, batch_sql(1));
+        for (const Row& r : rows_) single_->bind(1, r.vector_id).bind(2, r.time).bind(3, r.value).run();
     }
     rows_.clear();
+}
+
+void VectorRows::finish() {
+    flush();
+    if (vectors_.empty()) return;
+    Statement exists(db_, path_, "SELECT count(*) FROM vector WHERE vectorId = ?");
+    for (int64_t id : vectors_) {
+        exists.bind(1, id).step();
+        const bool found = exists.int64(0) == 1;
+        exists.reset();
+        if (!found)
+            throw std::runtime_error(fmt::format(
+                "results database {}: vectorData rows refer to vector {}, which does not exist", path_, id));
+    }
 }
 
 namespace {
@@ -109,7 +130,7 @@ void write_series(sqlite3* db, const std::string& path, int64_t run_id, const Sa
         if (chunk.size() == chunk_rows * width) drain();
     });
     drain();
-    rows.flush();
+    rows.finish();
 }
 
 }  // namespace cellsim::results_detail

@@ -3,10 +3,15 @@
 // writes millions. Internal to kernel/results.
 //
 // VectorRows inserts them through one prepared INSERT of `batch_rows` rows
-// at once (the rest, under a batch, through the single-row statement):
-// a batch runs one statement where single rows run one each, and SQLite's
-// cost per statement (step, reset, the bindings' checks) is most of a
-// row's. write_series hands it a chunk of rows column by column, so each
+// at once, the rest in one INSERT of their number (a few, under
+// `min_tail_rows`, through the single-row statement): a batch runs one
+// statement where single rows run one each, and SQLite's cost per
+// statement (step, reset, the bindings' checks) is most of a row's.
+//
+// It also keeps the vector ids its rows refer to, and finish() checks each
+// once: the writer switches SQLite's check of every row's foreign key off
+// for a write that only adds rows (results_writer.cc), and this is the
+// check of vectorData's. write_series hands it a chunk of rows column by column, so each
 // vector's rows arrive in a run and the index on vectorId grows at one
 // place instead of at every vector's end in turn.
 //
@@ -32,10 +37,11 @@ namespace cellsim::results_detail {
 class VectorRows {
 public:
     static constexpr size_t max_batch_rows = 64;
-    // A batch's statement takes about as long to prepare as a few rows
-    // take to insert, per row it holds: a small write gets small batches.
+    static constexpr size_t min_tail_rows = 4;
+    // A batch's statement takes about as long to prepare as a row takes to
+    // insert, per row it holds: a small write gets smaller batches.
     static size_t batch_for(uint64_t rows) {
-        return static_cast<size_t>(std::clamp<uint64_t>(rows / 128, 8, max_batch_rows));
+        return static_cast<size_t>(std::clamp<uint64_t>(rows / 16, 8, max_batch_rows));
     }
     VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = max_batch_rows);
     ~VectorRows() = default;  // rows not flushed are dropped (an exception on the way)
@@ -43,11 +49,18 @@ public:
     VectorRows& operator=(const VectorRows&) = delete;
 
     void add(int64_t vector_id, double time, double value) {
+        if (vector_id != last_vector_) {
+            vectors_.push_back(vector_id);
+            last_vector_ = vector_id;
+        }
         rows_.push_back(Row{vector_id, time, value});
         if (rows_.size() == batch_rows_) flush();
     }
-    // Inserts what is buffered; call before the transaction commits.
+    // Inserts what is buffered.
     void flush();
+    // Inserts what is buffered, then checks that every vector the rows refer
+    // to exists (throws if one does not); call before the transaction commits.
+    void finish();
 
 private:
     struct Row {
@@ -57,9 +70,11 @@ private:
     sqlite3* db_;
     const std::string& path_;
     size_t batch_rows_;
-    std::optional<Statement> batch_;  // prepared at the first full batch
-    Statement single_;
+    std::optional<Statement> batch_;   // prepared at the first full batch
+    std::optional<Statement> single_;  // prepared at the first row left over
     std::vector<Row> rows_;
+    std::vector<int64_t> vectors_;  // referred to, each run of rows once
+    int64_t last_vector_ = 0;       // vector ids start at 1
 };
 
 // How write_series inserts the rows: Batched is what runs write;

@@ -2,14 +2,17 @@
 // writes them (batched, a chunk column by column) hold exactly what the
 // row-by-row reference writes, vector by vector in rowid order, and read
 // back as the series itself; VectorRows keeps every row and its order
-// across batch boundaries.
+// across batch boundaries, and with SQLite's check per row off (as a run's
+// write has it) still refuses rows whose vector does not exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,44 @@ TEST(VectorRows, KeepsEveryRowInOrderAcrossBatchBoundaries) {
             sqlite3_close(db);
             EXPECT_EQ(got, want);
         }
+}
+
+// A run's write has SQLite's check of each row's foreign key off:
+// finish() must catch a row whose vector is missing, wherever it falls
+// (the first run of rows, a later one, the partial batch at the end), and
+// the transaction then leaves no row behind.
+TEST(VectorRows, FinishRefusesRowsWhoseVectorDoesNotExist) {
+    struct Case {
+        const char* where;
+        std::vector<int64_t> vectors;  // the vector of each run of 10 rows
+    };
+    for (const Case& c :
+         {Case{"first", {9, 1, 2}}, Case{"middle", {1, 9, 2}}, Case{"last", {1, 2, 9}}, Case{"none", {1, 2, 1}}}) {
+        SCOPED_TRACE(c.where);
+        const std::string path = fresh_db("missing_vector");
+        file_with_run(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        rd::exec(db, path, "PRAGMA foreign_keys = OFF");
+        rd::exec(db, path, "BEGIN IMMEDIATE");
+        rd::exec(db, path, "INSERT INTO vector (runId, moduleName, vectorName, count) VALUES (1, 'm', 'a', 0)");
+        rd::exec(db, path, "INSERT INTO vector (runId, moduleName, vectorName, count) VALUES (1, 'm', 'b', 0)");
+        const bool missing = std::find(c.vectors.begin(), c.vectors.end(), 9) != c.vectors.end();
+        try {
+            rd::VectorRows rows(db, path, 8);
+            for (int64_t v : c.vectors)
+                for (int i = 0; i < 10; ++i) rows.add(v, static_cast<double>(i), 1.0);
+            rows.finish();
+            EXPECT_FALSE(missing) << "no error for rows of vector 9";
+            rd::exec(db, path, "COMMIT");
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(missing) << e.what();
+            EXPECT_NE(std::string(e.what()).find("vector 9,"), std::string::npos) << e.what();
+            rd::exec(db, path, "ROLLBACK");
+        }
+        sqlite3_close(db);
+        EXPECT_EQ(count_rows(path), missing ? 0 : 30);
+    }
 }
 
 }  // namespace
