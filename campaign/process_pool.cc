@@ -90,7 +90,16 @@ int start_shared_child(void* arg) {
 // every signal blocked until it has put back the default handlers. A sweep
 // of many short runs starts them at a cost that does not grow with the
 // memory the sweep holds.
+Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
+              bool search_path, int in_fd = -1);
+
 Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps its own record of each thread's stack and
+    // cannot follow a child on a stack of the parent's heap: the checked
+    // build starts workers by fork, the same child with the same outcome.
+    return spawn(args, err_fd, -1, true, true, false);
+#endif
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -113,7 +122,7 @@ Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
 }
 
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
-              bool search_path, int in_fd = -1) {
+              bool search_path, int in_fd) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -81,7 +81,7 @@ std::vector<std::string> dump(const std::string& path) {
     }
     vec.reset();
     data.reset();
-    sqlite3_close(db);
+    sqlite3_close_v2(db);  // closes once the statements still open are finalized
     return out;
 }
 
@@ -92,7 +92,7 @@ int64_t count_rows(const std::string& path) {
     s.step();
     const int64_t n = s.int64(0);
     s.reset();
-    sqlite3_close(db);
+    sqlite3_close_v2(db);  // closes once the statements still open are finalized
     return n;
 }
 
@@ -135,7 +135,7 @@ TEST_P(SeriesRows, BatchedHoldsWhatRowByRowWritesAndReadsBackAsTheSeries) {
         rd::exec(db, reference, "BEGIN IMMEDIATE");
         rd::write_series(db, reference, run_id, *s, rd::SeriesInsert::RowByRow);
         rd::exec(db, reference, "COMMIT");
-        sqlite3_close(db);
+        sqlite3_close_v2(db);  // closes once the statements still open are finalized
     }
     EXPECT_EQ(count_rows(batched), static_cast<int64_t>(sh.width * sh.rows));
     EXPECT_EQ(dump(batched), dump(reference));
@@ -202,7 +202,7 @@ TEST(VectorRows, KeepsEveryRowInOrderAcrossBatchBoundaries) {
                 got.push_back(line);
             }
             s.reset();
-            sqlite3_close(db);
+            sqlite3_close_v2(db);  // closes once the statements still open are finalized
             EXPECT_EQ(got, want);
         }
 }
@@ -240,7 +240,7 @@ TEST(VectorRows, FinishRefusesRowsWhoseVectorDoesNotExist) {
             EXPECT_NE(std::string(e.what()).find("vector 9,"), std::string::npos) << e.what();
             rd::exec(db, path, "ROLLBACK");
         }
-        sqlite3_close(db);
+        sqlite3_close_v2(db);  // closes once the statements still open are finalized
         EXPECT_EQ(count_rows(path), missing ? 0 : 30);
     }
 }
