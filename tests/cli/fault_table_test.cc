@@ -206,7 +206,7 @@ void results_and_node_alone(const std::string& db) {
 }
 void results_and_failing_node(const std::string& db) {
     run_file(db);
-    write_program(db, "node", "echo 'chart 3: cannot parse the spec' >&2; exit 3\n");
+    write_program(db, "node", "echo 'chart 3: cannot parse the chart description' >&2; exit 3\n");
     write_program(db, "rsvg-convert", "exit 1\n");
 }
 void results_and_silent_node(const std::string& db) {
@@ -557,7 +557,7 @@ const std::vector<FaultCase>& cases() {
          {"report", "{db}", "--no-theory", "--figures", "{dir}/figs"},
          1,
          "--figures: {dir}/bin/node could not draw the charts (exit status 3): chart Refused-calls-per-cell: "
-         "cannot parse the spec",
+         "cannot parse the chart description",
          results_and_failing_node,
          true},
         {"report_figures_when_node_gives_too_few",
