@@ -27,34 +27,28 @@ const double bound_slack = 0x1p-40;  // the roundings of the bound's own arithme
 typedef float float4 __attribute__((vector_size(16)));
 typedef int int4 __attribute__((vector_size(16)));
 
-// Whether some x[j], j < count, is below 0.
-int any_negative(const float* x, int count) {
+// Whether some x[j], j < count, compares with 0 as `beyond` says (the
+// same comparison on four lanes and on one).
+template <class Beyond>
+int any_beyond_zero(const float* x, int count, Beyond beyond) {
     const float4 zero = {0, 0, 0, 0};
     int4 found = {0, 0, 0, 0};
     int j = 0;
     for (; j + 4 <= count; j += 4) {
         float4 v;
         memcpy(&v, x + j, sizeof v);
-        found |= v < zero;
+        found |= beyond(v, zero);
     }
     int any = found[0] | found[1] | found[2] | found[3];
-    for (; j < count; j++) any |= x[j] < 0.0f;
+    for (; j < count; j++) any |= beyond(x[j], 0.0f);
     return any != 0;
 }
 
-// Whether some x[j], j < count, is above 0.
+int any_negative(const float* x, int count) {
+    return any_beyond_zero(x, count, [](auto v, auto zero) { return v < zero; });
+}
 int any_positive(const float* x, int count) {
-    const float4 zero = {0, 0, 0, 0};
-    int4 found = {0, 0, 0, 0};
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-        float4 v;
-        memcpy(&v, x + j, sizeof v);
-        found |= v > zero;
-    }
-    int any = found[0] | found[1] | found[2] | found[3];
-    for (; j < count; j++) any |= x[j] > 0.0f;
-    return any != 0;
+    return any_beyond_zero(x, count, [](auto v, auto zero) { return v > zero; });
 }
 
 // 3: the pivot rows' sign pattern: >= 0 left of the diagonal, > 0 on it,
