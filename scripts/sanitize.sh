@@ -9,6 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CELLSIM_SANITIZE_DIR:-$root/build-sanitize}
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
+. "$root/scripts/scratch_space.sh"
+scratch_space_check "$build" sanitize.sh
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # -O1 with line tables: quicker to build, and the reports name lines.
@@ -26,6 +28,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # many replications) and the whole dimensioning searches (label
 # long-search) run in the plain suite only.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -LE 'coverage|long-search'
+scratch_space_clear "$build"
 
 # Every shipped scenario, run as a user runs it.
 out=$(mktemp -d)

@@ -24,6 +24,8 @@ build=${CELLSIM_BUILD_DIR:-$root/build}
 CELLSIM_EXTRA_PACKAGES="slurm-wlm munge chromium clang-format python3-pandas python3-matplotlib r-base-core r-cran-dbi r-cran-rsqlite python3-pytest python3-numpy python3-setuptools python3-pip python3-tqdm jupyter-nbconvert python3-ipykernel nodejs librsvg2-bin poppler-utils texlive-latex-base" \
   "$root/scripts/setup.sh"
 jobs=${CELLSIM_JOBS:-$(nproc 2>/dev/null || echo 2)}
+. "$root/scripts/scratch_space.sh"
+scratch_space_check "$build" test.sh
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
 
@@ -41,8 +43,9 @@ else
   # Nothing written into the source tree: no bytecode, no pytest cache.
   (cd "$root/python" &&
     CELLSIM=${CELLSIM:-$build/cli/cellsim} CELLSIM_BUILD_DIR=$build PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1 \
-      "$python" -m pytest -p no:cacheprovider -rs tests) || py_status=$?
+      "$python" -m pytest -p no:cacheprovider --basetemp="$build/test-tmp/python" -rs tests) || py_status=$?
   # 5: pytest collected no tests, not a failure.
   if [ "$py_status" -ne 0 ] && [ "$py_status" -ne 5 ] && [ "$status" -eq 0 ]; then status=$py_status; fi
 fi
+[ "$status" -ne 0 ] || scratch_space_clear "$build"
 exit "$status"

@@ -29,7 +29,7 @@ new_machine() {
   m=$scratch/$case_name
   rm -rf "$m"
   mkdir -p "$m/bin" "$m/tree/scripts" "$m/build/cli"
-  cp "$src/scripts/run-default.sh" "$src/scripts/test.sh" "$m/tree/scripts/"
+  cp "$src/scripts/run-default.sh" "$src/scripts/test.sh" "$src/scripts/scratch_space.sh" "$m/tree/scripts/"
   cp "$setup_sh" "$m/tree/scripts/setup.sh"
   chmod +x "$m/tree/scripts/"*.sh
   : >"$m/states"
