@@ -39,8 +39,11 @@ void print_run_report(std::FILE* out, const RunResults& r, bool all, const std::
     for (const auto& d : derived) rows.push_back({d.module, d.name, d.value});
     if (!rows.empty()) print_scalar_table(out, rows);
     fmt::print(out, "{}\n", summary_line(r));
+    // A simulation error was printed as it happened and is one of the
+    // error lines below: only process errors (with their function stacks)
+    // are repeated in full.
     for (const auto& m : r.messages) {
-        if (m.kind != "process error" && m.kind != "error") continue;
+        if (m.kind != "process error") continue;
         fmt::print(out, "{} at {} in {}:\n", m.kind, format_value(m.time), m.module);
         for (const auto& l : m.lines) fmt::print(out, "  {}\n", l);
     }

@@ -315,8 +315,8 @@ const std::vector<FaultCase>& cases() {
          "self interrupt scheduled by net.source at the current time 0 more than 100000 times"},
         // Distribution arguments outside their range, when loaded.
         {"negative_mean", tiny_run({"net.source.Call Interarrival Time=exponential (-1000)"}), 1,
-         "net.source:\n  distribution \"exponential (-1000, 0)\": arguments outside the range of exponential, which "
-         "needs a mean of 0 or more"},
+         "t=0.000000 net.source: distribution \"exponential (-1000, 0)\": arguments outside the range of exponential, "
+         "which needs a mean of 0 or more"},
         {"uniform_reversed", tiny_run({"net.source.Call Duration=uniform (5, 1)"}), 1,
          "distribution \"uniform (5, 1)\": arguments outside the range of uniform, which needs finite bounds, the "
          "first at most the second"},

@@ -163,6 +163,21 @@ TEST(RunCommand, FailedRunsAreRecordedWithStatusOne) {
     }
 }
 
+// A simulation error is printed as it happens and once among the lines
+// that say why the run ended, not a third time in the closing report.
+TEST(RunCommand, ASimulationErrorIsPrintedOnceAsItHappensAndOnceAtTheEnd) {
+    std::string dir = fresh_dir("error_printed");
+    Outcome o = run_cellsim(
+        {"run", probe_scenario(dir, "begin: create no_such_format"), "--out", dir + "/r.db", "--console", "none"});
+    ASSERT_EQ(o.status, 1) << o.err;
+    const std::string what = "no_such_format";
+    size_t count = 0;
+    for (size_t at = o.err.find(what); at != std::string::npos; at = o.err.find(what, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << o.err;
+    EXPECT_NE(o.err.find("error at t="), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("t=0.000000 n.p: "), std::string::npos) << o.err;
+}
+
 TEST(RunCommand, RecordsHowToReproduceTheRun) {
     std::string dir = fresh_dir("record");
     Outcome o = run_cellsim({"run", tiny, "--out", dir + "/r.db", "--set",
