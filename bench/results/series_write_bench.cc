@@ -3,10 +3,11 @@
 // one process on the same series:
 //   row-by-row  one prepared single-row INSERT per row, in sample order,
 //               SQLite checking each row's foreign key: the reference
-//   batched     multi-row INSERTs (VectorRows::batch_for: 8 to 64 rows, the
-//               rest in one INSERT of their number), a chunk of samples
-//               column by column, the foreign keys checked once per vector
-//               instead of per row: what runs write (ResultsDb::write_run)
+//   batched     one INSERT ... SELECT per buffer of rows (VectorRows:
+//               the rows read by SQLite through a table-valued function
+//               over the buffer), a chunk of samples column by column, the
+//               foreign keys checked once per vector instead of per row:
+//               what runs write (ResultsDb::write_run)
 // Each write goes into a fresh file whose schema and run row are already
 // there, inside a transaction already open (as write_run's other rows
 // leave it); the figure is the time of write_series up to the COMMIT

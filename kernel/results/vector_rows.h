@@ -2,11 +2,15 @@
 // gives one row per column per sample, so a long run or a series per cell
 // writes millions. Internal to kernel/results.
 //
-// VectorRows inserts them through one prepared INSERT of `batch_rows` rows
-// at once, the rest in one INSERT of their number (a few, under
-// `min_tail_rows`, through the single-row statement): a batch runs one
-// statement where single rows run one each, and SQLite's cost per
-// statement (step, reset, the bindings' checks) is most of a row's.
+// VectorRows buffers them and inserts each buffer with one statement,
+// "INSERT INTO vectorData ... SELECT ... FROM cellsim_vector_rows(?)": the
+// rows reach SQLite through a table-valued function over the buffer (an
+// eponymous virtual table of the writer's connection, registered on first
+// use, nothing in the file). A buffer of any size runs one prepared
+// statement and one step, without a bound parameter per value: SQLite's
+// cost per statement and per binding, most of a row's in single-row or
+// multi-row VALUES INSERTs, goes, and what is left is its own per-row work
+// (the record, the table's and the index's b-tree).
 //
 // It also keeps the vector ids its rows refer to, and finish() checks each
 // once: the writer switches SQLite's check of every row's foreign key off
@@ -20,7 +24,6 @@
 #ifndef CELLSIM_RESULTS_VECTOR_ROWS_H
 #define CELLSIM_RESULTS_VECTOR_ROWS_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,14 +39,10 @@ namespace cellsim::results_detail {
 
 class VectorRows {
 public:
-    static constexpr size_t max_batch_rows = 64;
-    static constexpr size_t min_tail_rows = 4;
-    // A batch's statement takes about as long to prepare as a row takes to
-    // insert, per row it holds: a small write gets smaller batches.
-    static size_t batch_for(uint64_t rows) {
-        return static_cast<size_t>(std::clamp<uint64_t>(rows / 16, 8, max_batch_rows));
-    }
-    VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = max_batch_rows);
+    // Rows buffered before a flush: 96 KiB, past which a longer statement
+    // saves nothing measurable.
+    static constexpr size_t default_batch_rows = 4096;
+    VectorRows(sqlite3* db, const std::string& path, size_t batch_rows = default_batch_rows);
     ~VectorRows() = default;  // rows not flushed are dropped (an exception on the way)
     VectorRows(const VectorRows&) = delete;
     VectorRows& operator=(const VectorRows&) = delete;
@@ -62,16 +61,16 @@ public:
     // to exists (throws if one does not); call before the transaction commits.
     void finish();
 
-private:
     struct Row {
         int64_t vector_id;
-        double time, value;
+        double time, value;  // a NaN is stored as NULL
     };
+
+private:
     sqlite3* db_;
     const std::string& path_;
     size_t batch_rows_;
-    std::optional<Statement> batch_;   // prepared at the first full batch
-    std::optional<Statement> single_;  // prepared at the first row left over
+    std::optional<Statement> insert_;  // prepared at the first flush with rows
     std::vector<Row> rows_;
     std::vector<int64_t> vectors_;  // referred to, each run of rows once
     int64_t last_vector_ = 0;       // vector ids start at 1
