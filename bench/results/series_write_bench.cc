@@ -87,6 +87,7 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
         std::exit(1);
     }
     namespace rd = cellsim::results_detail;
+    rd::register_vector_rows(db, path);  // as a ResultsDb writer's connection has it
     // As write_run: a write that only adds rows checks each vector once
     // (VectorRows::finish), not each row.
     rd::exec(db, path, how == SeriesInsert::Batched ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");

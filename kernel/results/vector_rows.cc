@@ -145,12 +145,12 @@ std::string insert_rows_sql() {
     return fmt::format("INSERT INTO {0} ({1}) SELECT {1} FROM {2}(?)", vector_data_table.name, names, rows_table);
 }
 
-void register_rows_table(sqlite3* db, const std::string& path) {
+}  // namespace
+
+void register_vector_rows(sqlite3* db, const std::string& path) {
     if (sqlite3_create_module_v2(db, rows_table, &rows_module, nullptr, nullptr) != SQLITE_OK)
         throw_sqlite(db, path, "register cellsim_vector_rows");
 }
-
-}  // namespace
 
 VectorRows::VectorRows(sqlite3* db, const std::string& path, size_t batch_rows)
     : db_(db), path_(path), batch_rows_(std::max<size_t>(batch_rows, 1)) {
@@ -161,13 +161,11 @@ void VectorRows::flush() {
     if (rows_.empty()) return;
     if (!insert_) {
         const std::string sql = insert_rows_sql();
-        // The function is registered on the connection's first use only:
-        // registering it again would replace it under the statements of
-        // other writers still open.
+        // A connection without the function gets it here, once.
         try {
             insert_.emplace(db_, path_, sql);
         } catch (const std::runtime_error&) {
-            register_rows_table(db_, path_);
+            register_vector_rows(db_, path_);
             insert_.emplace(db_, path_, sql);
         }
     }
@@ -249,7 +247,7 @@ void write_series(sqlite3* db, const std::string& path, int64_t run_id, const Sa
         if (chunk.size() == chunk_rows * width) drain();
     });
     drain();
-    rows.finish();
+    rows.flush();  // the vectors are those inserted above
 }
 
 }  // namespace cellsim::results_detail

@@ -5,8 +5,9 @@
 // VectorRows buffers them and inserts each buffer with one statement,
 // "INSERT INTO vectorData ... SELECT ... FROM cellsim_vector_rows(?)": the
 // rows reach SQLite through a table-valued function over the buffer (an
-// eponymous virtual table of the writer's connection, registered on first
-// use, nothing in the file). A buffer of any size runs one prepared
+// eponymous virtual table of the writer's connection, nothing in the file:
+// register_vector_rows, which a ResultsDb writer's connection gets at
+// open, and a VectorRows on any other at its first flush). A buffer of any size runs one prepared
 // statement and one step, without a bound parameter per value: SQLite's
 // cost per statement and per binding, most of a row's in single-row or
 // multi-row VALUES INSERTs, goes, and what is left is its own per-row work
@@ -15,9 +16,10 @@
 // It also keeps the vector ids its rows refer to, and finish() checks each
 // once: the writer switches SQLite's check of every row's foreign key off
 // for a write that only adds rows (results_writer.cc), and this is the
-// check of vectorData's. write_series hands it a chunk of rows column by column, so each
-// vector's rows arrive in a run and the index on vectorId grows at one
-// place instead of at every vector's end in turn.
+// check of vectorData's (write_series, whose vectors are the ones it has
+// just inserted, needs none). write_series hands it a chunk of rows column
+// by column, so each vector's rows arrive in a run and the index on
+// vectorId grows at one place instead of at every vector's end in turn.
 //
 // Each vector's rows keep their order in rowid (readers order by it); how
 // the rows of different vectors interleave is not part of the layout.
@@ -36,6 +38,10 @@
 #include "results/sqlite_statement.h"
 
 namespace cellsim::results_detail {
+
+// Makes cellsim_vector_rows known to a connection; once per connection
+// (again would replace it under the statements of writers still open).
+void register_vector_rows(sqlite3* db, const std::string& path);
 
 class VectorRows {
 public:
@@ -83,6 +89,8 @@ enum class SeriesInsert { Batched, RowByRow };
 
 // Inserts one vector row per column of `series` for run `run_id`, then
 // its rows, inside the caller's transaction.
+// Its rows refer only to the vector rows it has just inserted: with the
+// foreign keys off they need no check of their own.
 void write_series(sqlite3* db, const std::string& path, int64_t run_id, const SampledSeries& series,
                   SeriesInsert how = SeriesInsert::Batched);
 
