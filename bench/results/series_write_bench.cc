@@ -3,15 +3,17 @@
 // one process on the same series:
 //   row-by-row  one prepared single-row INSERT per row, in sample order,
 //               SQLite checking each row's foreign key: the reference
-//   batched     multi-row INSERTs (VectorRows::batch_for: 8 to 64 rows, the
-//               rest in one INSERT of their number), a chunk of samples
-//               column by column, the foreign keys checked once per vector
-//               instead of per row: what runs write (ResultsDb::write_run)
+//   batched     one INSERT ... SELECT per buffer of rows (VectorRows:
+//               the rows read by SQLite through a table-valued function
+//               over the buffer), a chunk of samples column by column, no
+//               foreign key checked per row (the vectors are the ones just
+//               inserted): what runs write (ResultsDb::write_run)
 // Each write goes into a fresh file whose schema and run row are already
-// there, inside a transaction already open (as write_run's other rows
-// leave it); the figure is the time of write_series up to the COMMIT
-// (reading the series back from its spool included), per row, and the
-// COMMIT apart (the disk's: it writes the pages, then syncs).
+// there, through the write-ahead log as a file holding runs is written,
+// inside a transaction already open (as write_run's other rows leave it);
+// the figure is the time of write_series up to the COMMIT (reading the
+// series back from its spool included), per row, and the COMMIT apart
+// (the disk's: it writes the pages, then syncs).
 //
 // Then the shipped scenarios: each run (the series sampled as the run
 // does), its series written both ways, and each write's share of the run.
@@ -86,6 +88,11 @@ Timing write_once(const std::string& path, const cellsim::SampledSeries& series,
         std::exit(1);
     }
     namespace rd = cellsim::results_detail;
+    rd::register_vector_rows(db, path);  // as a ResultsDb writer's connection has it
+    // As a write into a file that holds runs (ResultsDb::Impl::use_wal):
+    // through the write-ahead log, so no page is copied to a journal before
+    // the commit (nor in a new file's first write, whose pages are all new).
+    rd::exec(db, path, "PRAGMA journal_mode = WAL");
     // As write_run: a write that only adds rows checks each vector once
     // (VectorRows::finish), not each row.
     rd::exec(db, path, how == SeriesInsert::Batched ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");
@@ -156,7 +163,7 @@ void shipped_share(const std::string& path, const std::string& scenario, int rep
         }
     }
     const double run = median(runs);
-    std::printf("%-24s %8zu %10.4f %12.5f %8.2f %% %12.5f %8.2f %%\n", fs::path(scenario).filename().c_str(), rows, run,
+    std::printf("%-24s %8zu %10.4f %12.6f %8.2f %% %12.6f %8.2f %%\n", fs::path(scenario).filename().c_str(), rows, run,
                 median(by_row), 100.0 * median(by_row) / run, median(batched), 100.0 * median(batched) / run);
 }
 

@@ -32,6 +32,7 @@
 #include "results/results_schema.h"
 
 #include "results/read_only_open.h"
+#include "results/vector_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -310,6 +311,7 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         // Campaign workers write one file at once: wait for each other.
         sqlite3_busy_timeout(db, Impl::busy_timeout_ms);
         exec(db, path, "PRAGMA foreign_keys = ON");
+        register_vector_rows(db, path);
         impl_->version = schema_version;
         impl_->writer = true;
         // Deferred: a new (empty) file stays empty until its first write,

@@ -180,9 +180,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     insert_statistics(db, path, run_id, results.statistics);
 
     Statement ins_vec(db, path, insert_sql(vector_table));
-    uint64_t vector_rows = 0;
-    for (const VectorRecord& v : results.vectors) vector_rows += std::min(v.times.size(), v.values.size());
-    VectorRows rows(db, path, VectorRows::batch_for(vector_rows));
+    VectorRows rows(db, path);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const VectorRecord& v : results.vectors) {
         // min and max over the values that are numbers; none: NULL.

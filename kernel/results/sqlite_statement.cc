@@ -62,6 +62,11 @@ Statement& Statement::bind_null(int i) {
     return mark(i);
 }
 
+Statement& Statement::bind_pointer(int i, void* p, const char* type) {
+    if (sqlite3_bind_pointer(stmt_, i, p, type, nullptr) != SQLITE_OK) throw_sqlite(db_, path_, "bind");
+    return mark(i);
+}
+
 bool Statement::step() {
     if (!stepping_) {
         for (size_t i = 0; i < bound_.size(); ++i)

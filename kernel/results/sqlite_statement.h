@@ -30,6 +30,10 @@ public:
     Statement& bind(int i, double v);
     Statement& bind(int i, std::string_view v);
     Statement& bind_null(int i);
+    // A pointer for an extension function or table of this connection,
+    // which takes it back only under the same `type` (SQLite's pointer
+    // passing): it stays the caller's, and must outlive the step.
+    Statement& bind_pointer(int i, void* p, const char* type);
     // By name, ":column"; an unknown name throws.
     template <typename T>
     Statement& bind(const char* name, const T& v) {

@@ -1,8 +1,9 @@
 // vectorData rows written in batches: the sampled series' rows as the run
 // writes them (batched, a chunk column by column) hold exactly what the
 // row-by-row reference writes, vector by vector in rowid order, and read
-// back as the series itself; VectorRows keeps every row and its order
-// across batch boundaries, and with SQLite's check per row off (as a run's
+// back as the series itself, with the same schema; VectorRows keeps every
+// row and its order across batch boundaries and beside other writers on
+// its connection, and with SQLite's check per row off (as a run's
 // write has it) still refuses rows whose vector does not exist.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ std::vector<std::string> dump(const std::string& path) {
     return out;
 }
 
+// The file's schema as readers see it: every table, index and view.
+std::vector<std::string> schema(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<std::string> out;
+    rd::Statement s(db, path, "SELECT type, name, quote(sql) FROM sqlite_master ORDER BY type, name");
+    while (s.step()) out.push_back(s.text(0) + " " + s.text(1) + " " + s.text(2));
+    s.reset();
+    sqlite3_close_v2(db);  // closes once the statements still open are finalized
+    return out;
+}
+
 int64_t count_rows(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -139,6 +152,8 @@ TEST_P(SeriesRows, BatchedHoldsWhatRowByRowWritesAndReadsBackAsTheSeries) {
     }
     EXPECT_EQ(count_rows(batched), static_cast<int64_t>(sh.width * sh.rows));
     EXPECT_EQ(dump(batched), dump(reference));
+    // The rows' way into SQLite leaves nothing of its own in the file.
+    EXPECT_EQ(schema(batched), schema(reference));
 
     // Read back through the reader: the series' own values, column by column.
     ResultsDb db(batched, ResultsDb::Access::ReadOnly);
@@ -205,6 +220,57 @@ TEST(VectorRows, KeepsEveryRowInOrderAcrossBatchBoundaries) {
             sqlite3_close_v2(db);  // closes once the statements still open are finalized
             EXPECT_EQ(got, want);
         }
+}
+
+// A run's write keeps one VectorRows open (its recorded vectors) while
+// the series' own writes, and a connection writes run after run: writers
+// alive at once on one connection, and later ones, each keep their rows
+// and each vector's order.
+TEST(VectorRows, WritersSharingAConnectionKeepEachVectorsRowsInOrder) {
+    const std::string path = fresh_db("shared");
+    file_with_run(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    rd::exec(db, path, "BEGIN IMMEDIATE");
+    for (const char* name : {"a", "b", "c"})
+        rd::exec(db, path,
+                 std::string("INSERT INTO vector (runId, moduleName, vectorName, count) VALUES (1, 'm', '") + name +
+                     "', 0)");
+    std::vector<std::vector<double>> want(4);
+    auto add = [&](rd::VectorRows& rows, int64_t vector, int i) {
+        const double t = static_cast<double>(i) + 0.125 * static_cast<double>(vector);
+        rows.add(vector, t, -t);
+        want[static_cast<size_t>(vector)].push_back(t);
+    };
+    {
+        rd::VectorRows first(db, path, 5), second(db, path, 3);
+        for (int i = 0; i < 23; ++i) {
+            add(first, 1, i);
+            if (i % 2 == 0) add(second, 2, i);
+        }
+        second.finish();
+        add(first, 1, 99);
+        first.finish();
+    }
+    {
+        rd::VectorRows later(db, path, 4);
+        for (int i = 0; i < 9; ++i) add(later, 3, i);
+        later.finish();
+    }
+    rd::exec(db, path, "COMMIT");
+    rd::Statement s(db, path, "SELECT simTime, value FROM vectorData WHERE vectorId = ? ORDER BY rowid");
+    for (int64_t v = 1; v <= 3; ++v) {
+        SCOPED_TRACE("vector " + std::to_string(v));
+        std::vector<double> got;
+        s.bind(1, v);
+        while (s.step()) {
+            got.push_back(s.real(0));
+            EXPECT_EQ(s.real(1), -s.real(0));
+        }
+        s.reset();
+        EXPECT_EQ(got, want[static_cast<size_t>(v)]);
+    }
+    sqlite3_close_v2(db);  // closes once the statements still open are finalized
 }
 
 // A run's write has SQLite's check of each row's foreign key off:
