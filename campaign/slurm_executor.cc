@@ -210,7 +210,7 @@ CampaignIdentity SlurmManifest::identity() const {
     return {scenario_path, base_seed, overrides, metrics, scenario_identity, campaign_name, campaign_notes};
 }
 
-Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,
+Submission submit_array(const std::string& campaign_dir, SlurmManifest& manifest, const SlurmOptions& opt,
                         const std::string& program) {
     fs::path root = fs::absolute(fs::path(campaign_dir) / "slurm");
     fs::create_directories(root);
@@ -299,6 +299,89 @@ bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>*
     }
 }
 
+namespace {
+
+constexpr const char* merged_list = "merged";
+
+// The run numbers of a submission already merged (its `merged` file).
+std::set<int64_t> read_merged(const fs::path& dir) {
+    std::set<int64_t> out;
+    std::ifstream in(dir / merged_list);
+    for (int64_t n = 0; in >> n;) out.insert(n);
+    return out;
+}
+
+void remove_run_files(const fs::path& dir, int64_t number) {
+    std::error_code ec;
+    const std::string base = run_base(dir, number).string();
+    for (const std::string& f : {base + ".db", base + ".err", base + ".db-wal", base + ".db-shm", base + ".status"})
+        fs::remove(f, ec);
+}
+
+// Runs merged in one transaction at most: the database's WAL stays small.
+constexpr size_t merge_batch_runs = 1000;
+
+// Merges finished runs of a submission (each with its status file), a batch
+// of them in one transaction; once a batch is in, its runs are listed in the
+// `merged` file and only then are their files removed. A sweep killed in
+// between finds them again: a complete run is not merged twice.
+void merge_finished(const fs::path& dir, const std::vector<const SlurmManifest::Entry*>& finished, RunMerger& merger,
+                    CollectResult& result) {
+    for (size_t from = 0; from < finished.size(); from += merge_batch_runs) {
+        const size_t to = std::min(finished.size(), from + merge_batch_runs);
+        {
+            ResultsDb::Batch batch = merger.batch();
+            for (size_t i = from; i < to; ++i) {
+                const SlurmManifest::Entry& e = *finished[i];
+                if (merger.is_complete(e.run.key())) continue;
+                const std::string base = run_base(dir, e.run.run_number).string();
+                JobOutcome o = parse_status(read_file(base + ".status"));
+                const bool ok = merger.record_outcome(e.run, o, base + ".db", e.command,
+                                                      read_stderr_tail(base + ".err"));
+                ++(ok ? result.merged : result.failed);
+                result.recorded.push_back({e.run.key(), e.run.run_number, ok});
+            }
+            batch.commit();
+        }
+        {
+            std::ofstream list(dir / merged_list, std::ios::app);
+            for (size_t i = from; i < to; ++i) list << finished[i]->run.run_number << '\n';
+            list.flush();
+            if (!list) throw std::runtime_error(fmt::format("{}: cannot write", (dir / merged_list).string()));
+        }
+        for (size_t i = from; i < to; ++i) remove_run_files(dir, finished[i]->run.run_number);
+    }
+}
+
+}  // namespace
+
+ArrayMerge::ArrayMerge(Submission s, const SlurmManifest& m) : s_(std::move(s)) {
+    for (const SlurmManifest::Entry& e : m.runs) by_number_.emplace(e.run.run_number, &e);
+}
+
+void ArrayMerge::step(RunMerger& merger, CollectResult& into) {
+    std::vector<const SlurmManifest::Entry*> finished;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(s_.dir, ec)) {
+        const std::string name = f.path().filename().string();
+        if (!name.starts_with("run-") || !name.ends_with(".status")) continue;
+        int64_t n = 0;
+        const char* first = name.data() + 4;
+        const char* last = name.data() + name.size() - 7;
+        auto r = std::from_chars(first, last, n);
+        if (r.ec != std::errc() || r.ptr != last) continue;
+        auto it = by_number_.find(n);
+        if (it != by_number_.end()) finished.push_back(it->second);
+    }
+    // In run order: a batch's runs go in as a sweep of the same runs would write them.
+    std::sort(finished.begin(), finished.end(), [](const SlurmManifest::Entry* a, const SlurmManifest::Entry* b) {
+        return a->run.run_number < b->run.run_number;
+    });
+    const size_t before = into.recorded.size();
+    merge_finished(s_.dir, finished, merger, into);
+    done_ += static_cast<int64_t>(into.recorded.size() - before);
+}
+
 CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) {
     CollectResult result;
     fs::path root = fs::path(campaign_dir) / "slurm";
@@ -322,23 +405,19 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
                        dir.string());
             active = true;
         }
-        std::vector<const SlurmManifest::Entry*> unfinished;
+        // Runs merged by an earlier look (a sweep merging while it waited,
+        // an earlier collect) are finished too: their files are gone.
+        const std::set<int64_t> merged = read_merged(dir);
+        std::vector<const SlurmManifest::Entry*> finished, unfinished;
         for (const SlurmManifest::Entry& e : m.runs) {
-            fs::path base = run_base(dir, e.run.run_number);
-            fs::path status = base.string() + ".status";
-            if (!fs::exists(status)) {
-                unfinished.push_back(&e);
+            if (merged.count(e.run.run_number)) {
+                remove_run_files(dir, e.run.run_number);  // left by a sweep killed as it removed them
                 continue;
             }
-            std::string db = base.string() + ".db", err = base.string() + ".err";
-            if (!merger.is_complete(e.run.key())) {
-                JobOutcome o = parse_status(read_file(status));
-                const bool ok = merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err));
-                ++(ok ? result.merged : result.failed);
-                result.recorded.push_back({e.run.key(), e.run.run_number, ok});
-            }
-            for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
+            const bool ended = fs::exists(run_base(dir, e.run.run_number).string() + ".status");
+            (ended ? finished : unfinished).push_back(&e);
         }
+        merge_finished(dir, finished, merger, result);
         if (unfinished.empty() || !*active) {
             if (!unfinished.empty()) {
                 result.lost += static_cast<int64_t>(unfinished.size());

@@ -225,7 +225,9 @@ slurm_part() (
     local added=$((runs - total)) start end submitted="" job="" cpu peak size r e p page sampler files
     rm -f "$work/usage" "$work/files"
     # The run files' footprint, sampled while the sweep runs.
-    ( while :; do du -sbx "${db%.db}.runs" 2>/dev/null | cut -f1 >>"$work/files"; sleep 1; done ) &
+    # (du fails on files removed under it: its figure counts all the same.)
+    ( set +e +o pipefail
+      while :; do du -sbx "${db%.db}.runs" 2>/dev/null | cut -f1 >>"$work/files"; sleep 1; done ) &
     sampler=$!
     start=$EPOCHREALTIME
     while IFS= read -r line; do
