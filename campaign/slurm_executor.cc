@@ -144,25 +144,36 @@ void SlurmManifest::write(const std::string& path) const {
     t += fmt::format("campaign\t{}\t{}\n", escape(campaign_name), escape(campaign_notes));
     t += fmt::format("timeout\t{}\n", timeout_s);
     t += fmt::format("tasks\t{}\n", tasks);
-    for (const Entry& e : runs) {
-        t += fmt::format("run\t{}\t{}\t{}\t{}\t{}", e.run.run_number, e.run.point, e.run.replication, e.run.seed,
-                         e.run.params.size());
-        for (const ParamValue& p : e.run.params) t += fmt::format("\t{}\t{}", escape(p.path), escape(p.value));
-        t += fmt::format("\t{}", escape(e.command));
-        t += fmt::format("\t{}", e.argv.size());
-        for (const std::string& a : e.argv) t += "\t" + escape(a);
-        t += '\n';
+    // Where each task's runs start, in bytes after the first run line's
+    // start (and where the runs end): a task reads its own lines alone.
+    std::string body;
+    std::string starts = "slices";
+    for (size_t i = 0, task = 0; i < runs.size(); ++i) {
+        for (; task < static_cast<size_t>(tasks) && slice(static_cast<int>(task)).first == i; ++task)
+            starts += fmt::format("\t{}", body.size());
+        const Entry& e = runs[i];
+        body += fmt::format("run\t{}\t{}\t{}\t{}\t{}", e.run.run_number, e.run.point, e.run.replication, e.run.seed,
+                            e.run.params.size());
+        for (const ParamValue& p : e.run.params) body += fmt::format("\t{}\t{}", escape(p.path), escape(p.value));
+        body += fmt::format("\t{}", escape(e.command));
+        body += fmt::format("\t{}", e.argv.size());
+        for (const std::string& a : e.argv) body += "\t" + escape(a);
+        body += '\n';
     }
-    write_atomically(path, t);
+    t += starts + fmt::format("\t{}\n", body.size());
+    write_atomically(path, t + body);
 }
 
-SlurmManifest SlurmManifest::read(const std::string& path) {
-    std::ifstream in(path);
+SlurmManifest SlurmManifest::read(const std::string& path, int task) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("{}: cannot read", path));
     SlurmManifest m;
     std::string line;
     bool magic = false;
-    while (std::getline(in, line)) {
+    std::vector<int64_t> starts;  // the slices line
+    std::optional<std::streamoff> stop;
+    for (std::streamoff at = in.tellg(); std::getline(in, line); at = in.tellg()) {
+        if (stop && at >= *stop) break;
         std::vector<std::string> f = split_fields(line);
         const std::string& kind = f[0];
         auto need = [&](size_t n) {
@@ -177,7 +188,17 @@ SlurmManifest SlurmManifest::read(const std::string& path) {
         else if (kind == "campaign") need(3), m.campaign_name = f[1], m.campaign_notes = f[2];
         else if (kind == "timeout") need(2), m.timeout_s = std::strtod(f[1].c_str(), nullptr);
         else if (kind == "tasks") need(2), m.tasks = number<int>(f[1], path);
-        else if (kind == "run") {
+        else if (kind == "slices") {
+            starts.clear();
+            for (size_t i = 1; i < f.size(); ++i) starts.push_back(number<int64_t>(f[i], path));
+        } else if (kind == "run") {
+            const bool sliced = task >= 0 && starts.size() == static_cast<size_t>(m.tasks) + 1 && task < m.tasks;
+            if (sliced && !stop) {
+                // The first run line: on to the task's own.
+                stop = at + starts[static_cast<size_t>(task) + 1];
+                in.seekg(at + starts[static_cast<size_t>(task)]);
+                continue;
+            }
             need(6);
             Entry e;
             e.run.run_number = number<int64_t>(f[1], path);
@@ -197,6 +218,13 @@ SlurmManifest SlurmManifest::read(const std::string& path) {
     }
     if (!magic) throw std::runtime_error(fmt::format("{}: not a cellsim Slurm manifest", path));
     if (m.tasks < 1) m.tasks = 1;
+    if (task >= 0 && !stop) {
+        // Without the task's place in the file (or with runs too few to
+        // reach it): its slice of all the runs.
+        const auto [first, last] = m.slice(task);
+        m.runs = std::vector<Entry>(std::make_move_iterator(m.runs.begin() + static_cast<std::ptrdiff_t>(first)),
+                                    std::make_move_iterator(m.runs.begin() + static_cast<std::ptrdiff_t>(last)));
+    }
     return m;
 }
 
@@ -487,17 +515,21 @@ int run_slurm_task(const std::string& submission_dir, int task) {
         task = std::atoi(id);
     }
     fs::path dir(submission_dir);
-    SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string());
-    // Plain variables, not a structured binding: the lambda below captures
-    // them, which clang 14 does not allow for bindings.
-    const auto slice = m.slice(task);
-    const size_t first = slice.first, last = slice.second;
-    size_t next = first;
+    // The task's own runs alone: a task reads its lines of the manifest,
+    // not the whole campaign's.
+    SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string(), task);
+    const size_t last = m.runs.size();
+    size_t next = 0;
+    const std::set<int64_t> merged = read_merged(dir);
+    auto finished = [&](int64_t number) {
+        return merged.count(number) || fs::exists(run_base(dir, number).string() + ".status");
+    };
     std::vector<const SlurmManifest::Entry*> started;
     PoolCallbacks cb;
     cb.next = [&]() -> std::optional<Job> {
-        // A requeued task skips the runs it already finished.
-        while (next < last && fs::exists(run_base(dir, m.runs[next].run.run_number).string() + ".status")) ++next;
+        // A requeued task skips the runs it already finished (those the
+        // sweep has merged meanwhile too).
+        while (next < last && finished(m.runs[next].run.run_number)) ++next;
         if (next >= last) return std::nullopt;
         const SlurmManifest::Entry& e = m.runs[next++];
         started.push_back(&e);

@@ -51,7 +51,9 @@ struct SlurmManifest {
     std::vector<Entry> runs;
 
     void write(const std::string& path) const;
-    static SlurmManifest read(const std::string& path);  // throws std::runtime_error
+    // Throws std::runtime_error. With `task` >= 0: the runs of that array
+    // task alone (its slice), read from its own lines of the file.
+    static SlurmManifest read(const std::string& path, int task = -1);
     // Runs [first, last) of array task `task`.
     std::pair<size_t, size_t> slice(int task) const;
     CampaignIdentity identity() const;
