@@ -417,9 +417,15 @@ private:
     bool wait_for_queued_jobs() {
         progress_.set_total(result_.planned + result_.adopted);
         for (const Submission& s : queued_) {
-            bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
-                progress_.update(done_count() + finished, result_.failed, 0);
+            // Merged as their tasks finish them, as for the sweep's own array.
+            const SlurmManifest m = SlurmManifest::read(s.dir + "/manifest.tsv");
+            ArrayMerge merging(s, m);
+            CollectResult merged;
+            bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t) {
+                merging.step(merger_, merged);
+                progress_.update(done_count() + merging.done(), result_.failed + merged.failed, 0);
             });
+            account(merged);
             if (!whole) {
                 progress_.finish();
                 result_.interrupted = true;
