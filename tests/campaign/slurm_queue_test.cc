@@ -128,10 +128,10 @@ TEST_F(SlurmQueue, ItsOwnArrayUnansweredLeavesTheCampaignIncomplete) {
 }
 
 // Array tasks finish their runs while the job is still queued. A sweep
-// waiting for its own array merges them as they finish (their files leave
-// the disk before the job leaves the queue), and `collect` run while the
-// array runs and again after it has left merges each run once: none is
-// counted lost or recorded twice.
+// waiting for its own array, or for one an earlier sweep left queued,
+// merges them as they finish (their files leave the disk before the job
+// leaves the queue), and `collect` run while the array runs and again after
+// it has left merges each run once: none is counted lost or recorded twice.
 TEST_F(SlurmQueue, RunsFinishedWhileTheArrayRunsAreMergedOnceAndNeverLost) {
     // Task 0 holds the two completed runs, task 1 the two failed ones.
     const CampaignSpec spec = fake_spec({"net.queue.Handover Time=ok,fail"}, 2);
@@ -150,15 +150,20 @@ TEST_F(SlurmQueue, RunsFinishedWhileTheArrayRunsAreMergedOnceAndNeverLost) {
     };
     const std::multiset<std::pair<int64_t, bool>> whole{{1, true}, {2, true}, {3, false}, {4, false}};
 
-    for (const std::string how : {"sweep", "collect"}) {
+    for (const std::string how : {"sweep", "resumed", "collect"}) {
         SCOPED_TRACE(how);
         std::filesystem::remove_all(dir_ + "/campaign.runs");
         std::filesystem::remove(db_);
         std::filesystem::remove(gone);
         squeue_answers("until " + gone);
-        SweepOptions o = slurm_options(how == "sweep");
+        SweepOptions o = slurm_options(how != "collect");
         o.slurm.array_size = 2;
-        if (how == "sweep") {
+        if (how == "resumed") {
+            SweepOptions submit = o;
+            submit.slurm.wait = false;
+            ASSERT_EQ(run_sweep(spec, db_, submit).exit_status, 0);
+        }
+        if (how != "collect") {
             int left_while_queued = -1;
             std::thread cluster([&] {
                 for (int i = 0; i < 500 && !std::filesystem::exists(submission + "/jobid"); ++i)
@@ -177,6 +182,7 @@ TEST_F(SlurmQueue, RunsFinishedWhileTheArrayRunsAreMergedOnceAndNeverLost) {
             EXPECT_EQ(r.completed, 2);
             EXPECT_EQ(r.failed, 2);
             EXPECT_EQ(r.still_queued, 0);
+            EXPECT_EQ(r.adopted, how == "resumed" ? 4 : 0);
         } else {
             ASSERT_EQ(run_sweep(spec, db_, o).exit_status, 0);  // --no-wait: submitted
             EXPECT_EQ(run_slurm_task(submission, 0), 0);
