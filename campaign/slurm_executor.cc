@@ -71,12 +71,12 @@ T number(const std::string& s, const std::string& path) {
     return v;
 }
 
-void write_atomically(const fs::path& path, const std::string& text) {
+void write_atomically(const fs::path& path, const std::string& text, const std::string& more = "") {
     fs::path tmp = path;
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
+        out << text << more;
         out.flush();
         if (!out) throw std::runtime_error(fmt::format("{}: cannot write", tmp.string()));
     }
@@ -161,7 +161,7 @@ void SlurmManifest::write(const std::string& path) const {
         body += '\n';
     }
     t += starts + fmt::format("\t{}\n", body.size());
-    write_atomically(path, t + body);
+    write_atomically(path, t, body);  // not joined: a campaign's manifest is large
 }
 
 SlurmManifest SlurmManifest::read(const std::string& path, int task) {
