@@ -374,13 +374,19 @@ private:
             result_.submitted_only = true;
             return;
         }
-        // Runs merged as the tasks finish them, while the array runs.
-        ArrayMerge merging(s, m);
         CollectResult merged;
-        bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t) {
-            merging.step(merger_, merged);
-            progress_.update(done_count() + merging.done(), result_.failed + merged.failed, 0);
-        });
+        bool whole = false;
+        {
+            // Runs merged as the tasks finish them, while the array runs.
+            // The manifest goes with the block: collect_slurm reads it
+            // again, and a campaign's manifest is large.
+            const SlurmManifest held = std::move(m);
+            ArrayMerge merging(s, held);
+            whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t) {
+                merging.step(merger_, merged);
+                progress_.update(done_count() + merging.done(), result_.failed + merged.failed, 0);
+            });
+        }
         account(merged);
         progress_.finish();
         if (!whole) {
