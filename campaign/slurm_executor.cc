@@ -71,12 +71,12 @@ T number(const std::string& s, const std::string& path) {
     return v;
 }
 
-void write_atomically(const fs::path& path, const std::string& text) {
+void write_atomically(const fs::path& path, const std::string& text, const std::string& more = "") {
     fs::path tmp = path;
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
+        out << text << more;
         out.flush();
         if (!out) throw std::runtime_error(fmt::format("{}: cannot write", tmp.string()));
     }
@@ -144,25 +144,36 @@ void SlurmManifest::write(const std::string& path) const {
     t += fmt::format("campaign\t{}\t{}\n", escape(campaign_name), escape(campaign_notes));
     t += fmt::format("timeout\t{}\n", timeout_s);
     t += fmt::format("tasks\t{}\n", tasks);
-    for (const Entry& e : runs) {
-        t += fmt::format("run\t{}\t{}\t{}\t{}\t{}", e.run.run_number, e.run.point, e.run.replication, e.run.seed,
-                         e.run.params.size());
-        for (const ParamValue& p : e.run.params) t += fmt::format("\t{}\t{}", escape(p.path), escape(p.value));
-        t += fmt::format("\t{}", escape(e.command));
-        t += fmt::format("\t{}", e.argv.size());
-        for (const std::string& a : e.argv) t += "\t" + escape(a);
-        t += '\n';
+    // Where each task's runs start, in bytes after the first run line's
+    // start (and where the runs end): a task reads its own lines alone.
+    std::string body;
+    std::string starts = "slices";
+    for (size_t i = 0, task = 0; i < runs.size(); ++i) {
+        for (; task < static_cast<size_t>(tasks) && slice(static_cast<int>(task)).first == i; ++task)
+            starts += fmt::format("\t{}", body.size());
+        const Entry& e = runs[i];
+        body += fmt::format("run\t{}\t{}\t{}\t{}\t{}", e.run.run_number, e.run.point, e.run.replication, e.run.seed,
+                            e.run.params.size());
+        for (const ParamValue& p : e.run.params) body += fmt::format("\t{}\t{}", escape(p.path), escape(p.value));
+        body += fmt::format("\t{}", escape(e.command));
+        body += fmt::format("\t{}", e.argv.size());
+        for (const std::string& a : e.argv) body += "\t" + escape(a);
+        body += '\n';
     }
-    write_atomically(path, t);
+    t += starts + fmt::format("\t{}\n", body.size());
+    write_atomically(path, t, body);  // not joined: a campaign's manifest is large
 }
 
-SlurmManifest SlurmManifest::read(const std::string& path) {
-    std::ifstream in(path);
+SlurmManifest SlurmManifest::read(const std::string& path, int task) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("{}: cannot read", path));
     SlurmManifest m;
     std::string line;
     bool magic = false;
-    while (std::getline(in, line)) {
+    std::vector<int64_t> starts;  // the slices line
+    std::optional<std::streamoff> stop;
+    for (std::streamoff at = in.tellg(); std::getline(in, line); at = in.tellg()) {
+        if (stop && at >= *stop) break;
         std::vector<std::string> f = split_fields(line);
         const std::string& kind = f[0];
         auto need = [&](size_t n) {
@@ -177,7 +188,17 @@ SlurmManifest SlurmManifest::read(const std::string& path) {
         else if (kind == "campaign") need(3), m.campaign_name = f[1], m.campaign_notes = f[2];
         else if (kind == "timeout") need(2), m.timeout_s = std::strtod(f[1].c_str(), nullptr);
         else if (kind == "tasks") need(2), m.tasks = number<int>(f[1], path);
-        else if (kind == "run") {
+        else if (kind == "slices") {
+            starts.clear();
+            for (size_t i = 1; i < f.size(); ++i) starts.push_back(number<int64_t>(f[i], path));
+        } else if (kind == "run") {
+            const bool sliced = task >= 0 && starts.size() == static_cast<size_t>(m.tasks) + 1 && task < m.tasks;
+            if (sliced && !stop) {
+                // The first run line: on to the task's own.
+                stop = at + starts[static_cast<size_t>(task) + 1];
+                in.seekg(at + starts[static_cast<size_t>(task)]);
+                continue;
+            }
             need(6);
             Entry e;
             e.run.run_number = number<int64_t>(f[1], path);
@@ -197,6 +218,13 @@ SlurmManifest SlurmManifest::read(const std::string& path) {
     }
     if (!magic) throw std::runtime_error(fmt::format("{}: not a cellsim Slurm manifest", path));
     if (m.tasks < 1) m.tasks = 1;
+    if (task >= 0 && !stop) {
+        // Without the task's place in the file (or with runs too few to
+        // reach it): its slice of all the runs.
+        const auto [first, last] = m.slice(task);
+        m.runs = std::vector<Entry>(std::make_move_iterator(m.runs.begin() + static_cast<std::ptrdiff_t>(first)),
+                                    std::make_move_iterator(m.runs.begin() + static_cast<std::ptrdiff_t>(last)));
+    }
     return m;
 }
 
@@ -210,7 +238,7 @@ CampaignIdentity SlurmManifest::identity() const {
     return {scenario_path, base_seed, overrides, metrics, scenario_identity, campaign_name, campaign_notes};
 }
 
-Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,
+Submission submit_array(const std::string& campaign_dir, SlurmManifest& manifest, const SlurmOptions& opt,
                         const std::string& program) {
     fs::path root = fs::absolute(fs::path(campaign_dir) / "slurm");
     fs::create_directories(root);
@@ -299,6 +327,89 @@ bool wait_for_array(const Submission& s, double poll_s, const std::atomic<bool>*
     }
 }
 
+namespace {
+
+constexpr const char* merged_list = "merged";
+
+// The run numbers of a submission already merged (its `merged` file).
+std::set<int64_t> read_merged(const fs::path& dir) {
+    std::set<int64_t> out;
+    std::ifstream in(dir / merged_list);
+    for (int64_t n = 0; in >> n;) out.insert(n);
+    return out;
+}
+
+void remove_run_files(const fs::path& dir, int64_t number) {
+    std::error_code ec;
+    const std::string base = run_base(dir, number).string();
+    for (const std::string& f : {base + ".db", base + ".err", base + ".db-wal", base + ".db-shm", base + ".status"})
+        fs::remove(f, ec);
+}
+
+// Runs merged in one transaction at most: the database's WAL stays small.
+constexpr size_t merge_batch_runs = 1000;
+
+// Merges finished runs of a submission (each with its status file), a batch
+// of them in one transaction; once a batch is in, its runs are listed in the
+// `merged` file and only then are their files removed. A sweep killed in
+// between finds them again: a complete run is not merged twice.
+void merge_finished(const fs::path& dir, const std::vector<const SlurmManifest::Entry*>& finished, RunMerger& merger,
+                    CollectResult& result) {
+    for (size_t from = 0; from < finished.size(); from += merge_batch_runs) {
+        const size_t to = std::min(finished.size(), from + merge_batch_runs);
+        {
+            ResultsDb::Batch batch = merger.batch();
+            for (size_t i = from; i < to; ++i) {
+                const SlurmManifest::Entry& e = *finished[i];
+                if (merger.is_complete(e.run.key())) continue;
+                const std::string base = run_base(dir, e.run.run_number).string();
+                JobOutcome o = parse_status(read_file(base + ".status"));
+                const bool ok = merger.record_outcome(e.run, o, base + ".db", e.command,
+                                                      read_stderr_tail(base + ".err"));
+                ++(ok ? result.merged : result.failed);
+                result.recorded.push_back({e.run.key(), e.run.run_number, ok});
+            }
+            batch.commit();
+        }
+        {
+            std::ofstream list(dir / merged_list, std::ios::app);
+            for (size_t i = from; i < to; ++i) list << finished[i]->run.run_number << '\n';
+            list.flush();
+            if (!list) throw std::runtime_error(fmt::format("{}: cannot write", (dir / merged_list).string()));
+        }
+        for (size_t i = from; i < to; ++i) remove_run_files(dir, finished[i]->run.run_number);
+    }
+}
+
+}  // namespace
+
+ArrayMerge::ArrayMerge(Submission s, const SlurmManifest& m) : s_(std::move(s)) {
+    for (const SlurmManifest::Entry& e : m.runs) by_number_.emplace(e.run.run_number, &e);
+}
+
+void ArrayMerge::step(RunMerger& merger, CollectResult& into) {
+    std::vector<const SlurmManifest::Entry*> finished;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(s_.dir, ec)) {
+        const std::string name = f.path().filename().string();
+        if (!name.starts_with("run-") || !name.ends_with(".status")) continue;
+        int64_t n = 0;
+        const char* first = name.data() + 4;
+        const char* last = name.data() + name.size() - 7;
+        auto r = std::from_chars(first, last, n);
+        if (r.ec != std::errc() || r.ptr != last) continue;
+        auto it = by_number_.find(n);
+        if (it != by_number_.end()) finished.push_back(it->second);
+    }
+    // In run order: a batch's runs go in as a sweep of the same runs would write them.
+    std::sort(finished.begin(), finished.end(), [](const SlurmManifest::Entry* a, const SlurmManifest::Entry* b) {
+        return a->run.run_number < b->run.run_number;
+    });
+    const size_t before = into.recorded.size();
+    merge_finished(s_.dir, finished, merger, into);
+    done_ += static_cast<int64_t>(into.recorded.size() - before);
+}
+
 CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) {
     CollectResult result;
     fs::path root = fs::path(campaign_dir) / "slurm";
@@ -322,23 +433,19 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
                        dir.string());
             active = true;
         }
-        std::vector<const SlurmManifest::Entry*> unfinished;
+        // Runs merged by an earlier look (a sweep merging while it waited,
+        // an earlier collect) are finished too: their files are gone.
+        const std::set<int64_t> merged = read_merged(dir);
+        std::vector<const SlurmManifest::Entry*> finished, unfinished;
         for (const SlurmManifest::Entry& e : m.runs) {
-            fs::path base = run_base(dir, e.run.run_number);
-            fs::path status = base.string() + ".status";
-            if (!fs::exists(status)) {
-                unfinished.push_back(&e);
+            if (merged.count(e.run.run_number)) {
+                remove_run_files(dir, e.run.run_number);  // left by a sweep killed as it removed them
                 continue;
             }
-            std::string db = base.string() + ".db", err = base.string() + ".err";
-            if (!merger.is_complete(e.run.key())) {
-                JobOutcome o = parse_status(read_file(status));
-                const bool ok = merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err));
-                ++(ok ? result.merged : result.failed);
-                result.recorded.push_back({e.run.key(), e.run.run_number, ok});
-            }
-            for (const std::string& f : {db, err, db + "-wal", db + "-shm", status.string()}) fs::remove(f, ec);
+            const bool ended = fs::exists(run_base(dir, e.run.run_number).string() + ".status");
+            (ended ? finished : unfinished).push_back(&e);
         }
+        merge_finished(dir, finished, merger, result);
         if (unfinished.empty() || !*active) {
             if (!unfinished.empty()) {
                 result.lost += static_cast<int64_t>(unfinished.size());
@@ -408,17 +515,21 @@ int run_slurm_task(const std::string& submission_dir, int task) {
         task = std::atoi(id);
     }
     fs::path dir(submission_dir);
-    SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string());
-    // Plain variables, not a structured binding: the lambda below captures
-    // them, which clang 14 does not allow for bindings.
-    const auto slice = m.slice(task);
-    const size_t first = slice.first, last = slice.second;
-    size_t next = first;
+    // The task's own runs alone: a task reads its lines of the manifest,
+    // not the whole campaign's.
+    SlurmManifest m = SlurmManifest::read((dir / "manifest.tsv").string(), task);
+    const size_t last = m.runs.size();
+    size_t next = 0;
+    const std::set<int64_t> merged = read_merged(dir);
+    auto finished = [&](int64_t number) {
+        return merged.count(number) || fs::exists(run_base(dir, number).string() + ".status");
+    };
     std::vector<const SlurmManifest::Entry*> started;
     PoolCallbacks cb;
     cb.next = [&]() -> std::optional<Job> {
-        // A requeued task skips the runs it already finished.
-        while (next < last && fs::exists(run_base(dir, m.runs[next].run.run_number).string() + ".status")) ++next;
+        // A requeued task skips the runs it already finished (those the
+        // sweep has merged meanwhile too).
+        while (next < last && finished(m.runs[next].run.run_number)) ++next;
         if (next >= last) return std::nullopt;
         const SlurmManifest::Entry& e = m.runs[next++];
         started.push_back(&e);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "campaign/campaign_spec.h"
@@ -50,7 +51,9 @@ struct SlurmManifest {
     std::vector<Entry> runs;
 
     void write(const std::string& path) const;
-    static SlurmManifest read(const std::string& path);  // throws std::runtime_error
+    // Throws std::runtime_error. With `task` >= 0: the runs of that array
+    // task alone (its slice), read from its own lines of the file.
+    static SlurmManifest read(const std::string& path, int task = -1);
     // Runs [first, last) of array task `task`.
     std::pair<size_t, size_t> slice(int task) const;
     CampaignIdentity identity() const;
@@ -61,9 +64,10 @@ struct Submission {
     std::string job_id;
 };
 
-// Writes the submission directory and submits the array. Throws
-// std::runtime_error with sbatch's message when submission fails.
-Submission submit_array(const std::string& campaign_dir, SlurmManifest manifest, const SlurmOptions& opt,
+// Writes the submission directory and submits the array (setting the
+// manifest's tasks). Throws std::runtime_error with sbatch's message when
+// submission fails.
+Submission submit_array(const std::string& campaign_dir, SlurmManifest& manifest, const SlurmOptions& opt,
                         const std::string& program);
 
 // Whether the job (any task of the array) is still known to squeue: false
@@ -97,6 +101,25 @@ struct CollectResult {
 // Merges what the array tasks wrote under `campaign_dir` into the merger's
 // database.
 CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger);
+
+// Merges a submission's runs as its array tasks finish them, while the
+// sweep waits for the array: each step merges every run whose status file
+// has appeared since the last (a transaction for each thousand), lists them
+// in the submission's `merged` file and removes their files. The disk so
+// holds only the runs not merged yet, and little is left to merge once the
+// array has left the queue; collect_slurm merges the rest.
+class ArrayMerge {
+public:
+    // `m` (the submission's manifest) outlives the merge.
+    ArrayMerge(Submission s, const SlurmManifest& m);
+    void step(RunMerger& merger, CollectResult& into);
+    int64_t done() const { return done_; }  // runs merged or recorded as failed by the steps
+
+private:
+    Submission s_;
+    std::unordered_map<int64_t, const SlurmManifest::Entry*> by_number_;
+    int64_t done_ = 0;
+};
 
 // `cellsim collect DB`: the same for a database alone, the campaign's
 // settings read from the submissions' manifests. Takes the campaign lock.

@@ -367,17 +367,27 @@ private:
         // The tasks add the output options: they know where their files go.
         for (const RunSpec& r : todo)
             m.runs.push_back({r, run_argv(program_, spec_, r), reproduce_command(program_, spec_, r)});
-        Submission s = submit_array(dir_, std::move(m), opt_.slurm, program_);
+        Submission s = submit_array(dir_, m, opt_.slurm, program_);
         if (opt_.progress)
             fmt::print(stderr, "sweep: submitted {} as Slurm job array {}\n", counted(todo.size(), "run"), s.job_id);
         if (!opt_.slurm.wait) {
             result_.submitted_only = true;
             return;
         }
-        int64_t base_done = done_count();
-        bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
-            progress_.update(base_done + finished, result_.failed, 0);
-        });
+        CollectResult merged;
+        bool whole = false;
+        {
+            // Runs merged as the tasks finish them, while the array runs.
+            // The manifest goes with the block: collect_slurm reads it
+            // again, and a campaign's manifest is large.
+            const SlurmManifest held = std::move(m);
+            ArrayMerge merging(s, held);
+            whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t) {
+                merging.step(merger_, merged);
+                progress_.update(done_count() + merging.done(), result_.failed + merged.failed, 0);
+            });
+        }
+        account(merged);
         progress_.finish();
         if (!whole) {
             // The array goes on in the cluster; a later sweep or collect
@@ -402,7 +412,7 @@ private:
             fmt::print(stderr, "sweep: {} of job {} left no result; a later sweep runs {} again\n",
                        counted(lost, "run"), s.job_id, lost == 1 ? "it" : "them");
         }
-        if (c.failed > 0 && opt_.stop_on_error) stopped_ = true;
+        if (c.failed + merged.failed > 0 && opt_.stop_on_error) stopped_ = true;
     }
 
     // Waits until the Slurm jobs that hold queued runs of this campaign
@@ -413,9 +423,15 @@ private:
     bool wait_for_queued_jobs() {
         progress_.set_total(result_.planned + result_.adopted);
         for (const Submission& s : queued_) {
-            bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t finished) {
-                progress_.update(done_count() + finished, result_.failed, 0);
+            // Merged as their tasks finish them, as for the sweep's own array.
+            const SlurmManifest m = SlurmManifest::read(s.dir + "/manifest.tsv");
+            ArrayMerge merging(s, m);
+            CollectResult merged;
+            bool whole = wait_for_array(s, opt_.slurm.poll_s, opt_.interrupt, [&](int64_t) {
+                merging.step(merger_, merged);
+                progress_.update(done_count() + merging.done(), result_.failed + merged.failed, 0);
             });
+            account(merged);
             if (!whole) {
                 progress_.finish();
                 result_.interrupted = true;

@@ -18,9 +18,22 @@
 # that reads getrusage as the sweep exits, leaving its workers out).
 #
 #   bench/campaign/scale.sh [--build DIR] [--jobs N] [--max-runs N] [--rounds N]
-#                           [--only-xargs | --only-scale] [--dir DIR]
+#                           [--only-xargs | --only-scale | --slurm [--array-size N]] [--dir DIR]
 # --jobs is the scale part's worker count (default: all cores); --dir puts
 # the work files there (default: a new directory under /tmp, removed after).
+#
+# --slurm grows the same campaign of tiny runs through `sweep --executor
+# slurm` on the single-node test cluster of scripts/slurm-test-cluster.sh
+# (started there when it does not answer, in $CELLSIM_SLURM_DIR or its
+# default directory, and stopped again after), one job array a decade of
+# --array-size tasks (default: --jobs, so as many runs at once as the local
+# table's workers; each task runs its share one run at a time). Per decade,
+# besides the local table's columns: the time until sbatch had the array
+# ("submit s"), a task's mean wait in the queue and the array's span from
+# submission to its last task's end (Slurm's own times, to the second:
+# "queue s", "array s"), the sweep's time after that ("after s": merging
+# what the tasks left), and the most the campaign's run files took on disk
+# while the array ran ("files MB", sampled every second).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build
@@ -29,6 +42,7 @@ max_runs=100000
 rounds=3
 parts="xargs scale"
 dir=""
+array_size=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
@@ -37,9 +51,11 @@ while [ $# -gt 0 ]; do
     --rounds) rounds="$2"; shift 2 ;;
     --only-xargs) parts="xargs"; shift ;;
     --only-scale) parts="scale"; shift ;;
+    --slurm) parts="slurm"; shift ;;
+    --array-size) array_size="$2"; shift 2 ;;
     --dir) dir="$2"; shift 2 ;;
     *) echo "usage: bench/campaign/scale.sh [--build DIR] [--jobs N] [--max-runs N] [--rounds N]" \
-            "[--only-xargs | --only-scale] [--dir DIR]" >&2
+            "[--only-xargs | --only-scale | --slurm [--array-size N]] [--dir DIR]" >&2
        exit 2 ;;
   esac
 done
@@ -178,9 +194,92 @@ scale_part() {
   echo "(page s: the report's load in headless Chromium less a blank page's, $base s)"
 }
 
+# Seconds since the epoch of one of Slurm's times (2027-01-03T08:58:45).
+slurm_epoch() { date -d "$1" +%s; }
+
+# The scale part's campaign through the Slurm executor (in a subshell: its
+# EXIT trap stops the cluster it started).
+slurm_part() (
+  local cluster=$root/scripts/slurm-test-cluster.sh sdir=${CELLSIM_SLURM_DIR:-/tmp/cellsim-slurm} started=0 conf
+  for tool in sbatch squeue scontrol; do
+    command -v "$tool" >/dev/null || { echo "bench/campaign/scale.sh: --slurm needs $tool" >&2; exit 2; }
+  done
+  "$cluster" status "$sdir" || started=1
+  conf=$("$cluster" start "$sdir") || { echo "bench/campaign/scale.sh: the Slurm test cluster did not start" >&2; exit 1; }
+  [ "$started" = 1 ] && trap '"$cluster" stop "$sdir"' EXIT
+  export "${conf?}"
+  local tasks=${array_size:-$jobs}
+  local set=(--set simulation.duration=10 --set simulation.warmup=0 --set simulation.series_interval=0
+             --set "net.queue.Network Grid Size=1" --set "net.source.number of cells=1")
+  local db=$work/slurm.db blank=$work/blank.html base
+  echo "== a campaign of tiny runs grown to $max_runs runs through Slurm job arrays of $tasks tasks" \
+       "($(scontrol show node -o | grep -o 'CPUTot=[0-9]*') on the test node; one cell, 10 s; 5 loads) =="
+  echo "<html><body>ready</body></html>" >"$blank"
+  base=$(page_load "$blank")
+  rm -rf "$db" "${db%.db}.runs"
+  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' runs "sweep ms/run" \
+    "CPU ms/run" "peak MB" "db MB" "B/run" "results s" "export s" "report s" "page s" "submit s" "queue s" \
+    "array s" "after s" "files MB"
+  local total=0 runs=10
+  while [ "$runs" -le "$max_runs" ]; do
+    local added=$((runs - total)) start end submitted="" job="" cpu peak size r e p page sampler files
+    rm -f "$work/usage" "$work/files"
+    # The run files' footprint, sampled while the sweep runs.
+    # (du fails on files removed under it: its figure counts all the same.)
+    ( set +e +o pipefail
+      while :; do du -sbx "${db%.db}.runs" 2>/dev/null | cut -f1 >>"$work/files"; sleep 1; done ) &
+    sampler=$!
+    start=$EPOCHREALTIME
+    while IFS= read -r line; do
+      case "$line" in
+        *"as Slurm job array "*) submitted=$EPOCHREALTIME; job=${line##* } ;;
+      esac
+      printf '%s\n' "$line" >>"$work/sweep.err"
+    done < <(LD_PRELOAD=$usage_lib CELLSIM_PARENT_USAGE=$work/usage "$cellsim" sweep "$scenario" "${set[@]}" \
+               --reps $((runs / 5)) --out "$db" --executor slurm --array-size "$tasks" 2>&1 >/dev/null)
+    end=$EPOCHREALTIME
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    [ -n "$job" ] || { echo "bench/campaign/scale.sh: the sweep submitted no array at $runs:" >&2;
+                       tail -5 "$work/sweep.err" >&2; exit 1; }
+    read -r cpu peak <"$work/usage"
+    total=$runs
+    # Slurm's times of the array's tasks, while the controller keeps them.
+    local submit_s queue_s span_s after_s
+    scontrol show job -o "$job" >"$work/tasks.txt"
+    read -r queue_s span_s after_s < <(
+      tr ' ' '\n' <"$work/tasks.txt" | awk -F= '$1 == "SubmitTime" || $1 == "StartTime" || $1 == "EndTime" {print $1, $2}' |
+        while read -r k v; do echo "$k $(slurm_epoch "$v")"; done |
+        awk -v end="$end" '$1 == "SubmitTime" {s = (s == "" || $2 < s) ? $2 : s; sub_t[++n] = $2}
+                           $1 == "StartTime" {wait += $2 - sub_t[n]}
+                           $1 == "EndTime" {last = $2 > last ? $2 : last}
+                           END {printf "%.1f %d %.1f\n", wait / n, last - s, end - last}')
+    submit_s=$(elapsed "$start" "$submitted")
+    files=$(sort -n "$work/files" | tail -1)
+    size=$(stat -c %s "$db")
+    r=$(timed "$work/results.txt" "$cellsim" results "$db")
+    e=$(timed "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
+    p=$(timed "$work/report.txt" "$cellsim" report "$db" --out "$work/slurm.html")
+    page=$(page_load "$work/slurm.html")
+    [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
+    [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM run WHERE complete = 1')" = "$runs" ] ||
+      { echo "bench/campaign/scale.sh: the database lacks runs at $runs" >&2; exit 1; }
+    [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
+      { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
+    awk -v n="$runs" -v a="$added" -v w="$(elapsed "$start" "$end")" -v c="$cpu" -v m="$peak" -v s="$size" \
+      -v r="$r" -v e="$e" -v p="$p" -v g="$page" -v sb="$submit_s" -v q="$queue_s" -v sp="$span_s" \
+      -v af="$after_s" -v f="${files:-0}" \
+      'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.3f %10.3f %10s %10.3f %10.1f %10d %10.1f %10.1f\n",
+             n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, e, p, g, sb, q, sp, af, f / 1048576}'
+    runs=$((runs * 10))
+  done
+  echo "(page s: the report's load in headless Chromium less a blank page's, $base s)"
+)
+
 for part in $parts; do
   case $part in
     xargs) xargs_part 40 ;;
     scale) scale_part ;;
+    slurm) slurm_part ;;
   esac
 done

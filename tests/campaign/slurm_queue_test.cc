@@ -126,3 +126,79 @@ TEST_F(SlurmQueue, ItsOwnArrayUnansweredLeavesTheCampaignIncomplete) {
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/campaign.runs/slurm/1/manifest.tsv"));
 }
+
+// Array tasks finish their runs while the job is still queued. A sweep
+// waiting for its own array, or for one an earlier sweep left queued,
+// merges them as they finish (their files leave the disk before the job
+// leaves the queue), and `collect` run while the array runs and again after
+// it has left merges each run once: none is counted lost or recorded twice.
+TEST_F(SlurmQueue, RunsFinishedWhileTheArrayRunsAreMergedOnceAndNeverLost) {
+    // Task 0 holds the two completed runs, task 1 the two failed ones.
+    const CampaignSpec spec = fake_spec({"net.queue.Handover Time=ok,fail"}, 2);
+    const std::string submission = dir_ + "/campaign.runs/slurm/1", gone = dir_ + "/gone";
+    auto run_files_of = [&](int64_t first, int64_t last) {
+        int n = 0;
+        for (int64_t k = first; k <= last; ++k)
+            n += std::filesystem::exists(submission + "/run-" + std::to_string(k) + ".db");
+        return n;
+    };
+    auto stored = [&] {
+        std::vector<StoredRun> runs = CampaignView(db_).runs();
+        std::multiset<std::pair<int64_t, bool>> out;
+        for (const StoredRun& r : runs) out.insert({r.run_number, r.complete});
+        return out;
+    };
+    const std::multiset<std::pair<int64_t, bool>> whole{{1, true}, {2, true}, {3, false}, {4, false}};
+
+    for (const std::string how : {"sweep", "resumed", "collect"}) {
+        SCOPED_TRACE(how);
+        std::filesystem::remove_all(dir_ + "/campaign.runs");
+        std::filesystem::remove(db_);
+        std::filesystem::remove(gone);
+        squeue_answers("until " + gone);
+        SweepOptions o = slurm_options(how != "collect");
+        o.slurm.array_size = 2;
+        if (how == "resumed") {
+            SweepOptions submit = o;
+            submit.slurm.wait = false;
+            ASSERT_EQ(run_sweep(spec, db_, submit).exit_status, 0);
+        }
+        if (how != "collect") {
+            int left_while_queued = -1;
+            std::thread cluster([&] {
+                for (int i = 0; i < 500 && !std::filesystem::exists(submission + "/jobid"); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_EQ(run_slurm_task(submission, 0), 0);
+                for (int i = 0; i < 500 && run_files_of(1, 2) > 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                left_while_queued = run_files_of(1, 2);
+                EXPECT_EQ(run_slurm_task(submission, 1), 0);
+                std::ofstream{gone};
+            });
+            SweepResult r = run_sweep(spec, db_, o);
+            cluster.join();
+            EXPECT_EQ(left_while_queued, 0) << "the finished runs' files stayed until the job left the queue";
+            EXPECT_EQ(r.exit_status, 1);  // two runs failed
+            EXPECT_EQ(r.completed, 2);
+            EXPECT_EQ(r.failed, 2);
+            EXPECT_EQ(r.still_queued, 0);
+            EXPECT_EQ(r.adopted, how == "resumed" ? 4 : 0);
+        } else {
+            ASSERT_EQ(run_sweep(spec, db_, o).exit_status, 0);  // --no-wait: submitted
+            EXPECT_EQ(run_slurm_task(submission, 0), 0);
+            CollectResult during = collect_campaign(db_);
+            EXPECT_EQ(during.merged, 2);
+            EXPECT_EQ(during.pending.size(), 2u);
+            EXPECT_EQ(run_files_of(1, 2), 0);
+            EXPECT_EQ(run_slurm_task(submission, 1), 0);
+            std::ofstream{gone};
+            CollectResult after = collect_campaign(db_);
+            EXPECT_EQ(after.merged, 0);
+            EXPECT_EQ(after.failed, 2);
+            EXPECT_EQ(after.lost, 0) << "runs merged by the first collect counted as never run";
+            EXPECT_TRUE(after.pending.empty());
+        }
+        EXPECT_EQ(stored(), whole);
+        EXPECT_FALSE(std::filesystem::exists(submission));
+    }
+}
