@@ -122,6 +122,13 @@ void RunMerger::reserve(const std::string& key, int64_t number) {
 
 int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& results,
                          const std::vector<DerivedScalar>& derived) {
+    return write(run, std::move(rec), results.messages, [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
+        return db_.write_run(r, results, derived, replaces);
+    });
+}
+
+int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const std::vector<MessageRecord>& messages,
+                         const std::function<int64_t(const RunRecord&, const std::vector<int64_t>&)>& store) {
     rec.run_number = run.run_number;
     rec.seed = run.seed;
     rec.scenario = id_.scenario_path;
@@ -144,10 +151,10 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     // Older records of this run (failures, as a completed run is never run
     // again) are obsolete: deleted in the new record's transaction.
     KnownRun& k = known_[run.key()];
-    int64_t run_id = db_.write_run(rec, results, derived, k.run_ids);
-    if (counted_messages(results.messages) > 0) {
+    int64_t run_id = store(rec, k.run_ids);
+    if (counted_messages(messages) > 0) {
         RunMessages w{run.run_number, "", {}};
-        for (const MessageRecord& m : results.messages)
+        for (const MessageRecord& m : messages)
             if (m.kind != "breakpoint") w.messages.push_back(m);
         warnings_.push_back(std::move(w));
     }
@@ -158,8 +165,33 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     return run_id;
 }
 
+std::vector<DerivedScalar> RunMerger::derive(const std::vector<ScalarRecord>& scalars) {
+    std::vector<std::string> problems;
+    std::vector<DerivedScalar> derived = metrics_.evaluate(scalars, &problems);
+    for (std::string& p : problems)
+        if (!problems_seen_[p]) {
+            problems_seen_[p] = true;
+            problems_.push_back(std::move(p));
+        }
+    return derived;
+}
+
 bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
                              const std::string& stderr_text) {
+    // A completed run of this build's file layout is copied from the file
+    // inside SQLite; any other file is read back whole and written again,
+    // which says what is wrong with one that cannot be merged.
+    if (std::optional<ResultsDb::RunSource> source = db_.attach_run(result_file);
+        source && source->record.complete && source->record.status == "completed") {
+        const std::vector<DerivedScalar> derived = derive(source->scalars);
+        RunRecord rec = source->record;
+        rec.command = command;
+        rec.stderr_text.clear();
+        write(run, std::move(rec), source->messages, [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
+            return db_.copy_run(r, *source, derived, replaces);
+        });
+        return true;
+    }
     LoadedRun loaded;
     try {
         loaded = read_run_file(result_file);
@@ -174,13 +206,7 @@ bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file,
                        stderr_text);
         return false;
     }
-    std::vector<std::string> problems;
-    std::vector<DerivedScalar> derived = metrics_.evaluate(loaded.results.scalars, &problems);
-    for (std::string& p : problems)
-        if (!problems_seen_[p]) {
-            problems_seen_[p] = true;
-            problems_.push_back(std::move(p));
-        }
+    std::vector<DerivedScalar> derived = derive(loaded.results.scalars);
     loaded.record.command = command;
     loaded.record.stderr_text.clear();
     write(run, std::move(loaded.record), loaded.results, derived);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,7 +96,9 @@ public:
                         const std::string& command, const std::string& stderr_text);
 
     // Runs recorded while the batch is open go into the database in one
-    // transaction, at its commit (none of them without it).
+    // transaction, at its commit (none of them without it). A batch copies
+    // at most ResultsDb::max_attached_runs runs from their files; those
+    // recorded beyond are read from them and written again.
     ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
 
     // Finishes the database: every run merged moved into the file itself
@@ -119,6 +122,12 @@ public:
 private:
     int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
                   const std::vector<DerivedScalar>& derived);
+    // The record with its campaign identity, stored by `store` (given the
+    // record and the runs it replaces; returns the new runId).
+    int64_t write(const RunSpec& run, RunRecord rec, const std::vector<MessageRecord>& messages,
+                  const std::function<int64_t(const RunRecord&, const std::vector<int64_t>&)>& store);
+    // The campaign's derived metrics over a run's scalars (problems kept).
+    std::vector<DerivedScalar> derive(const std::vector<ScalarRecord>& scalars);
 
     ResultsDb db_;
     CampaignIdentity id_;

@@ -423,7 +423,7 @@ int run_slurm_task(const std::string& submission_dir, int task) {
         const SlurmManifest::Entry& e = m.runs[next++];
         started.push_back(&e);
         std::string base = run_base(dir, e.run.run_number).string();
-        return Job{with_output(e.argv, base + ".db"), base + ".err", m.timeout_s};
+        return Job{with_output(e.argv, base + ".db"), base + ".err", m.timeout_s, {}};
     };
     cb.done = [&](size_t id, const JobOutcome& o) {
         std::string base = run_base(dir, started[id]->run.run_number).string();

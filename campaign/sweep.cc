@@ -298,23 +298,27 @@ private:
         }
     }
 
-    // The runs of a batch in one transaction; their workers' files go once
-    // the runs are in the campaign's file, so a sweep killed before the
-    // commit loses only runs that a resumed sweep runs again.
+    // The runs of a batch in transactions of as many runs as one copies
+    // from their files (ResultsDb::max_attached_runs); their workers' files
+    // go once the runs are in the campaign's file, so a sweep killed before
+    // a commit loses only runs that a resumed sweep runs again.
     void merge_ended(const std::vector<RunSpec>& todo, const fs::path& work, const std::vector<EndedJob>& ended) {
-        {
-            ResultsDb::Batch batch = merger_.batch();
-            for (const EndedJob& e : ended) {
-                const RunSpec& r = todo[e.id];
-                auto [db, err] = run_files(work, r);
-                finished(r, e.outcome, db, err);
+        for (size_t from = 0; from < ended.size(); from += ResultsDb::max_attached_runs) {
+            const size_t to = std::min(ended.size(), from + ResultsDb::max_attached_runs);
+            {
+                ResultsDb::Batch batch = merger_.batch();
+                for (size_t i = from; i < to; ++i) {
+                    const RunSpec& r = todo[ended[i].id];
+                    auto [db, err] = run_files(work, r);
+                    finished(r, ended[i].outcome, db, err);
+                }
+                batch.commit();
             }
-            batch.commit();
-        }
-        std::error_code ec;
-        for (const EndedJob& e : ended) {
-            auto [db, err] = run_files(work, todo[e.id]);
-            for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+            std::error_code ec;
+            for (size_t i = from; i < to; ++i) {
+                auto [db, err] = run_files(work, todo[ended[i].id]);
+                for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+            }
         }
     }
 
@@ -332,7 +336,10 @@ private:
             const RunSpec& r = todo[next++];
             auto [db, err] = run_files(work, r);
             ++running;
-            return Job{worker_argv(program_, spec_, r, db), err, opt_.run_timeout_s};
+            return Job{worker_argv(program_, spec_, r, db),
+                       err,
+                       opt_.run_timeout_s,
+                       {std::string(scratch_results_variable) + "=1"}};
         };
         cb.done = [&](size_t id, const JobOutcome& o) {
             --running;

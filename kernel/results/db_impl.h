@@ -3,6 +3,7 @@
 #define CELLSIM_RESULTS_DB_IMPL_H
 
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -20,6 +21,10 @@ struct ResultsDb::Impl {
     bool wal = false;       // this connection has switched the file to the write-ahead log
     bool writer = false;    // opened for writing: returns the file to a rollback journal on closing
     bool in_batch = false;  // a ResultsDb::Batch's transaction is open: each write is a savepoint in it
+    // Schema names of the files attach_run attached; detached once no
+    // transaction has read them.
+    std::vector<std::string> attached;
+    void detach_all();
 
     void use_wal();
     // Begins a write transaction, with the schema created or upgraded inside it.

@@ -85,7 +85,8 @@ int64_t counted_messages(const std::vector<MessageRecord>& messages) {
 namespace {
 
 // The run's row, its attributes and its parameters; returns its runId.
-int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run, const RunResults& results) {
+int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run,
+                   const std::vector<MessageRecord>& messages) {
     Statement ins_run(db, path, insert_sql(run_table));
     ins_run.bind(":runNumber", run.run_number)
         .bind(":scenario", run.scenario)
@@ -96,7 +97,7 @@ int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run, c
     ins_run.bind(":complete", int64_t{run.complete && run.status == "completed"});
     bind_text_or_null(ins_run, ":stderr", run.stderr_text);
     bind_text_or_null(ins_run, ":command", run.command);
-    ins_run.bind(":warnings", counted_messages(results.messages));
+    ins_run.bind(":warnings", counted_messages(messages));
     ins_run.bind(":wholeRunNames", int64_t{1});  // this release's meaning of names
     ins_run.run();
     const int64_t run_id = sqlite3_last_insert_rowid(db);
@@ -174,7 +175,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     if (replaces.empty() && !impl_->in_batch) fk_off.emplace(db, path);
     Transaction tx(*impl_);
 
-    const int64_t run_id = insert_run(db, path, run, results);
+    const int64_t run_id = insert_run(db, path, run, results.messages);
     insert_messages(db, path, run_id, results.messages);
     insert_scalars(db, path, run_id, results.scalars, derived);
     insert_statistics(db, path, run_id, results.statistics);
@@ -219,6 +220,99 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     return run_id;
 }
 
+namespace {
+
+// Detaches the sources a write outside a batch copied, once its
+// transaction has ended (declared before it).
+class SourcesDetached {
+public:
+    explicit SourcesDetached(ResultsDb::Impl& impl) : impl_(impl) {}
+    ~SourcesDetached() {
+        if (!impl_.in_batch) impl_.detach_all();
+    }
+    SourcesDetached(const SourcesDetached&) = delete;
+    SourcesDetached& operator=(const SourcesDetached&) = delete;
+
+private:
+    ResultsDb::Impl& impl_;
+};
+
+// Runs `sql` once with its parameters bound in order.
+template <typename... Values>
+void run_once(sqlite3* db, const std::string& path, const std::string& sql, Values... values) {
+    Statement s(db, path, sql);
+    int i = 1;
+    (s.bind(i++, values), ...);
+    s.run();
+}
+
+}  // namespace
+
+int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const std::vector<DerivedScalar>& derived,
+                            const std::vector<int64_t>& replaces) {
+    sqlite3* db = impl_->db;
+    const std::string& path = impl_->path;
+    const std::string& in = source.schema;
+    // As write_run: the check of each row's reference once per parent when
+    // the write only adds rows outside a batch.
+    SourcesDetached detached(*impl_);
+    std::optional<ForeignKeysOff> fk_off;
+    if (replaces.empty() && !impl_->in_batch) fk_off.emplace(db, path);
+    Transaction tx(*impl_);
+
+    // The rows in write_run's order and as read_run_file and write_run
+    // would give them: each table's rows of the run in their order, the
+    // derived scalars the caller's.
+    const int64_t run_id = insert_run(db, path, run, source.messages);
+    run_once(db, path,
+             "INSERT INTO main.runMessage (runId, kind, moduleName, simTime, text) SELECT ?, kind, moduleName, "
+             "simTime, text FROM " +
+                 in + ".runMessage WHERE runId = ? ORDER BY rowid",
+             run_id, source.run_id);
+    run_once(db, path,
+             "INSERT INTO main.scalar (runId, moduleName, scalarName, scalarValue, derived, kernel) SELECT ?, "
+             "moduleName, scalarName, scalarValue, 0, kernel != 0 FROM " +
+                 in + ".scalar WHERE runId = ? AND derived = 0 ORDER BY rowid",
+             run_id, source.run_id);
+    insert_scalars(db, path, run_id, {}, derived);
+    run_once(db, path,
+             "INSERT INTO main.statistic (runId, moduleName, statName, count, mean, stddev, min, max, sum, "
+             "timeWeightedMean) SELECT ?, moduleName, statName, count, mean, stddev, min, max, sum, timeWeightedMean "
+             "FROM " +
+                 in + ".statistic WHERE runId = ? ORDER BY rowid",
+             run_id, source.run_id);
+    if (source.vectors > 0) {
+        // New vector ids are given in order, one after another (the write
+        // lock is held), so the source's range moves by one offset.
+        run_once(db, path,
+                 "INSERT INTO main.vector (runId, moduleName, vectorName, count, min, max, sum) SELECT ?, moduleName, "
+                 "vectorName, count, min, max, sum FROM " +
+                     in + ".vector WHERE runId = ? ORDER BY vectorId",
+                 run_id, source.run_id);
+        const int64_t first = sqlite3_last_insert_rowid(db) - source.vectors + 1;
+        run_once(db, path,
+                 "INSERT INTO main.vectorData (vectorId, simTime, value) SELECT vectorId + ?, simTime, value FROM " +
+                     in + ".vectorData WHERE vectorId BETWEEN ? AND ? ORDER BY vectorId, rowid",
+                 first - source.first_vector, source.first_vector, source.first_vector + source.vectors - 1);
+    }
+    if (!replaces.empty()) {
+        Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
+        for (int64_t old : replaces) del.bind(":runId", old).run();
+    }
+    if (fk_off) {
+        check_run(db, path, run_id);
+        Statement vectors(db, path, "SELECT count(*) FROM vector WHERE runId = ?");
+        vectors.bind(1, run_id).step();
+        if (vectors.int64(0) != source.vectors)
+            throw std::runtime_error(
+                fmt::format("results database {}: the vectors copied into run {} are not all there", path, run_id));
+    }
+    tx.commit();
+    return run_id;
+}
+
+void ResultsDb::skip_syncs() { exec(impl_->db, impl_->path, "PRAGMA synchronous = OFF"); }
+
 ResultsDb::Batch::Batch(ResultsDb& db) : db_(db) {
     if (db.impl_->in_batch) throw std::logic_error(db.impl_->path + ": a batch of writes is already open");
     db.impl_->begin_write();
@@ -229,6 +323,7 @@ ResultsDb::Batch::~Batch() {
     if (!open_) return;
     sqlite3_exec(db_.impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     db_.impl_->in_batch = false;
+    db_.impl_->detach_all();
 }
 
 void ResultsDb::Batch::commit() {
@@ -236,6 +331,7 @@ void ResultsDb::Batch::commit() {
     exec(db_.impl_->db, db_.impl_->path, "COMMIT");
     open_ = false;
     db_.impl_->in_batch = false;
+    db_.impl_->detach_all();
 }
 
 void ResultsDb::delete_run(int64_t run_id) {
