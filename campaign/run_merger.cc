@@ -101,6 +101,14 @@ bool RunMerger::is_complete(const std::string& key) const {
     return it != known_.end() && it->second.complete;
 }
 
+ResultsDb::Batch RunMerger::batch(const std::vector<std::string>& keys) {
+    const bool adds_only = std::none_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        auto it = known_.find(key);
+        return it != known_.end() && !it->second.run_ids.empty();
+    });
+    return ResultsDb::Batch(db_, adds_only);
+}
+
 void RunMerger::number_runs(std::vector<RunSpec>& plan) {
     int64_t next = 1;
     for (RunSpec& r : plan) {
@@ -177,7 +185,7 @@ std::vector<DerivedScalar> RunMerger::derive(const std::vector<ScalarRecord>& sc
 }
 
 bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
-                             const std::string& stderr_text) {
+                             const std::string& stderr_file) {
     // A completed run of this build's file layout is copied from the file
     // inside SQLite; any other file is read back whole and written again,
     // which says what is wrong with one that cannot be merged.
@@ -197,13 +205,13 @@ bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file,
         loaded = read_run_file(result_file);
     } catch (const std::exception& e) {
         record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "", command,
-                       stderr_text);
+                       read_stderr_tail(stderr_file));
         return false;
     }
     if (!loaded.record.complete || loaded.record.status != "completed") {
         record_failure(run, loaded.record.status.empty() ? "error" : loaded.record.status,
                        fmt::format("the result file says \"{}\"", loaded.record.status), result_file, command,
-                       stderr_text);
+                       read_stderr_tail(stderr_file));
         return false;
     }
     std::vector<DerivedScalar> derived = derive(loaded.results.scalars);
@@ -240,10 +248,11 @@ void RunMerger::record_failure(const RunSpec& run, std::string status, const std
 }
 
 bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
-                               const std::string& command, const std::string& stderr_text) {
+                               const std::string& command, const std::string& stderr_file) {
     if (outcome.kind == JobOutcome::Kind::Exited && outcome.code == 0)
-        return merge_result(run, result_file, command, stderr_text);
-    record_failure(run, failure_status(outcome), describe(outcome), result_file, command, stderr_text);
+        return merge_result(run, result_file, command, stderr_file);
+    record_failure(run, failure_status(outcome), describe(outcome), result_file, command,
+                   read_stderr_tail(stderr_file));
     return false;
 }
 

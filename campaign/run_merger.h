@@ -79,9 +79,11 @@ public:
 
     // The worker exited with status 0 and wrote `result_file`. A file that
     // cannot be read or does not hold a completed run is recorded as a
-    // failure. Returns true when the run was recorded as complete.
+    // failure, with the tail of the worker's standard error, `stderr_file`
+    // (read only then: a completed run's record keeps none). Returns true
+    // when the run was recorded as complete.
     bool merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
-                      const std::string& stderr_text);
+                      const std::string& stderr_file);
 
     // The worker failed: `status` is "error", "crashed", "signal" or
     // "timeout". A result file it left, if readable, gives the run's own
@@ -93,13 +95,15 @@ public:
     // record_failure with the outcome. Returns true when the run was
     // recorded as complete.
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
-                        const std::string& command, const std::string& stderr_text);
+                        const std::string& command, const std::string& stderr_file);
 
     // Runs recorded while the batch is open go into the database in one
     // transaction, at its commit (none of them without it). A batch copies
     // at most ResultsDb::max_attached_runs runs from their files; those
     // recorded beyond are read from them and written again.
-    ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
+    // `keys`: the runs it will record; when none has a record yet (nothing
+    // to replace), their rows' references are checked once per parent.
+    ResultsDb::Batch batch(const std::vector<std::string>& keys);
 
     // Finishes the database: every run merged moved into the file itself
     // (ResultsDb::close). Throws std::runtime_error when a reader keeps

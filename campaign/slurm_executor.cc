@@ -333,7 +333,7 @@ CollectResult collect_slurm(const std::string& campaign_dir, RunMerger& merger) 
             std::string db = base.string() + ".db", err = base.string() + ".err";
             if (!merger.is_complete(e.run.key())) {
                 JobOutcome o = parse_status(read_file(status));
-                const bool ok = merger.record_outcome(e.run, o, db, e.command, read_stderr_tail(err));
+                const bool ok = merger.record_outcome(e.run, o, db, e.command, err);
                 ++(ok ? result.merged : result.failed);
                 result.recorded.push_back({e.run.key(), e.run.run_number, ok});
             }

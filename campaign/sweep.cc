@@ -286,8 +286,7 @@ private:
 
     void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
                   const std::string& err_file) {
-        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run),
-                                         read_stderr_tail(err_file));
+        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run), err_file);
         std::lock_guard<std::mutex> lock(counts_mutex_);
         if (ok) {
             ++result_.completed;
@@ -306,7 +305,9 @@ private:
         for (size_t from = 0; from < ended.size(); from += ResultsDb::max_attached_runs) {
             const size_t to = std::min(ended.size(), from + ResultsDb::max_attached_runs);
             {
-                ResultsDb::Batch batch = merger_.batch();
+                std::vector<std::string> keys;
+                for (size_t i = from; i < to; ++i) keys.push_back(todo[ended[i].id].key());
+                ResultsDb::Batch batch = merger_.batch(keys);
                 for (size_t i = from; i < to; ++i) {
                     const RunSpec& r = todo[ended[i].id];
                     auto [db, err] = run_files(work, r);
@@ -317,7 +318,10 @@ private:
             std::error_code ec;
             for (size_t i = from; i < to; ++i) {
                 auto [db, err] = run_files(work, todo[ended[i].id]);
-                for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+                // A worker writes its new file through a rollback journal,
+                // which it removes: these two are all it leaves (what a
+                // worker killed in a write leaves goes with the directory).
+                for (const std::string& f : {db, err}) fs::remove(f, ec);
             }
         }
     }

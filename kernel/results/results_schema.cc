@@ -297,7 +297,10 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         return;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // As a URI (every path is one, escaped), so that attach_run can attach
+    // a file with URI parameters.
+    int rc = sqlite3_open_v2(file_uri(path).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     impl_->db = db;
     if (rc != SQLITE_OK) {
@@ -310,6 +313,10 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         // Campaign workers write one file at once: wait for each other.
         sqlite3_busy_timeout(db, Impl::busy_timeout_ms);
         exec(db, path, "PRAGMA foreign_keys = ON");
+        // The undo records of a batch's savepoints (one per run written in
+        // it) in memory: on disk, each page a run changes was written to a
+        // temporary file as well.
+        exec(db, path, "PRAGMA temp_store = MEMORY");
         impl_->version = schema_version;
         impl_->writer = true;
         // Deferred: a new (empty) file stays empty until its first write,

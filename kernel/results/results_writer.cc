@@ -68,6 +68,12 @@ void check_run(sqlite3* db, const std::string& path, int64_t run_id) {
             fmt::format("results database {}: the rows of run {} refer to a run that does not exist", path, run_id));
 }
 
+// A batch of additions has the checks that drive the cascades off.
+void refuse_replacing_in_additions(const ResultsDb::Impl& impl, bool deletes) {
+    if (deletes && impl.batch_adds_only)
+        throw std::logic_error(impl.path + ": a run replaced or deleted inside a batch of additions");
+}
+
 // An empty text is stored as NULL (no time, no stderr).
 void bind_text_or_null(Statement& s, const char* name, const std::string& v) {
     if (v.empty()) s.bind_null(name);
@@ -168,11 +174,14 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     const std::string& path = impl_->path;
     // A write that deletes the runs it replaces needs the cascades, which
     // the foreign keys drive: it keeps the check per row; so does a write
-    // inside a batch, whose transaction is already open (SQLite takes the
-    // setting only between transactions). Declared before the transaction,
-    // so it is undone after the commit or the rollback.
+    // inside a batch that may replace runs, whose transaction is already
+    // open (SQLite takes the setting only between transactions; a batch of
+    // additions switches it off before its own). Declared before the
+    // transaction, so it is undone after the commit or the rollback.
+    refuse_replacing_in_additions(*impl_, !replaces.empty());
     std::optional<ForeignKeysOff> fk_off;
     if (replaces.empty() && !impl_->in_batch) fk_off.emplace(db, path);
+    const bool checked_once = fk_off || impl_->batch_adds_only;
     Transaction tx(*impl_);
 
     const int64_t run_id = insert_run(db, path, run, results.messages);
@@ -215,7 +224,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
         Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
         for (int64_t old : replaces) del.bind(":runId", old).run();
     }
-    if (fk_off) check_run(db, path, run_id);
+    if (checked_once) check_run(db, path, run_id);
     tx.commit();
     return run_id;
 }
@@ -255,9 +264,11 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
     const std::string& in = source.schema;
     // As write_run: the check of each row's reference once per parent when
     // the write only adds rows outside a batch.
+    refuse_replacing_in_additions(*impl_, !replaces.empty());
     SourcesDetached detached(*impl_);
     std::optional<ForeignKeysOff> fk_off;
     if (replaces.empty() && !impl_->in_batch) fk_off.emplace(db, path);
+    const bool checked_once = fk_off || impl_->batch_adds_only;
     Transaction tx(*impl_);
 
     // The rows in write_run's order and as read_run_file and write_run
@@ -299,7 +310,7 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
         Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
         for (int64_t old : replaces) del.bind(":runId", old).run();
     }
-    if (fk_off) {
+    if (checked_once) {
         check_run(db, path, run_id);
         Statement vectors(db, path, "SELECT count(*) FROM vector WHERE runId = ?");
         vectors.bind(1, run_id).step();
@@ -313,29 +324,45 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
 
 void ResultsDb::skip_syncs() { exec(impl_->db, impl_->path, "PRAGMA synchronous = OFF"); }
 
-ResultsDb::Batch::Batch(ResultsDb& db) : db_(db) {
-    if (db.impl_->in_batch) throw std::logic_error(db.impl_->path + ": a batch of writes is already open");
-    db.impl_->begin_write();
-    db.impl_->in_batch = true;
+ResultsDb::Batch::Batch(ResultsDb& db, bool adds_only) : db_(db), adds_only_(adds_only) {
+    Impl& impl = *db.impl_;
+    if (impl.in_batch) throw std::logic_error(impl.path + ": a batch of writes is already open");
+    // Before the transaction: SQLite takes the setting only between them.
+    if (adds_only_) exec(impl.db, impl.path, "PRAGMA foreign_keys = OFF");
+    try {
+        impl.begin_write();
+    } catch (...) {
+        if (adds_only_) sqlite3_exec(impl.db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        throw;
+    }
+    impl.in_batch = true;
+    impl.batch_adds_only = adds_only_;
 }
 
 ResultsDb::Batch::~Batch() {
     if (!open_) return;
     sqlite3_exec(db_.impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-    db_.impl_->in_batch = false;
-    db_.impl_->detach_all();
+    end();
 }
 
 void ResultsDb::Batch::commit() {
     if (!open_) return;
     exec(db_.impl_->db, db_.impl_->path, "COMMIT");
+    end();
+}
+
+void ResultsDb::Batch::end() {
     open_ = false;
-    db_.impl_->in_batch = false;
-    db_.impl_->detach_all();
+    Impl& impl = *db_.impl_;
+    impl.in_batch = false;
+    impl.batch_adds_only = false;
+    impl.detach_all();
+    if (adds_only_) sqlite3_exec(impl.db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
 }
 
 void ResultsDb::delete_run(int64_t run_id) {
     if (impl_->empty()) return;
+    refuse_replacing_in_additions(*impl_, true);
     Transaction tx(*impl_);
     Statement del(impl_->db, impl_->path, "DELETE FROM run WHERE runId = :runId");
     del.bind(":runId", run_id).run();

@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "results/db_impl.h"
+#include "results/read_only_open.h"
 #include "results/results_schema.h"
 #include "results/sqlite_statement.h"
 
@@ -83,8 +84,8 @@ bool read_source(sqlite3* db, const std::string& path, ResultsDb::RunSource& src
     scalars.bind(1, src.run_id);
     while (scalars.step())
         src.scalars.push_back({scalars.text(0), scalars.text(1), scalars.real(2), scalars.int64(3) != 0});
-    Statement messages(db, path,
-                       "SELECT simTime, moduleName, kind, text FROM " + in + ".runMessage WHERE runId = ? ORDER BY rowid");
+    Statement messages(
+        db, path, "SELECT simTime, moduleName, kind, text FROM " + in + ".runMessage WHERE runId = ? ORDER BY rowid");
     messages.bind(1, src.run_id);
     while (messages.step()) {
         MessageRecord m{messages.real(0), messages.text(1), messages.text(2), {}};
@@ -103,17 +104,17 @@ bool read_source(sqlite3* db, const std::string& path, ResultsDb::RunSource& src
 // The run's vectors hold ids of one range, and their rows are as many as
 // their counts say: copy_run moves the range and copies the counts.
 bool vectors_in_one_range(sqlite3* db, const std::string& path, ResultsDb::RunSource& src) {
+    const std::string& in = src.schema;
     Statement range(db, path,
-                    "SELECT min(vectorId), max(vectorId), count(*), total(count) FROM " + src.schema +
-                        ".vector WHERE runId = ?");
+                    "SELECT lo, hi, n, rows, (SELECT count(*) FROM " + in +
+                        ".vectorData WHERE vectorId BETWEEN lo AND hi) FROM (SELECT min(vectorId) AS lo, max(vectorId) "
+                        "AS hi, count(*) AS n, total(count) AS rows FROM " +
+                        in + ".vector WHERE runId = ?)");
     range.bind(1, src.run_id).step();
     src.vectors = range.int64(2);
     if (src.vectors == 0) return true;
     src.first_vector = range.int64(0);
-    if (range.int64(1) - src.first_vector + 1 != src.vectors) return false;
-    Statement rows(db, path, "SELECT count(*) FROM " + src.schema + ".vectorData WHERE vectorId BETWEEN ? AND ?");
-    rows.bind(1, src.first_vector).bind(2, range.int64(1)).step();
-    return static_cast<double>(rows.int64(0)) == range.real(3);
+    return range.int64(1) - src.first_vector + 1 == src.vectors && static_cast<double>(range.int64(4)) == range.real(3);
 }
 
 }  // namespace
@@ -133,16 +134,15 @@ std::optional<ResultsDb::RunSource> ResultsDb::attach_run(const std::string& pat
     src.schema = fmt::format("source{}", impl.attached.size());
     try {
         // The name is this class's own; the path is bound, never spliced.
+        // Immutable: nothing writes a settled file while it is copied, so
+        // SQLite takes no locks on it and looks for no journal beside it.
         Statement attach(impl.db, impl.path, "ATTACH DATABASE ? AS " + src.schema);
-        attach.bind(1, std::string_view(path)).run();
-    } catch (const std::runtime_error&) {
+        attach.bind(1, file_uri(std::filesystem::absolute(path).string()) + "?immutable=1").run();
+    } catch (const std::exception&) {
         return std::nullopt;
     }
     impl.attached.push_back(src.schema);
     try {
-        Statement version(impl.db, impl.path, "PRAGMA " + src.schema + ".user_version");
-        version.step();
-        if (version.int64(0) != schema_version) return std::nullopt;
         if (!read_source(impl.db, impl.path, src) || !vectors_in_one_range(impl.db, impl.path, src))
             return std::nullopt;
     } catch (const std::runtime_error&) {

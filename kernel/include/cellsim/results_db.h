@@ -161,16 +161,22 @@ public:
     // them. A write_run or delete_run that fails inside it undoes only its
     // own part; nothing of the batch is kept without commit(), so a crash
     // leaves all of its runs or none. One batch at a time per database.
+    // A batch of `adds_only` writes (no run replaced or deleted) checks its
+    // rows' references once per parent instead of row by row, as a single
+    // write that only adds does; a write_run or copy_run with `replaces`,
+    // or a delete_run, in it throws std::logic_error.
     class Batch {
     public:
-        explicit Batch(ResultsDb& db);
+        explicit Batch(ResultsDb& db, bool adds_only = false);
         ~Batch();  // rolls back what was not committed
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         void commit();
 
     private:
+        void end();  // after the transaction: references checked row by row again
         ResultsDb& db_;
+        bool adds_only_;
         bool open_ = true;
     };
 
