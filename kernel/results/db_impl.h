@@ -2,12 +2,15 @@
 #ifndef CELLSIM_RESULTS_DB_IMPL_H
 #define CELLSIM_RESULTS_DB_IMPL_H
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
 
 #include "cellsim/results_db.h"
+#include "results/sqlite_statement.h"
 
 namespace cellsim {
 
@@ -26,6 +29,13 @@ struct ResultsDb::Impl {
     // transaction has read them.
     std::vector<std::string> attached;
     void detach_all();
+
+    // Statements of writes kept prepared from one write to the next, by
+    // their SQL (SQLite prepares one again itself when the schema it was
+    // made for changes, as a file detached does); reset before each use,
+    // finalized before the connection closes.
+    std::map<std::string, std::unique_ptr<results_detail::Statement>, std::less<>> statements;
+    results_detail::Statement& statement(const std::string& sql);
 
     void use_wal();
     // Begins a write transaction, with the schema created or upgraded inside it.

@@ -369,6 +369,7 @@ Moved finish_wal(sqlite3* db, int wait_ms, const std::atomic<bool>* interrupt) {
 
 ResultsDb::~ResultsDb() {
     if (!impl_ || !impl_->db) return;
+    impl_->statements.clear();
     // A writer left without close (an error on the way): whatever no reader
     // holds back goes into the file, without waiting.
     if (impl_->writer && in_wal(impl_->db)) finish_wal(impl_->db, 0, nullptr);
@@ -383,6 +384,7 @@ ResultsDb::~ResultsDb() {
 // older state, and says so when it does not.
 void ResultsDb::close(int wait_ms, const std::atomic<bool>* interrupt) {
     if (!impl_ || !impl_->db) return;
+    impl_->statements.clear();
     Moved moved = Moved::All;
     if (impl_->writer && in_wal(impl_->db)) moved = finish_wal(impl_->db, wait_ms, interrupt);
     sqlite3_close(impl_->db);
@@ -452,6 +454,14 @@ void ResultsDb::Impl::begin_write() {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+results_detail::Statement& ResultsDb::Impl::statement(const std::string& sql) {
+    auto it = statements.find(sql);
+    if (it == statements.end())
+        it = statements.emplace(sql, std::make_unique<results_detail::Statement>(db, path, sql)).first;
+    it->second->reset();  // a use an error cut short left it stepped or bound
+    return *it->second;
 }
 
 bool ResultsDb::Impl::empty() const {

@@ -60,12 +60,14 @@ private:
 };
 
 // The parent of every row that refers to the run by runId.
-void check_run(sqlite3* db, const std::string& path, int64_t run_id) {
-    Statement exists(db, path, "SELECT count(*) FROM run WHERE runId = ?");
+void check_run(ResultsDb::Impl& impl, int64_t run_id) {
+    Statement& exists = impl.statement("SELECT count(*) FROM run WHERE runId = ?");
     exists.bind(1, run_id).step();
-    if (exists.int64(0) != 1)
-        throw std::runtime_error(
-            fmt::format("results database {}: the rows of run {} refer to a run that does not exist", path, run_id));
+    const bool found = exists.int64(0) == 1;
+    exists.reset();
+    if (!found)
+        throw std::runtime_error(fmt::format(
+            "results database {}: the rows of run {} refer to a run that does not exist", impl.path, run_id));
 }
 
 // A batch of additions has the checks that drive the cascades off.
@@ -91,9 +93,10 @@ int64_t counted_messages(const std::vector<MessageRecord>& messages) {
 namespace {
 
 // The run's row, its attributes and its parameters; returns its runId.
-int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run,
-                   const std::vector<MessageRecord>& messages) {
-    Statement ins_run(db, path, insert_sql(run_table));
+int64_t insert_run(ResultsDb::Impl& impl, const RunRecord& run, const std::vector<MessageRecord>& messages) {
+    static const std::string run_sql = insert_sql(run_table), attr_sql = insert_sql(run_attr_table),
+                             param_sql = insert_sql(run_param_table);
+    Statement& ins_run = impl.statement(run_sql);
     ins_run.bind(":runNumber", run.run_number)
         .bind(":scenario", run.scenario)
         .bind(":seed", static_cast<int64_t>(run.seed));
@@ -106,12 +109,12 @@ int64_t insert_run(sqlite3* db, const std::string& path, const RunRecord& run,
     ins_run.bind(":warnings", counted_messages(messages));
     ins_run.bind(":wholeRunNames", int64_t{1});  // this release's meaning of names
     ins_run.run();
-    const int64_t run_id = sqlite3_last_insert_rowid(db);
+    const int64_t run_id = sqlite3_last_insert_rowid(impl.db);
 
-    Statement ins_attr(db, path, insert_sql(run_attr_table));
+    Statement& ins_attr = impl.statement(attr_sql);
     for (const auto& [name, value] : run.attrs)
         ins_attr.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
-    Statement ins_param(db, path, insert_sql(run_param_table));
+    Statement& ins_param = impl.statement(param_sql);
     for (const auto& [name, value] : run.params)
         ins_param.bind(":runId", run_id).bind(":name", name).bind(":value", value).run();
     return run_id;
@@ -133,9 +136,10 @@ void insert_messages(sqlite3* db, const std::string& path, int64_t run_id, const
 }
 
 // The run's own scalars, then the derived metrics (marked derived).
-void insert_scalars(sqlite3* db, const std::string& path, int64_t run_id, const std::vector<ScalarRecord>& scalars,
+void insert_scalars(ResultsDb::Impl& impl, int64_t run_id, const std::vector<ScalarRecord>& scalars,
                     const std::vector<DerivedScalar>& derived) {
-    Statement ins_scalar(db, path, insert_sql(scalar_table));
+    static const std::string sql = insert_sql(scalar_table);
+    Statement& ins_scalar = impl.statement(sql);
     auto scalar = [&](const std::string& module, const std::string& name, double value, bool is_derived, bool kernel) {
         ins_scalar.bind(":runId", run_id)
             .bind(":moduleName", module)
@@ -184,9 +188,9 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
     const bool checked_once = fk_off || impl_->batch_adds_only;
     Transaction tx(*impl_);
 
-    const int64_t run_id = insert_run(db, path, run, results.messages);
+    const int64_t run_id = insert_run(*impl_, run, results.messages);
     insert_messages(db, path, run_id, results.messages);
-    insert_scalars(db, path, run_id, results.scalars, derived);
+    insert_scalars(*impl_, run_id, results.scalars, derived);
     insert_statistics(db, path, run_id, results.statistics);
 
     Statement ins_vec(db, path, insert_sql(vector_table));
@@ -224,7 +228,7 @@ int64_t ResultsDb::write_run(const RunRecord& run, const RunResults& results, co
         Statement del(db, path, "DELETE FROM run WHERE runId = :runId");
         for (int64_t old : replaces) del.bind(":runId", old).run();
     }
-    if (checked_once) check_run(db, path, run_id);
+    if (checked_once) check_run(*impl_, run_id);
     tx.commit();
     return run_id;
 }
@@ -274,18 +278,19 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
     // The rows in write_run's order and as read_run_file and write_run
     // would give them: each table's rows of the run in their order, the
     // derived scalars the caller's.
-    const int64_t run_id = insert_run(db, path, run, source.messages);
-    run_once(db, path,
-             "INSERT INTO main.runMessage (runId, kind, moduleName, simTime, text) SELECT ?, kind, moduleName, "
-             "simTime, text FROM " +
-                 in + ".runMessage WHERE runId = ? ORDER BY rowid",
-             run_id, source.run_id);
+    const int64_t run_id = insert_run(*impl_, run, source.messages);
+    if (!source.messages.empty())
+        run_once(db, path,
+                 "INSERT INTO main.runMessage (runId, kind, moduleName, simTime, text) SELECT ?, kind, moduleName, "
+                 "simTime, text FROM " +
+                     in + ".runMessage WHERE runId = ? ORDER BY rowid",
+                 run_id, source.run_id);
     run_once(db, path,
              "INSERT INTO main.scalar (runId, moduleName, scalarName, scalarValue, derived, kernel) SELECT ?, "
              "moduleName, scalarName, scalarValue, 0, kernel != 0 FROM " +
                  in + ".scalar WHERE runId = ? AND derived = 0 ORDER BY rowid",
              run_id, source.run_id);
-    insert_scalars(db, path, run_id, {}, derived);
+    insert_scalars(*impl_, run_id, {}, derived);
     run_once(db, path,
              "INSERT INTO main.statistic (runId, moduleName, statName, count, mean, stddev, min, max, sum, "
              "timeWeightedMean) SELECT ?, moduleName, statName, count, mean, stddev, min, max, sum, timeWeightedMean "
@@ -311,10 +316,12 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
         for (int64_t old : replaces) del.bind(":runId", old).run();
     }
     if (checked_once) {
-        check_run(db, path, run_id);
-        Statement vectors(db, path, "SELECT count(*) FROM vector WHERE runId = ?");
+        check_run(*impl_, run_id);
+        Statement& vectors = impl_->statement("SELECT count(*) FROM vector WHERE runId = ?");
         vectors.bind(1, run_id).step();
-        if (vectors.int64(0) != source.vectors)
+        const int64_t copied = vectors.int64(0);
+        vectors.reset();
+        if (copied != source.vectors)
             throw std::runtime_error(
                 fmt::format("results database {}: the vectors copied into run {} are not all there", path, run_id));
     }

@@ -5,10 +5,14 @@
 // messages) is read here; the checks decide which files may be copied so
 // (a file of this layout, consistent on disk), the others are read and
 // written back as before.
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/core.h>
 
@@ -23,37 +27,33 @@ using namespace results_detail;
 
 namespace {
 
-// The user_version a file's header holds (bytes 60-63, big-endian), or -1
-// when the file is shorter than a header: read without SQLite, so a file
-// that cannot be copied is never attached (a file read inside a batch
-// stays attached until the batch ends).
-int64_t header_version(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[100];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return -1;
-    return (int64_t{header[60]} << 24) | (int64_t{header[61]} << 16) | (int64_t{header[62]} << 8) | header[63];
-}
-
-// A file a killed writer left a journal or log beside: the reading path
-// undoes or reads it as a reader must.
-bool settled(const std::string& path) {
-    std::error_code ec;
+// A results file that can be attached as it is: a regular file, of this
+// build's layout (the user_version its header holds, bytes 60-63,
+// big-endian), with no journal or log a killed writer left beside it
+// (the reading path undoes or reads those as a reader must). Looked at
+// without SQLite, so a file that cannot be copied is never attached (one
+// read inside a batch stays attached until the batch ends).
+bool copyable(const std::string& path) {
+    struct stat st {};
     for (const char* suffix : {"-wal", "-journal"})
-        if (std::filesystem::exists(path + suffix, ec) || ec) return false;
-    return std::filesystem::is_regular_file(path, ec);
+        if (stat((path + suffix).c_str(), &st) == 0 || errno != ENOENT) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[100];
+    const bool read_whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                            pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    close(fd);
+    if (!read_whole) return false;
+    const int64_t version = (int64_t{header[60]} << 24) | (int64_t{header[61]} << 16) | (int64_t{header[62]} << 8) |
+                            header[63];
+    return version == schema_version;
 }
 
-std::vector<std::pair<std::string, std::string>> name_values(sqlite3* db, const std::string& path,
-                                                             const std::string& from, int64_t run_id) {
-    Statement s(db, path, "SELECT name, value FROM " + from + " WHERE runId = ? ORDER BY rowid");
-    s.bind(1, run_id);
-    std::vector<std::pair<std::string, std::string>> out;
-    while (s.step()) out.emplace_back(s.text(0), s.text(1));
-    return out;
-}
-
-// The source's first run as ResultsDb::list_runs reads it; false when it
-// holds none.
+// The source's first run as ResultsDb::list_runs reads it, without its
+// runParam rows (a worker's run has none: the campaign gives its own),
+// and whether its vectors hold ids of one range and as many rows as their
+// counts say (copy_run moves the range and copies the counts); false when
+// it holds no run or its vectors are not so.
 bool read_source(sqlite3* db, const std::string& path, ResultsDb::RunSource& src) {
     const std::string& in = src.schema;
     {
@@ -76,14 +76,34 @@ bool read_source(sqlite3* db, const std::string& path, ResultsDb::RunSource& src
         rec.warnings = run.int64(10);
         rec.whole_run_names = run.int64(11) != 0;
     }
-    src.record.attrs = name_values(db, path, in + ".runAttr", src.run_id);
-    src.record.params = name_values(db, path, in + ".runParam", src.run_id);
+    int64_t message_rows = 0;
+    {
+        Statement vectors(db, path,
+                          "SELECT min(vectorId), max(vectorId), count(*), total(count), (SELECT count(*) FROM " + in +
+                              ".runMessage WHERE runId = ?1) FROM " + in + ".vector WHERE runId = ?1");
+        vectors.bind(1, src.run_id).step();
+        src.first_vector = vectors.int64(0);
+        src.vectors = vectors.int64(2);
+        message_rows = vectors.int64(4);
+        const int64_t last = vectors.int64(1);
+        const double rows = vectors.real(3);
+        if (src.vectors > 0) {
+            if (last - src.first_vector + 1 != src.vectors) return false;
+            Statement data(db, path, "SELECT count(*) FROM " + in + ".vectorData WHERE vectorId BETWEEN ? AND ?");
+            data.bind(1, src.first_vector).bind(2, last).step();
+            if (static_cast<double>(data.int64(0)) != rows) return false;
+        }
+    }
+    Statement attrs(db, path, "SELECT name, value FROM " + in + ".runAttr WHERE runId = ? ORDER BY rowid");
+    attrs.bind(1, src.run_id);
+    while (attrs.step()) src.record.attrs.emplace_back(attrs.text(0), attrs.text(1));
     Statement scalars(db, path,
                       "SELECT moduleName, scalarName, scalarValue, kernel FROM " + in +
                           ".scalar WHERE runId = ? AND derived = 0 ORDER BY rowid");
     scalars.bind(1, src.run_id);
     while (scalars.step())
         src.scalars.push_back({scalars.text(0), scalars.text(1), scalars.real(2), scalars.int64(3) != 0});
+    if (message_rows == 0) return true;
     Statement messages(
         db, path, "SELECT simTime, moduleName, kind, text FROM " + in + ".runMessage WHERE runId = ? ORDER BY rowid");
     messages.bind(1, src.run_id);
@@ -101,22 +121,6 @@ bool read_source(sqlite3* db, const std::string& path, ResultsDb::RunSource& src
     return true;
 }
 
-// The run's vectors hold ids of one range, and their rows are as many as
-// their counts say: copy_run moves the range and copies the counts.
-bool vectors_in_one_range(sqlite3* db, const std::string& path, ResultsDb::RunSource& src) {
-    const std::string& in = src.schema;
-    Statement range(db, path,
-                    "SELECT lo, hi, n, rows, (SELECT count(*) FROM " + in +
-                        ".vectorData WHERE vectorId BETWEEN lo AND hi) FROM (SELECT min(vectorId) AS lo, max(vectorId) "
-                        "AS hi, count(*) AS n, total(count) AS rows FROM " +
-                        in + ".vector WHERE runId = ?)");
-    range.bind(1, src.run_id).step();
-    src.vectors = range.int64(2);
-    if (src.vectors == 0) return true;
-    src.first_vector = range.int64(0);
-    return range.int64(1) - src.first_vector + 1 == src.vectors && static_cast<double>(range.int64(4)) == range.real(3);
-}
-
 }  // namespace
 
 void ResultsDb::Impl::detach_all() {
@@ -129,7 +133,7 @@ std::optional<ResultsDb::RunSource> ResultsDb::attach_run(const std::string& pat
     Impl& impl = *impl_;
     if (!impl.in_batch) impl.detach_all();  // what earlier writes left attached
     if (impl.attached.size() >= max_attached_runs) return std::nullopt;
-    if (!settled(path) || header_version(path) != schema_version) return std::nullopt;
+    if (!copyable(path)) return std::nullopt;
     RunSource src;
     src.schema = fmt::format("source{}", impl.attached.size());
     try {
@@ -143,8 +147,7 @@ std::optional<ResultsDb::RunSource> ResultsDb::attach_run(const std::string& pat
     }
     impl.attached.push_back(src.schema);
     try {
-        if (!read_source(impl.db, impl.path, src) || !vectors_in_one_range(impl.db, impl.path, src))
-            return std::nullopt;
+        if (!read_source(impl.db, impl.path, src)) return std::nullopt;
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }

@@ -131,9 +131,9 @@ public:
     // record and what a merge computes from (its own scalars, its messages)
     // are read; its rows are copied inside SQLite, never read out.
     struct RunSource {
-        std::string schema;  // the name the file is attached under
-        int64_t run_id = 0;  // its first run
-        RunRecord record;
+        std::string schema;                 // the name the file is attached under
+        int64_t run_id = 0;                 // its first run
+        RunRecord record;                   // its runParam rows left out
         std::vector<ScalarRecord> scalars;  // derived ones left out
         std::vector<MessageRecord> messages;
         int64_t first_vector = 0, vectors = 0;  // the run's vectors: ids first_vector.. in one range
