@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "analysis/window_check.h"
 #include "campaign/campaign_db.h"
 #include "campaign/content_hash.h"
 #include "campaign/run_file.h"
@@ -38,6 +39,7 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     std::vector<int64_t> incomplete;
     db_.for_each_run([&](RunRow&& row) {
         if (!row.record.complete) incomplete.push_back(row.run_id);
+        held_complete_ = held_complete_ || row.record.complete;
         StoredRun run = stored_run(row);
         used_numbers_.insert(run.run_number);
         if (run.replication < 0) return;  // not a campaign run: left alone
@@ -195,9 +197,11 @@ bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file,
         RunRecord rec = source->record;
         rec.command = command;
         rec.stderr_text.clear();
-        write(run, std::move(rec), source->messages, [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
-            return db_.copy_run(r, *source, derived, replaces);
-        });
+        const int64_t run_id = write(run, std::move(rec), source->messages,
+                                     [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
+                                         return db_.copy_run(r, *source, derived, replaces);
+                                     });
+        keep_window(run_id, source->scalars);
         return true;
     }
     LoadedRun loaded;
@@ -217,7 +221,7 @@ bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file,
     std::vector<DerivedScalar> derived = derive(loaded.results.scalars);
     loaded.record.command = command;
     loaded.record.stderr_text.clear();
-    write(run, std::move(loaded.record), loaded.results, derived);
+    keep_window(write(run, std::move(loaded.record), loaded.results, derived), loaded.results.scalars);
     return true;
 }
 
@@ -254,6 +258,18 @@ bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, co
     record_failure(run, failure_status(outcome), describe(outcome), result_file, command,
                    read_stderr_tail(stderr_file));
     return false;
+}
+
+void RunMerger::keep_window(int64_t run_id, const std::vector<ScalarRecord>& scalars) {
+    if (held_complete_) return;
+    for (const ScalarRecord& s : scalars)
+        if (s.module == analysis::window_module)
+            merged_windows_.push_back({run_id, s.module, s.name, s.value, false, s.kernel});
+}
+
+std::optional<std::vector<StoredScalar>> RunMerger::merged_windows() const {
+    if (held_complete_) return std::nullopt;
+    return merged_windows_;
 }
 
 std::vector<std::string> RunMerger::take_metric_problems() { return std::exchange(problems_, {}); }

@@ -105,10 +105,20 @@ public:
     // to replace), their rows' references are checked once per parent.
     ResultsDb::Batch batch(const std::vector<std::string>& keys);
 
+    // Whether each commit waits until the file is on disk (the default;
+    // ResultsDb::sync_each_commit).
+    void sync_each_commit(bool sync) { db_.sync_each_commit(sync); }
+
     // Finishes the database: every run merged moved into the file itself
     // (ResultsDb::close). Throws std::runtime_error when a reader keeps
     // some of them in its -wal file.
     void close(const std::atomic<bool>* interrupt = nullptr) { db_.close(30000, interrupt); }
+
+    // The window's scalars (analysis::window_module) of every complete run
+    // the database holds, as load_window_table reads them, when it held no
+    // complete run when opened: those of the runs merged since, kept as
+    // they were merged; nullopt when it did (read them from the file).
+    std::optional<std::vector<StoredScalar>> merged_windows() const;
 
     // Problems met computing derived metrics (each different one once).
     std::vector<std::string> take_metric_problems();
@@ -143,6 +153,9 @@ private:
     std::map<std::string, bool> problems_seen_;
     std::vector<RunMessages> warnings_;
     std::vector<StoredRun> stored_warned_;
+    bool held_complete_ = false;                // a complete run was in the file when opened
+    std::vector<StoredScalar> merged_windows_;  // of the complete runs merged since
+    void keep_window(int64_t run_id, const std::vector<ScalarRecord>& scalars);
 };
 
 // Keeps the tail of a worker's standard error for its record.

@@ -21,10 +21,11 @@ struct ResultsDb::Impl {
     int version = 0;  // the schema version of the file's layout (a read-only file is not upgraded)
     // Opened for writing on a new, empty file: no schema yet, nothing to read.
     mutable bool fresh = false;
-    bool wal = false;              // this connection has switched the file to the write-ahead log
-    bool writer = false;           // opened for writing: returns the file to a rollback journal on closing
-    bool in_batch = false;         // a ResultsDb::Batch's transaction is open: each write is a savepoint in it
-    bool batch_adds_only = false;  // the open batch has SQLite's check of each row's reference off
+    bool wal = false;               // this connection has switched the file to the write-ahead log
+    bool writer = false;            // opened for writing: returns the file to a rollback journal on closing
+    bool in_batch = false;          // a ResultsDb::Batch's transaction is open: each write is a savepoint in it
+    bool commits_unsynced = false;  // sync_each_commit(false) is in force
+    bool batch_adds_only = false;   // the open batch has SQLite's check of each row's reference off
     // Schema names of the files attach_run attached; detached once no
     // transaction has read them.
     std::vector<std::string> attached;

@@ -441,7 +441,8 @@ void ResultsDb::Impl::use_wal() {
 }
 
 void ResultsDb::Impl::begin_write() {
-    if (!holds_nothing(db, path)) {
+    // A file this connection switched to the log holds its schema.
+    if (wal || !holds_nothing(db, path)) {
         fresh = false;
         use_wal();
     }

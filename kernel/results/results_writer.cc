@@ -329,6 +329,12 @@ int64_t ResultsDb::copy_run(const RunRecord& run, const RunSource& source, const
     return run_id;
 }
 
+void ResultsDb::sync_each_commit(bool sync) {
+    if (sync == !impl_->commits_unsynced) return;
+    exec(impl_->db, impl_->path, sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    impl_->commits_unsynced = !sync;
+}
+
 void ResultsDb::skip_syncs() { exec(impl_->db, impl_->path, "PRAGMA synchronous = OFF"); }
 
 ResultsDb::Batch::Batch(ResultsDb& db, bool adds_only) : db_(db), adds_only_(adds_only) {

@@ -120,6 +120,12 @@ public:
     // worker's, which the sweep merges only after the worker ended).
     void skip_syncs();
 
+    // Whether each commit waits until the file is on disk (the default). A
+    // commit without it is as atomic and survives this program's crash; the
+    // next commit with it puts everything committed before on disk too, so
+    // several transactions can share one sync.
+    void sync_each_commit(bool sync);
+
     // Writes one run in one transaction; returns its runId. The runs in
     // `replaces` are deleted in the same transaction, so a crash leaves
     // either the old runs or the new one, never both.
