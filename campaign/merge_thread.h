@@ -1,7 +1,7 @@
 // Merges finished runs on a thread of its own, so the loop that starts
 // workers never waits for the campaign database: each call of `merge` gets
-// every run that ended since the previous call began (one transaction for
-// all of them), in the order they ended.
+// every run that ended since the previous call began (merged together, with
+// one sync to disk), in the order they ended.
 #ifndef CELLSIM_CAMPAIGN_MERGE_THREAD_H
 #define CELLSIM_CAMPAIGN_MERGE_THREAD_H
 

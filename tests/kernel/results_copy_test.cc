@@ -86,8 +86,8 @@ std::string dump(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::string out;
-    for (const char* table :
-         {"run", "runAttr", "runParam", "scalar", "statistic", "vector", "vectorData", "runMessage", "sqlite_sequence"}) {
+    for (const char* table : {"run", "runAttr", "runParam", "scalar", "statistic", "vector", "vectorData", "runMessage",
+                              "sqlite_sequence"}) {
         sqlite3_stmt* st = nullptr;
         const std::string sql = std::string("SELECT ") + (std::string(table) == "sqlite_sequence" ? "" : "rowid, ") +
                                 "* FROM " + table + " ORDER BY rowid";
@@ -186,7 +186,7 @@ TEST(ResultsCopy, ACopiedRunIsTheRunReadBackAndWritten) {
             return int64_t{0};
         }
         EXPECT_EQ(source->record.seed, 7u) << file;  // the first run of the file
-        EXPECT_EQ(source->scalars.size(), 5u);        // its own, not the derived one
+        EXPECT_EQ(source->scalars.size(), 5u);       // its own, not the derived one
         EXPECT_EQ(source->messages.size(), 2u);
         EXPECT_EQ(source->messages[0].lines, (std::vector<std::string>{"first line", "", "third line"}));
         return c.copy_run(rec, *source, derived);
@@ -220,7 +220,8 @@ TEST(ResultsCopy, FilesACopyCannotTakeAreLeftToReadingBack) {
         {"journal_beside", [](const std::string& p) { std::ofstream(p + "-journal") << "x"; }},
         {"wal_beside", [](const std::string& p) { std::ofstream(p + "-wal") << "x"; }},
         {"no_run", [](const std::string& p) { sql_exec(p, "DELETE FROM run"); }},
-        {"vector_ids_apart", [](const std::string& p) { sql_exec(p, "UPDATE vector SET vectorId = 100 WHERE vectorId = 2"); }},
+        {"vector_ids_apart",
+         [](const std::string& p) { sql_exec(p, "UPDATE vector SET vectorId = 100 WHERE vectorId = 2"); }},
         {"rows_not_counted", [](const std::string& p) { sql_exec(p, "UPDATE vector SET count = count + 1"); }},
         {"a_directory", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }},
     };
