@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 #include <muParser.h>
@@ -184,8 +185,20 @@ struct DerivedMetrics::Evaluator {
 
 std::vector<DerivedScalar> DerivedMetrics::evaluate(const std::vector<ScalarRecord>& scalars,
                                                     std::vector<std::string>* problems) const {
+    // Only the scalars a reference can name go into the index: a reference
+    // is a bare name or "module:name", so a scalar counts when its name is a
+    // reference or follows one of its colons (a run has hundreds of
+    // scalars, the metrics a few references).
+    std::set<std::string, std::less<>> named;
+    for (const Compiled& c : metrics_)
+        for (const std::string& ref : c.refs) {
+            named.insert(ref);
+            for (size_t colon = ref.find(':'); colon != std::string::npos; colon = ref.find(':', colon + 1))
+                named.insert(ref.substr(colon + 1));
+        }
     ScalarIndex index;
-    for (const ScalarRecord& s : scalars) index.add(s.module, s.name, s.value);
+    for (const ScalarRecord& s : scalars)
+        if (named.count(s.name)) index.add(s.module, s.name, s.value);
     std::vector<DerivedScalar> out;
     for (const Compiled& c : metrics_) {
         std::vector<double> values(c.vars.size());

@@ -8,8 +8,8 @@
 
 namespace cellsim::campaign {
 
-MergeThread::MergeThread(Merge merge, std::chrono::milliseconds gap)
-    : merge_(std::move(merge)), gap_(gap), thread_([this] { loop(); }) {}
+MergeThread::MergeThread(Merge merge, std::chrono::milliseconds gap, size_t full)
+    : merge_(std::move(merge)), gap_(gap), full_(full), thread_([this] { loop(); }) {}
 
 MergeThread::~MergeThread() {
     try {
@@ -53,8 +53,9 @@ void MergeThread::loop() {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
             // Runs that end within `gap_` of the last merge wait for it to
-            // pass and go in together: one commit, one sync.
-            wake_.wait_until(lock, last + gap_, [&] { return closing_; });
+            // pass and go in together: one commit, one sync; a full batch
+            // goes at once, so that the merges keep up with many workers.
+            wake_.wait_until(lock, last + gap_, [&] { return closing_ || (full_ > 0 && queue_.size() >= full_); });
             if (queue_.empty()) return;  // closing, and everything is merged
             batch.swap(queue_);
         }

@@ -1,7 +1,7 @@
 // Merges finished runs on a thread of its own, so the loop that starts
 // workers never waits for the campaign database: each call of `merge` gets
-// every run that ended since the previous call began (one transaction for
-// all of them), in the order they ended.
+// every run that ended since the previous call began (merged together, with
+// one sync to disk), in the order they ended.
 #ifndef CELLSIM_CAMPAIGN_MERGE_THREAD_H
 #define CELLSIM_CAMPAIGN_MERGE_THREAD_H
 
@@ -27,8 +27,9 @@ struct EndedJob {
 class MergeThread {
 public:
     using Merge = std::function<void(const std::vector<EndedJob>&)>;
-    // Merges start at least `gap` apart (all that ended meanwhile in one).
-    explicit MergeThread(Merge merge, std::chrono::milliseconds gap = std::chrono::milliseconds(50));
+    // Merges start at least `gap` apart (all that ended meanwhile in one),
+    // or as soon as `full` jobs wait (0: only the gap counts).
+    explicit MergeThread(Merge merge, std::chrono::milliseconds gap = std::chrono::milliseconds(50), size_t full = 0);
     // Without finish(): merges what is queued, then stops; an error is lost.
     ~MergeThread();
     MergeThread(const MergeThread&) = delete;
@@ -46,6 +47,7 @@ private:
 
     Merge merge_;
     std::chrono::milliseconds gap_;
+    size_t full_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<EndedJob> queue_;

@@ -1,9 +1,11 @@
 #include "campaign/process_pool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -26,8 +28,9 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // Only async-signal-safe calls between fork and exec. The errno of a failed
 // exec goes to `shared_errno` (a child in the parent's memory) or else down
 // `report_fd`; `in_fd` (when not -1) becomes its standard input.
-[[noreturn]] void exec_child(char* const* argv, int err_fd, int report_fd, volatile int* shared_errno, pid_t parent,
-                             bool own_group, bool die_with_parent, int out_fd, bool search_path, int in_fd) {
+[[noreturn]] void exec_child(char* const* argv, char* const* envp, int err_fd, int report_fd,
+                             volatile int* shared_errno, pid_t parent, bool own_group, bool die_with_parent, int out_fd,
+                             bool search_path, int in_fd) {
     if (die_with_parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the parent died before prctl took hold
@@ -54,8 +57,8 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
     if (in_fd >= 0) dup2(in_fd, 0);
     if (out_fd >= 0) dup2(out_fd, 1);
     if (err_fd >= 0) dup2(err_fd, 2);
-    if (search_path) execvp(argv[0], argv);
-    else execv(argv[0], argv);
+    if (search_path) execvpe(argv[0], argv, envp ? envp : environ);
+    else execve(argv[0], argv, envp ? envp : environ);
     int e = errno;
     if (shared_errno) {
         *shared_errno = e;
@@ -69,19 +72,35 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 struct Spawned {
     pid_t pid = -1;
     int spawn_errno = 0;
+    bool open_failed = false;  // spawn_errno is that of creating the standard error's file
 };
 
 // What the child of spawn_shared needs, read from the parent's memory.
 struct ChildStart {
     char* const* argv;
-    int err_fd;
+    char* const* envp;
+    const char* err_path;  // nullptr: standard error inherited
     pid_t parent;
     volatile int exec_errno = 0;
+    volatile int open_errno = 0;  // the standard error's file could not be created
 };
 
+// The worker creates its standard error's file itself: creating a file is
+// much of what starting a worker costs (the file system's search for a
+// free inode), and it is then the worker's time, not the sweep's.
 int start_shared_child(void* arg) {
     auto* c = static_cast<ChildStart*>(arg);
-    exec_child(c->argv, c->err_fd, -1, &c->exec_errno, c->parent, true, true, -1, false, -1);
+    int err_fd = -1;
+    if (c->err_path) {
+        err_fd = open(c->err_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err_fd < 0) {
+            c->open_errno = errno;
+            _exit(127);
+        }
+        // Above the standard descriptors, which exec_child sets from it.
+        if (err_fd < 3) err_fd = fcntl(err_fd, F_DUPFD_CLOEXEC, 3);
+    }
+    exec_child(c->argv, c->envp, err_fd, -1, &c->exec_errno, c->parent, true, true, -1, false, -1);
 }
 
 // A worker of the pool, started without copying the parent's page tables:
@@ -91,19 +110,50 @@ int start_shared_child(void* arg) {
 // of many short runs starts them at a cost that does not grow with the
 // memory the sweep holds.
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
-              bool search_path, int in_fd = -1);
+              bool search_path, int in_fd = -1, const std::vector<std::string>& env = {});
 
-Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
+// The environment with `env`'s NAME=VALUE entries in place of the
+// inherited ones of their names; empty when `env` is: the inherited one.
+// Built before the child starts (it only reads it).
+std::vector<char*> environment_with(const std::vector<std::string>& env) {
+    std::vector<char*> out;
+    if (env.empty()) return out;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+            const size_t eq = v.find('=');
+            return entry.substr(0, entry.find('=')) == std::string_view(v).substr(0, eq);
+        });
+        if (!replaced) out.push_back(*e);
+    }
+    for (const std::string& v : env) out.push_back(const_cast<char*>(v.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// `err_path`: the file the worker's standard error goes to ("" : the
+// sweep's own).
+Spawned spawn_shared(const std::vector<std::string>& args, const std::string& err_path,
+                     const std::vector<std::string>& env) {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps its own record of each thread's stack and
     // cannot follow a child on a stack of the parent's heap: the checked
     // build starts workers by fork, the same child with the same outcome.
-    return spawn(args, err_fd, -1, true, true, false);
+    int err_fd = -1;
+    if (!err_path.empty()) {
+        err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err_fd < 0) return {-1, errno, true};
+    }
+    Spawned forked = spawn(args, err_fd, -1, true, true, false, -1, env);
+    if (err_fd >= 0) close(err_fd);
+    return forked;
 #endif
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ChildStart c{argv.data(), err_fd, getpid()};
+    std::vector<char*> envp = environment_with(env);
+    ChildStart c{argv.data(), envp.empty() ? nullptr : envp.data(), err_path.empty() ? nullptr : err_path.c_str(),
+                 getpid()};
     constexpr size_t stack_bytes = 256 * 1024;
     static thread_local std::vector<char> stack(stack_bytes);
     sigset_t all, old;
@@ -114,18 +164,19 @@ Spawned spawn_shared(const std::vector<std::string>& args, int err_fd) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) return {-1, clone_errno};
     setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
-    if (c.exec_errno != 0) {
+    if (c.open_errno != 0 || c.exec_errno != 0) {
         waitpid(pid, nullptr, 0);
-        return {-1, c.exec_errno};
+        return c.open_errno != 0 ? Spawned{-1, c.open_errno, true} : Spawned{-1, c.exec_errno};
     }
     return {pid, 0};
 }
 
 Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool own_group, bool die_with_parent,
-              bool search_path, int in_fd) {
+              bool search_path, int in_fd, const std::vector<std::string>& env) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp = environment_with(env);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
     pid_t parent = getpid();
@@ -137,8 +188,8 @@ Spawned spawn(const std::vector<std::string>& args, int err_fd, int out_fd, bool
         return {-1, e};
     }
     if (pid == 0)
-        exec_child(argv.data(), err_fd, report[1], nullptr, parent, own_group, die_with_parent, out_fd, search_path,
-                   in_fd);
+        exec_child(argv.data(), envp.empty() ? nullptr : envp.data(), err_fd, report[1], nullptr, parent, own_group,
+                   die_with_parent, out_fd, search_path, in_fd);
     if (own_group) setpgid(pid, pid);  // both sides, so a kill of the group right away finds it
     close(report[1]);
     int e = 0;
@@ -223,27 +274,15 @@ private:
             std::optional<Job> job = cb_.next ? cb_.next() : std::nullopt;
             if (!job) break;
             size_t id = next_id_++;
-            int err_fd = -1, open_errno = 0;
-            std::string why;
-            if (!job->stderr_path.empty()) {
-                err_fd = open(job->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                // A worker that cannot write its files beside its standard
-                // error would fail with nothing to say why: not started.
-                if (err_fd < 0) {
-                    open_errno = errno;
-                    why = cannot_create(job->stderr_path, open_errno);
-                }
-            }
-            Spawned s = !why.empty()        ? Spawned{-1, open_errno}
-                        : job->argv.empty() ? Spawned{-1, ENOENT}
-                                            : spawn_shared(job->argv, err_fd);
-            if (err_fd >= 0) close(err_fd);
+            Spawned s = job->argv.empty() ? Spawned{-1, ENOENT} : spawn_shared(job->argv, job->stderr_path, job->env);
             changed_ = true;
             if (s.pid < 0) {
                 JobOutcome o;
                 o.kind = JobOutcome::Kind::SpawnFailed;
                 o.code = s.spawn_errno;
-                o.why = why;
+                // A worker that cannot write its files beside its standard
+                // error would fail with nothing to say why: not started.
+                if (s.open_failed) o.why = cannot_create(job->stderr_path, s.spawn_errno);
                 ended(id, o);
                 continue;
             }

@@ -21,6 +21,7 @@ struct Job {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::string stderr_path;        // the worker's standard error; "" to inherit
     double timeout_s = 0;           // 0: no limit
+    std::vector<std::string> env;   // NAME=VALUE entries over the inherited environment
 };
 
 struct JobOutcome {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "analysis/window_check.h"
 #include "campaign/campaign_db.h"
 #include "campaign/content_hash.h"
 #include "campaign/run_file.h"
@@ -38,6 +39,7 @@ RunMerger::RunMerger(const std::string& db_path, CampaignIdentity id)
     std::vector<int64_t> incomplete;
     db_.for_each_run([&](RunRow&& row) {
         if (!row.record.complete) incomplete.push_back(row.run_id);
+        held_complete_ = held_complete_ || row.record.complete;
         StoredRun run = stored_run(row);
         used_numbers_.insert(run.run_number);
         if (run.replication < 0) return;  // not a campaign run: left alone
@@ -101,6 +103,14 @@ bool RunMerger::is_complete(const std::string& key) const {
     return it != known_.end() && it->second.complete;
 }
 
+ResultsDb::Batch RunMerger::batch(const std::vector<std::string>& keys) {
+    const bool adds_only = std::none_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        auto it = known_.find(key);
+        return it != known_.end() && !it->second.run_ids.empty();
+    });
+    return ResultsDb::Batch(db_, adds_only);
+}
+
 void RunMerger::number_runs(std::vector<RunSpec>& plan) {
     int64_t next = 1;
     for (RunSpec& r : plan) {
@@ -122,6 +132,13 @@ void RunMerger::reserve(const std::string& key, int64_t number) {
 
 int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& results,
                          const std::vector<DerivedScalar>& derived) {
+    return write(run, std::move(rec), results.messages, [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
+        return db_.write_run(r, results, derived, replaces);
+    });
+}
+
+int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const std::vector<MessageRecord>& messages,
+                         const std::function<int64_t(const RunRecord&, const std::vector<int64_t>&)>& store) {
     rec.run_number = run.run_number;
     rec.seed = run.seed;
     rec.scenario = id_.scenario_path;
@@ -144,10 +161,10 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     // Older records of this run (failures, as a completed run is never run
     // again) are obsolete: deleted in the new record's transaction.
     KnownRun& k = known_[run.key()];
-    int64_t run_id = db_.write_run(rec, results, derived, k.run_ids);
-    if (counted_messages(results.messages) > 0) {
+    int64_t run_id = store(rec, k.run_ids);
+    if (counted_messages(messages) > 0) {
         RunMessages w{run.run_number, "", {}};
-        for (const MessageRecord& m : results.messages)
+        for (const MessageRecord& m : messages)
             if (m.kind != "breakpoint") w.messages.push_back(m);
         warnings_.push_back(std::move(w));
     }
@@ -158,32 +175,53 @@ int64_t RunMerger::write(const RunSpec& run, RunRecord rec, const RunResults& re
     return run_id;
 }
 
-bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
-                             const std::string& stderr_text) {
-    LoadedRun loaded;
-    try {
-        loaded = read_run_file(result_file);
-    } catch (const std::exception& e) {
-        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "", command,
-                       stderr_text);
-        return false;
-    }
-    if (!loaded.record.complete || loaded.record.status != "completed") {
-        record_failure(run, loaded.record.status.empty() ? "error" : loaded.record.status,
-                       fmt::format("the result file says \"{}\"", loaded.record.status), result_file, command,
-                       stderr_text);
-        return false;
-    }
+std::vector<DerivedScalar> RunMerger::derive(const std::vector<ScalarRecord>& scalars) {
     std::vector<std::string> problems;
-    std::vector<DerivedScalar> derived = metrics_.evaluate(loaded.results.scalars, &problems);
+    std::vector<DerivedScalar> derived = metrics_.evaluate(scalars, &problems);
     for (std::string& p : problems)
         if (!problems_seen_[p]) {
             problems_seen_[p] = true;
             problems_.push_back(std::move(p));
         }
+    return derived;
+}
+
+bool RunMerger::merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
+                             const std::string& stderr_file) {
+    // A completed run of this build's file layout is copied from the file
+    // inside SQLite; any other file is read back whole and written again,
+    // which says what is wrong with one that cannot be merged.
+    if (std::optional<ResultsDb::RunSource> source = db_.attach_run(result_file);
+        source && source->record.complete && source->record.status == "completed") {
+        const std::vector<DerivedScalar> derived = derive(source->scalars);
+        RunRecord rec = source->record;
+        rec.command = command;
+        rec.stderr_text.clear();
+        const int64_t run_id = write(run, std::move(rec), source->messages,
+                                     [&](const RunRecord& r, const std::vector<int64_t>& replaces) {
+                                         return db_.copy_run(r, *source, derived, replaces);
+                                     });
+        keep_window(run_id, source->scalars);
+        return true;
+    }
+    LoadedRun loaded;
+    try {
+        loaded = read_run_file(result_file);
+    } catch (const std::exception& e) {
+        record_failure(run, "error", fmt::format("exit status 0 but no readable result: {}", e.what()), "", command,
+                       read_stderr_tail(stderr_file));
+        return false;
+    }
+    if (!loaded.record.complete || loaded.record.status != "completed") {
+        record_failure(run, loaded.record.status.empty() ? "error" : loaded.record.status,
+                       fmt::format("the result file says \"{}\"", loaded.record.status), result_file, command,
+                       read_stderr_tail(stderr_file));
+        return false;
+    }
+    std::vector<DerivedScalar> derived = derive(loaded.results.scalars);
     loaded.record.command = command;
     loaded.record.stderr_text.clear();
-    write(run, std::move(loaded.record), loaded.results, derived);
+    keep_window(write(run, std::move(loaded.record), loaded.results, derived), loaded.results.scalars);
     return true;
 }
 
@@ -214,11 +252,24 @@ void RunMerger::record_failure(const RunSpec& run, std::string status, const std
 }
 
 bool RunMerger::record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
-                               const std::string& command, const std::string& stderr_text) {
+                               const std::string& command, const std::string& stderr_file) {
     if (outcome.kind == JobOutcome::Kind::Exited && outcome.code == 0)
-        return merge_result(run, result_file, command, stderr_text);
-    record_failure(run, failure_status(outcome), describe(outcome), result_file, command, stderr_text);
+        return merge_result(run, result_file, command, stderr_file);
+    record_failure(run, failure_status(outcome), describe(outcome), result_file, command,
+                   read_stderr_tail(stderr_file));
     return false;
+}
+
+void RunMerger::keep_window(int64_t run_id, const std::vector<ScalarRecord>& scalars) {
+    if (held_complete_) return;
+    for (const ScalarRecord& s : scalars)
+        if (s.module == analysis::window_module)
+            merged_windows_.push_back({run_id, s.module, s.name, s.value, false, s.kernel});
+}
+
+std::optional<std::vector<StoredScalar>> RunMerger::merged_windows() const {
+    if (held_complete_) return std::nullopt;
+    return merged_windows_;
 }
 
 std::vector<std::string> RunMerger::take_metric_problems() { return std::exchange(problems_, {}); }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,9 +79,11 @@ public:
 
     // The worker exited with status 0 and wrote `result_file`. A file that
     // cannot be read or does not hold a completed run is recorded as a
-    // failure. Returns true when the run was recorded as complete.
+    // failure, with the tail of the worker's standard error, `stderr_file`
+    // (read only then: a completed run's record keeps none). Returns true
+    // when the run was recorded as complete.
     bool merge_result(const RunSpec& run, const std::string& result_file, const std::string& command,
-                      const std::string& stderr_text);
+                      const std::string& stderr_file);
 
     // The worker failed: `status` is "error", "crashed", "signal" or
     // "timeout". A result file it left, if readable, gives the run's own
@@ -92,16 +95,30 @@ public:
     // record_failure with the outcome. Returns true when the run was
     // recorded as complete.
     bool record_outcome(const RunSpec& run, const JobOutcome& outcome, const std::string& result_file,
-                        const std::string& command, const std::string& stderr_text);
+                        const std::string& command, const std::string& stderr_file);
 
     // Runs recorded while the batch is open go into the database in one
-    // transaction, at its commit (none of them without it).
-    ResultsDb::Batch batch() { return ResultsDb::Batch(db_); }
+    // transaction, at its commit (none of them without it). A batch copies
+    // at most ResultsDb::max_attached_runs runs from their files; those
+    // recorded beyond are read from them and written again.
+    // `keys`: the runs it will record; when none has a record yet (nothing
+    // to replace), their rows' references are checked once per parent.
+    ResultsDb::Batch batch(const std::vector<std::string>& keys);
+
+    // Whether each commit waits until the file is on disk (the default;
+    // ResultsDb::sync_each_commit).
+    void sync_each_commit(bool sync) { db_.sync_each_commit(sync); }
 
     // Finishes the database: every run merged moved into the file itself
     // (ResultsDb::close). Throws std::runtime_error when a reader keeps
     // some of them in its -wal file.
     void close(const std::atomic<bool>* interrupt = nullptr) { db_.close(30000, interrupt); }
+
+    // The window's scalars (analysis::window_module) of every complete run
+    // the database holds, as load_window_table reads them, when it held no
+    // complete run when opened: those of the runs merged since, kept as
+    // they were merged; nullopt when it did (read them from the file).
+    std::optional<std::vector<StoredScalar>> merged_windows() const;
 
     // Problems met computing derived metrics (each different one once).
     std::vector<std::string> take_metric_problems();
@@ -119,6 +136,12 @@ public:
 private:
     int64_t write(const RunSpec& run, RunRecord rec, const RunResults& results,
                   const std::vector<DerivedScalar>& derived);
+    // The record with its campaign identity, stored by `store` (given the
+    // record and the runs it replaces; returns the new runId).
+    int64_t write(const RunSpec& run, RunRecord rec, const std::vector<MessageRecord>& messages,
+                  const std::function<int64_t(const RunRecord&, const std::vector<int64_t>&)>& store);
+    // The campaign's derived metrics over a run's scalars (problems kept).
+    std::vector<DerivedScalar> derive(const std::vector<ScalarRecord>& scalars);
 
     ResultsDb db_;
     CampaignIdentity id_;
@@ -130,6 +153,9 @@ private:
     std::map<std::string, bool> problems_seen_;
     std::vector<RunMessages> warnings_;
     std::vector<StoredRun> stored_warned_;
+    bool held_complete_ = false;                // a complete run was in the file when opened
+    std::vector<StoredScalar> merged_windows_;  // of the complete runs merged since
+    void keep_window(int64_t run_id, const std::vector<ScalarRecord>& scalars);
 };
 
 // Keeps the tail of a worker's standard error for its record.

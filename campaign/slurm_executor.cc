@@ -358,14 +358,16 @@ void merge_finished(const fs::path& dir, const std::vector<const SlurmManifest::
     for (size_t from = 0; from < finished.size(); from += merge_batch_runs) {
         const size_t to = std::min(finished.size(), from + merge_batch_runs);
         {
-            ResultsDb::Batch batch = merger.batch();
+            std::vector<std::string> keys;
+            for (size_t i = from; i < to; ++i)
+                if (!merger.is_complete(finished[i]->run.key())) keys.push_back(finished[i]->run.key());
+            ResultsDb::Batch batch = merger.batch(keys);
             for (size_t i = from; i < to; ++i) {
                 const SlurmManifest::Entry& e = *finished[i];
                 if (merger.is_complete(e.run.key())) continue;
                 const std::string base = run_base(dir, e.run.run_number).string();
                 JobOutcome o = parse_status(read_file(base + ".status"));
-                const bool ok = merger.record_outcome(e.run, o, base + ".db", e.command,
-                                                      read_stderr_tail(base + ".err"));
+                const bool ok = merger.record_outcome(e.run, o, base + ".db", e.command, base + ".err");
                 ++(ok ? result.merged : result.failed);
                 result.recorded.push_back({e.run.key(), e.run.run_number, ok});
             }
@@ -534,7 +536,7 @@ int run_slurm_task(const std::string& submission_dir, int task) {
         const SlurmManifest::Entry& e = m.runs[next++];
         started.push_back(&e);
         std::string base = run_base(dir, e.run.run_number).string();
-        return Job{with_output(e.argv, base + ".db"), base + ".err", m.timeout_s};
+        return Job{with_output(e.argv, base + ".db"), base + ".err", m.timeout_s, {}};
     };
     cb.done = [&](size_t id, const JobOutcome& o) {
         std::string base = run_base(dir, started[id]->run.run_number).string();

@@ -174,7 +174,12 @@ public:
                            ? fmt::format("run the sweep again to wait for them, or `cellsim collect {}`", db_path_)
                            : fmt::format("`cellsim collect {}` merges them", db_path_));
         if (opt_.progress && !result_.submitted_only) {
-            const CampaignTable table = load_window_table(db_path_);
+            // A fresh campaign's runs are all this sweep's: their window
+            // scalars were kept as they were merged.
+            CampaignTable table;
+            if (std::optional<std::vector<StoredScalar>> merged = merger_.merged_windows())
+                table.scalars = std::move(*merged);
+            else table = load_window_table(db_path_);
             for (const std::string& w : campaign_window_warnings(table)) fmt::print(stderr, "sweep: warning: {}\n", w);
             for (const std::string& n : campaign_window_notes(table)) fmt::print(stderr, "sweep: note: {}\n", n);
         }
@@ -286,8 +291,7 @@ private:
 
     void finished(const RunSpec& run, const JobOutcome& o, const std::string& result_file,
                   const std::string& err_file) {
-        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run),
-                                         read_stderr_tail(err_file));
+        bool ok = merger_.record_outcome(run, o, result_file, reproduce_command(program_, spec_, run), err_file);
         std::lock_guard<std::mutex> lock(counts_mutex_);
         if (ok) {
             ++result_.completed;
@@ -298,23 +302,43 @@ private:
         }
     }
 
-    // The runs of a batch in one transaction; their workers' files go once
-    // the runs are in the campaign's file, so a sweep killed before the
-    // commit loses only runs that a resumed sweep runs again.
+    // The runs of a batch in transactions of as many runs as one copies
+    // from their files (ResultsDb::max_attached_runs), all but the last
+    // committed without a sync, which the last one's makes for them all.
+    // Their workers' files go once the runs are on disk in the campaign's
+    // file, so a sweep killed (or a system stopped) before the last commit
+    // loses only runs that a resumed sweep runs again.
     void merge_ended(const std::vector<RunSpec>& todo, const fs::path& work, const std::vector<EndedJob>& ended) {
-        {
-            ResultsDb::Batch batch = merger_.batch();
-            for (const EndedJob& e : ended) {
-                const RunSpec& r = todo[e.id];
+        struct SyncRestored {
+            RunMerger& merger;
+            ~SyncRestored() {
+                try {
+                    merger.sync_each_commit(true);
+                } catch (const std::exception&) {
+                    // A merge that failed stops the merging: no commit follows.
+                }
+            }
+        } restored{merger_};
+        for (size_t from = 0; from < ended.size(); from += ResultsDb::max_attached_runs) {
+            const size_t to = std::min(ended.size(), from + ResultsDb::max_attached_runs);
+            merger_.sync_each_commit(to == ended.size());
+            std::vector<std::string> keys;
+            for (size_t i = from; i < to; ++i) keys.push_back(todo[ended[i].id].key());
+            ResultsDb::Batch batch = merger_.batch(keys);
+            for (size_t i = from; i < to; ++i) {
+                const RunSpec& r = todo[ended[i].id];
                 auto [db, err] = run_files(work, r);
-                finished(r, e.outcome, db, err);
+                finished(r, ended[i].outcome, db, err);
             }
             batch.commit();
         }
         std::error_code ec;
         for (const EndedJob& e : ended) {
             auto [db, err] = run_files(work, todo[e.id]);
-            for (const std::string& f : {db, err, db + "-wal", db + "-shm"}) fs::remove(f, ec);
+            // A worker writes its new file through a rollback journal, which
+            // it removes: these two are all it leaves (what a worker killed
+            // in a write leaves goes with the directory).
+            for (const std::string& f : {db, err}) fs::remove(f, ec);
         }
     }
 
@@ -325,14 +349,18 @@ private:
         fs::create_directories(work);
         size_t next = 0;
         int64_t running = 0;
-        MergeThread merging([&](const std::vector<EndedJob>& ended) { merge_ended(todo, work, ended); });
+        MergeThread merging([&](const std::vector<EndedJob>& ended) { merge_ended(todo, work, ended); },
+                            std::chrono::milliseconds(100), ResultsDb::max_attached_runs);
         PoolCallbacks cb;
         cb.next = [&]() -> std::optional<Job> {
             if (next >= todo.size() || stopped_) return std::nullopt;
             const RunSpec& r = todo[next++];
             auto [db, err] = run_files(work, r);
             ++running;
-            return Job{worker_argv(program_, spec_, r, db), err, opt_.run_timeout_s};
+            return Job{worker_argv(program_, spec_, r, db),
+                       err,
+                       opt_.run_timeout_s,
+                       {std::string(scratch_results_variable) + "=1"}};
         };
         cb.done = [&](size_t id, const JobOutcome& o) {
             --running;

@@ -22,6 +22,14 @@ std::vector<std::string> run_argv(const std::string& program, const CampaignSpec
 // argv + --out FILE --quiet --console none
 std::vector<std::string> with_output(std::vector<std::string> argv, const std::string& out_file);
 
+// Set to 1 in a local worker's environment: its results file is the sweep's
+// scratch copy, merged into the campaign database only after the worker
+// exited with status 0 and removed once merged, so the run writes it
+// without syncing it to disk (ResultsDb::skip_syncs). A sweep or system
+// that dies before the merge commits runs the run again on resuming; what
+// the campaign database holds is synced by the merge.
+inline constexpr const char* scratch_results_variable = "CELLSIM_SCRATCH_RESULTS";
+
 // run_argv() with_output() `out_file`.
 std::vector<std::string> worker_argv(const std::string& program, const CampaignSpec& spec, const RunSpec& run,
                                      const std::string& out_file);

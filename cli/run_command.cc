@@ -2,10 +2,12 @@
 // results database whatever its outcome, a results table on standard
 // error (or JSON on standard output), and the exit status of the outcome.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include <fmt/core.h>
 
@@ -18,6 +20,7 @@
 #include "campaign/model_attributes.h"
 #include "campaign/point_interval.h"
 #include "campaign/scenario_identity.h"
+#include "campaign/worker_command.h"
 #include "cellsim/results_db.h"
 #include "cellsim/settings.h"
 #include "cellsim/simulation.h"
@@ -211,6 +214,8 @@ RunFiles open_outputs(const Scenario& sc, const std::string& identity, std::opti
     files.created = !fs::exists(files.out);
     try {
         db.emplace(files.out, ResultsDb::Access::ReadWriteDeferred);
+        const char* scratch = std::getenv(campaign::scratch_results_variable);
+        if (scratch && std::string_view(scratch) == "1") db->skip_syncs();
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }

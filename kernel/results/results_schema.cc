@@ -298,7 +298,10 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         return;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // As a URI (every path is one, escaped), so that attach_run can attach
+    // a file with URI parameters.
+    int rc = sqlite3_open_v2(file_uri(path).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     impl_->db = db;
     if (rc != SQLITE_OK) {
@@ -312,6 +315,10 @@ ResultsDb::ResultsDb(const std::string& path, Access access) : impl_(std::make_u
         sqlite3_busy_timeout(db, Impl::busy_timeout_ms);
         exec(db, path, "PRAGMA foreign_keys = ON");
         register_vector_rows(db, path);
+        // The undo records of a batch's savepoints (one per run written in
+        // it) in memory: on disk, each page a run changes was written to a
+        // temporary file as well.
+        exec(db, path, "PRAGMA temp_store = MEMORY");
         impl_->version = schema_version;
         impl_->writer = true;
         // Deferred: a new (empty) file stays empty until its first write,
@@ -364,6 +371,7 @@ Moved finish_wal(sqlite3* db, int wait_ms, const std::atomic<bool>* interrupt) {
 
 ResultsDb::~ResultsDb() {
     if (!impl_ || !impl_->db) return;
+    impl_->statements.clear();
     // A writer left without close (an error on the way): whatever no reader
     // holds back goes into the file, without waiting.
     if (impl_->writer && in_wal(impl_->db)) finish_wal(impl_->db, 0, nullptr);
@@ -378,6 +386,7 @@ ResultsDb::~ResultsDb() {
 // older state, and says so when it does not.
 void ResultsDb::close(int wait_ms, const std::atomic<bool>* interrupt) {
     if (!impl_ || !impl_->db) return;
+    impl_->statements.clear();
     Moved moved = Moved::All;
     if (impl_->writer && in_wal(impl_->db)) moved = finish_wal(impl_->db, wait_ms, interrupt);
     sqlite3_close(impl_->db);
@@ -434,7 +443,8 @@ void ResultsDb::Impl::use_wal() {
 }
 
 void ResultsDb::Impl::begin_write() {
-    if (!holds_nothing(db, path)) {
+    // A file this connection switched to the log holds its schema.
+    if (wal || !holds_nothing(db, path)) {
         fresh = false;
         use_wal();
     }
@@ -447,6 +457,14 @@ void ResultsDb::Impl::begin_write() {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+results_detail::Statement& ResultsDb::Impl::statement(const std::string& sql) {
+    auto it = statements.find(sql);
+    if (it == statements.end())
+        it = statements.emplace(sql, std::make_unique<results_detail::Statement>(db, path, sql)).first;
+    it->second->reset();  // a use an error cut short left it stepped or bound
+    return *it->second;
 }
 
 bool ResultsDb::Impl::empty() const {

@@ -58,6 +58,42 @@ TEST(DerivedMetrics, MissingOrAmbiguousReferencesGiveNaNAndAProblem) {
     EXPECT_NE(problems[0].find("several modules"), std::string::npos) << problems[0];
 }
 
+// A reference finds every scalar it can name, whatever the colons in the
+// scalar's and the module's names, and a bare name written twice (by two
+// modules, or by a module and an earlier metric) is ambiguous.
+TEST(DerivedMetrics, ReferencesFindNamesWithColonsAndSeeEveryWriterOfABareName) {
+    const std::vector<ScalarRecord> s = {{"m", "x:y", 3, false},
+                                         {"n", "a", 2, false},
+                                         {"m:x", "z", 5, false},
+                                         {"p", "Erlangs", 1, false},
+                                         {"q", "unused", 9, false}};
+    struct Case {
+        const char* expr;
+        double value;  // NaN: a problem
+    } cases[] = {
+        {"{m:x:y}", 3}, {"{x:y}", 3}, {"{m:x:z}", 5}, {"{z} + a", 7}, {"{n:a} * {m:x:y}", 6}, {"{y}", NAN},
+    };
+    for (const Case& c : cases) {
+        DerivedMetrics m(std::vector<DerivedMetric>{DerivedMetric{"r", c.expr, {}}});
+        std::vector<std::string> problems;
+        const double v = m.evaluate(s, &problems)[0].value;
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(v)) << c.expr;
+            EXPECT_EQ(problems.size(), 1u) << c.expr;
+        } else {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.expr;
+            EXPECT_TRUE(problems.empty()) << c.expr;
+        }
+    }
+    DerivedMetrics shadowing({{"Erlangs", "{p:Erlangs} * 2", {}}, {"twice", "{Erlangs}", {}}});
+    std::vector<std::string> problems;
+    const std::vector<DerivedScalar> out = shadowing.evaluate(s, &problems);
+    EXPECT_DOUBLE_EQ(out[0].value, 2);
+    EXPECT_TRUE(std::isnan(out[1].value));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("several modules"), std::string::npos) << problems[0];
+}
+
 TEST(DerivedMetrics, ZeroDenominatorIsInfinityOrNaNLikeTheModels) {
     std::vector<ScalarRecord> s = {{"q", "a", 1, false}, {"q", "zero", 0, false}};
     DerivedMetrics m({{"r", "a / zero", {}}, {"n", "zero / zero", {}}});

@@ -1,6 +1,6 @@
 // The merging thread: every job pushed is merged once, in the order pushed;
 // jobs that end while a merge runs go into one later merge; a merge that
-// throws stops the merging, and finish() says why.
+// throws stops the merging, and finish() says why; a full batch goes at once.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -57,6 +57,37 @@ TEST(MergeThread, JobsEndingWithinTheGapGoInOneMerge) {
     ASSERT_EQ(batch_sizes.size(), 2u);
     EXPECT_EQ(batch_sizes[0], 1u);
     EXPECT_EQ(batch_sizes[1], 9u);
+}
+
+// A full batch does not wait out the gap: with a gap of ten seconds, the
+// jobs pushed after the first merge go in merges of `full` as they come.
+TEST(MergeThread, AFullBatchIsMergedWithoutWaitingOutTheGap) {
+    std::mutex m;
+    std::vector<size_t> batch_sizes;
+    MergeThread merging(
+        [&](const std::vector<EndedJob>& ended) {
+            std::lock_guard<std::mutex> lock(m);
+            batch_sizes.push_back(ended.size());
+        },
+        10s, 4);
+    merging.push(job(0));
+    for (size_t id = 1; id <= 8; ++id) {
+        std::this_thread::sleep_for(20ms);
+        merging.push(job(id));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (batch_sizes.size() >= 3 || std::chrono::steady_clock::now() > deadline) break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(batch_sizes, (std::vector<size_t>{1, 4, 4})) << "before finish()";
+    }
+    merging.finish();
 }
 
 TEST(MergeThread, AMergeThatThrowsStopsTheMergingAndFinishSaysWhy) {

@@ -35,7 +35,7 @@ TEST(ProcessPool, RunsEveryJobWithinTheLimitAndTellsEachOutcome) {
         ++running;
         most = std::max(most, running);
         size_t i = next++;
-        return Job{argv(i), dir + "/job-" + std::to_string(i) + ".err", 0};
+        return Job{argv(i), dir + "/job-" + std::to_string(i) + ".err", 0, {}};
     };
     cb.done = [&](size_t id, const JobOutcome& o) {
         --running;

@@ -114,11 +114,51 @@ public:
     ResultsDb(const ResultsDb&) = delete;
     ResultsDb& operator=(const ResultsDb&) = delete;
 
+    // Commits are not synced to disk from here on: a write is as atomic
+    // and survives this program's crash, but not the system's. For a
+    // scratch file that is copied elsewhere once written (a campaign
+    // worker's, which the sweep merges only after the worker ended).
+    void skip_syncs();
+
+    // Whether each commit waits until the file is on disk (the default). A
+    // commit without it is as atomic and survives this program's crash; the
+    // next commit with it puts everything committed before on disk too, so
+    // several transactions can share one sync.
+    void sync_each_commit(bool sync);
+
     // Writes one run in one transaction; returns its runId. The runs in
     // `replaces` are deleted in the same transaction, so a crash leaves
     // either the old runs or the new one, never both.
     int64_t write_run(const RunRecord& run, const RunResults& results, const std::vector<DerivedScalar>& derived = {},
                       const std::vector<int64_t>& replaces = {});
+
+    // A run of another results file of this build's layout (a campaign
+    // worker's), attached to this database's connection for copy_run: its
+    // record and what a merge computes from (its own scalars, its messages)
+    // are read; its rows are copied inside SQLite, never read out.
+    struct RunSource {
+        std::string schema;                 // the name the file is attached under
+        int64_t run_id = 0;                 // its first run
+        RunRecord record;                   // its runParam rows left out
+        std::vector<ScalarRecord> scalars;  // derived ones left out
+        std::vector<MessageRecord> messages;
+        int64_t first_vector = 0, vectors = 0;  // the run's vectors: ids first_vector.. in one range
+    };
+    // Files attached at once: each stays attached until the transaction
+    // that copied it has ended (in a batch, the batch's end; SQLite
+    // attaches at most ten).
+    static constexpr size_t max_attached_runs = 8;
+    // Attaches the results file at `path` and reads its first run. nullopt
+    // when it is not one copy_run takes (missing, empty, of another layout
+    // version, beside a -wal or -journal, without a run, its vectors' ids
+    // not one range, unreadable) or max_attached_runs files are attached in
+    // the open batch: read it, and write_run, instead.
+    std::optional<RunSource> attach_run(const std::string& path);
+    // write_run of `run` with the source's messages, its own scalars,
+    // statistics and vectors (as stored there, row for row and in order)
+    // and `derived`; returns the new runId.
+    int64_t copy_run(const RunRecord& run, const RunSource& source, const std::vector<DerivedScalar>& derived = {},
+                     const std::vector<int64_t>& replaces = {});
 
     // Deletes a run and everything under it.
     void delete_run(int64_t run_id);
@@ -127,16 +167,22 @@ public:
     // them. A write_run or delete_run that fails inside it undoes only its
     // own part; nothing of the batch is kept without commit(), so a crash
     // leaves all of its runs or none. One batch at a time per database.
+    // A batch of `adds_only` writes (no run replaced or deleted) checks its
+    // rows' references once per parent instead of row by row, as a single
+    // write that only adds does; a write_run or copy_run with `replaces`,
+    // or a delete_run, in it throws std::logic_error.
     class Batch {
     public:
-        explicit Batch(ResultsDb& db);
+        explicit Batch(ResultsDb& db, bool adds_only = false);
         ~Batch();  // rolls back what was not committed
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         void commit();
 
     private:
+        void end();  // after the transaction: references checked row by row again
         ResultsDb& db_;
+        bool adds_only_;
         bool open_ = true;
     };
 
