@@ -3,7 +3,6 @@
 
 #include <math.h>
 #include <stddef.h>
-#include <string.h>
 
 #include "cellctl/admission_test.h"
 #include "cellctl/matrix_inverse_groups.h"
@@ -21,71 +20,8 @@ const double float_underflow = 0x1p-150;          // eta
 const double double_rounding = 0x1p-53;
 const double bound_slack = 0x1p-40;  // the roundings of the bound's own arithmetic
 
-// Four lanes at a time: the sign test reads every entry of the n x n pivot
-// rows, so it runs on vectors (the compiler's, on any target). The
-// entries are finite (checked before).
-typedef float float4 __attribute__((vector_size(16)));
-typedef int int4 __attribute__((vector_size(16)));
-
-// Whether some x[j], j < count, compares with 0 as `beyond` says (the
-// same comparison on four lanes and on one).
-template <class Beyond>
-int any_beyond_zero(const float* x, int count, Beyond beyond) {
-    const float4 zero = {0, 0, 0, 0};
-    int4 found = {0, 0, 0, 0};
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-        float4 v;
-        memcpy(&v, x + j, sizeof v);
-        found |= beyond(v, zero);
-    }
-    int any = found[0] | found[1] | found[2] | found[3];
-    for (; j < count; j++) any |= beyond(x[j], 0.0f);
-    return any != 0;
-}
-
-int any_negative(const float* x, int count) {
-    return any_beyond_zero(x, count, [](auto v, auto zero) { return v < zero; });
-}
-int any_positive(const float* x, int count) {
-    return any_beyond_zero(x, count, [](auto v, auto zero) { return v > zero; });
-}
-
-// 3: the pivot rows' sign pattern: >= 0 left of the diagonal, > 0 on it,
-// <= 0 right of it.
-int signed_like_an_m_matrix(const float* pivot_rows, int n) {
-    for (int s = 0; s < n; s++) {
-        const float* row = pivot_rows + (size_t)s * n;
-        if (!(row[s] > 0.0f) || any_negative(row, s) || any_positive(row + s + 1, n - s - 1)) return 0;
-    }
-    return 1;
-}
-
-// 4: z~ by back substitution, every term >= 0, in four running sums.
-int back_substitute(const float* pivot_rows, const float* noise, int n, double* z) {
-    for (int s = n - 1; s >= 0; s--) {
-        const float* row = pivot_rows + (size_t)s * n;
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        int j = 0;
-        for (; j + 4 <= s + 1; j += 4) {
-            a0 += (double)row[j] * (double)noise[j];
-            a1 += (double)row[j + 1] * (double)noise[j + 1];
-            a2 += (double)row[j + 2] * (double)noise[j + 2];
-            a3 += (double)row[j + 3] * (double)noise[j + 3];
-        }
-        for (; j <= s; j++) a0 += (double)row[j] * (double)noise[j];
-        for (; j + 4 <= n; j += 4) {
-            a0 += -(double)row[j] * z[j];
-            a1 += -(double)row[j + 1] * z[j + 1];
-            a2 += -(double)row[j + 2] * z[j + 2];
-            a3 += -(double)row[j + 3] * z[j + 3];
-        }
-        for (; j < n; j++) a0 += -(double)row[j] * z[j];
-        z[s] = (a0 + a1) + (a2 + a3);
-        if (!isfinite(z[s])) return 0;
-    }
-    return 1;
-}
+// fmin for numbers, inline (every value here is a positive number).
+inline double smaller(double a, double b) { return b < a ? b : a; }
 
 // Everything but the decision; z, lo and hi point into bound_storage.
 CertifiedBasis certify(int n, int n_other, const float* off_other, const float* off_class0, const float* diag,
@@ -93,8 +29,9 @@ CertifiedBasis certify(int n, int n_other, const float* off_other, const float* 
     // Both grown here, so that a size once decided allocates nothing again.
     float* pivot_rows = (float*)inva_scratch_reserve(&pivot_storage, sizeof(float) * (size_t)n * (size_t)n);
     double* z = (double*)inva_scratch_reserve(&bound_storage, sizeof(double) * 3 * (size_t)n);
-    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag) ||
-        !inva_kernels()->all_finite(pivot_rows, (long)n * n))
+    // 1, with 3's sign pattern read as the rows are made.
+    int signed_rows;
+    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag, &signed_rows))
         return CERTIFIED_NO_PIVOT_ROWS;
 
     // 2: the last row of the inverse is its pivot row.
@@ -105,13 +42,13 @@ CertifiedBasis certify(int n, int n_other, const float* off_other, const float* 
     for (int c = 0; c < n; c++) {
         if (!(noise[c] > 0.0f) || !isfinite(noise[c])) return CERTIFIED_NOT_SIGNED;
         noise_sum += noise[c];
-        y_min = fmin(y_min, noise[c]);
+        y_min = smaller(y_min, noise[c]);
     }
-    if (!signed_like_an_m_matrix(pivot_rows, n)) return CERTIFIED_NOT_SIGNED;
+    if (!signed_rows) return CERTIFIED_NOT_SIGNED;
 
     double* lo = z + n;
     double* hi = lo + n;
-    if (!back_substitute(pivot_rows, noise, n, z)) return CERTIFIED_NO_BOUND;
+    if (!inva_kernels()->back_substitute(pivot_rows, noise, n, z)) return CERTIFIED_NO_BOUND;
 
     // 4: the relative error of z~.
     const double steps = (double)(n + 2) * double_rounding;  // n + 1 roundings per term, and one to spare
@@ -122,12 +59,12 @@ CertifiedBasis certify(int n, int n_other, const float* off_other, const float* 
     double z_sum = 0;
     for (int r = 0; r < n; r++) {
         z_sum += z[r];
-        y_min = fmin(y_min, z[r] * (1 - eps));
+        y_min = smaller(y_min, z[r] * (1 - eps));
     }
     const double y = 2 * (noise_sum + z_sum);  // >= sum b + sum z, the roundings of both sums included
 
     // 5: each row's bounds, and no overflow.
-    const double limit = 0x1p100 * fmin(1.0, y_min);
+    const double limit = 0x1p100 * smaller(1.0, y_min);
     for (int r = 0; r < n; r++) {
         const int k = n - 1 - r;
         const double nu = (double)(n + k) * float_rounding;

@@ -188,4 +188,130 @@ static void power_rows_avx2(const float* w, const float* noise, float* p, int n)
     }
 }
 
-const InvaKernels inva_kernels_avx2 = {divide_avx2, eliminate_avx2, update_row, all_finite_avx2, power_rows_avx2};
+// ---- The certified decision's pivot rows and back substitution ----------
+
+// x - f q for four columns, stored as floats.
+static inline void step_four(float* x, __m256d f, __m256d q) {
+    _mm_storeu_ps(x, _mm256_cvtpd_ps(_mm256_fnmadd_pd(f, q, _mm256_cvtps_pd(_mm_loadu_ps(x)))));
+}
+
+// The columns [0, n8) of a step, eight at a time: the row's quotients,
+// the active groups and the diagonal stepped from them, and the row's
+// flags (lane s, whose quotient is replaced afterwards, left out).
+// Lanes <= s of the diagonal are stepped too where a block straddles s:
+// those entries are never read again.
+static inline __attribute__((always_inline)) int step_columns(const PivotStep* st, int n8, int both, int one) {
+    const int s = st->s;
+    const float* x = st->group[s < st->n_other ? 0 : 1];
+    float* row = st->row;
+    float* g0 = st->group[0];
+    float* g1 = st->group[1];
+    float* d = st->d;
+    const __m256 pivot = _mm256_set1_ps(st->pivot);
+    const __m256d f0 = _mm256_set1_pd(st->factor[0]);
+    const __m256d f1 = _mm256_set1_pd(st->factor[1]);
+    const __m256d n_other = _mm256_set1_pd((double)st->n_other);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i sv = _mm256_set1_epi32(s);
+    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256i bad_sign = _mm256_setzero_si256();
+    __m256i not_finite = _mm256_setzero_si256();
+    // With `one`, the group that is active.
+    float* g_one = st->active[0] ? g0 : g1;
+    const __m256d f_one = st->active[0] ? f0 : f1;
+    for (int j = 0; j < n8; j += 8) {
+        const __m256 q = _mm256_div_ps(_mm256_loadu_ps(x + j), pivot);
+        _mm256_storeu_ps(row + j, q);
+        const __m256d q0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q));
+        const __m256d q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+        if (both) {
+            step_four(g0 + j, f0, q0);
+            step_four(g0 + j + 4, f0, q1);
+            step_four(g1 + j, f1, q0);
+            step_four(g1 + j + 4, f1, q1);
+        } else if (one) {
+            step_four(g_one + j, f_one, q0);
+            step_four(g_one + j + 4, f_one, q1);
+        }
+        if ((both || one) && j + 8 > s + 1) {
+            const __m256d c0 = _mm256_set_pd(j + 3, j + 2, j + 1, j);
+            const __m256d c1 = _mm256_add_pd(c0, four);
+            step_four(d + j, _mm256_blendv_pd(f1, f0, _mm256_cmp_pd(c0, n_other, _CMP_LT_OQ)), q0);
+            step_four(d + j + 4, _mm256_blendv_pd(f1, f0, _mm256_cmp_pd(c1, n_other, _CMP_LT_OQ)), q1);
+        }
+        const __m256i col = _mm256_add_epi32(_mm256_set1_epi32(j), lane);
+        const __m256i before = _mm256_cmpgt_epi32(sv, col);
+        const __m256i after = _mm256_cmpgt_epi32(col, sv);
+        const __m256i negative = _mm256_castps_si256(_mm256_cmp_ps(q, zero, _CMP_LT_OQ));
+        const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(q, zero, _CMP_GT_OQ));
+        bad_sign = _mm256_or_si256(
+            bad_sign, _mm256_or_si256(_mm256_and_si256(before, negative), _mm256_and_si256(after, positive)));
+        const __m256i e = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(q), exponent), exponent);
+        not_finite = _mm256_or_si256(not_finite, _mm256_and_si256(e, _mm256_or_si256(before, after)));
+    }
+    return (_mm256_testz_si256(not_finite, not_finite) ? PIVOT_ROW_FINITE : 0) |
+           (_mm256_testz_si256(bad_sign, bad_sign) ? PIVOT_ROW_SIGNED : 0);
+}
+
+static int pivot_step_avx2(const PivotStep* st) {
+    const int n = st->n, s = st->s;
+    const int n8 = n & ~7;
+    const int both = st->active[0] && st->active[1];
+    const int one = st->active[0] != st->active[1];
+    const int vector_flags = both  ? step_columns(st, n8, 1, 0)
+                             : one ? step_columns(st, n8, 0, 1)
+                                   : step_columns(st, n8, 0, 0);
+    // The last columns one at a time, then column s.
+    const float* x = st->group[s < st->n_other ? 0 : 1];
+    float* row = st->row;
+    const double pivot = st->pivot;
+    for (int j = n8; j < n; j++) row[j] = (float)((double)x[j] / pivot);
+    row[s] = (float)(1.0 / pivot);
+    for (int h = 0; h < 2; h++) {
+        if (!st->active[h]) continue;
+        float* g = st->group[h];
+        const double f = st->factor[h];
+        for (int j = n8; j < n; j++) g[j] = (float)((double)g[j] - f * (double)row[j]);
+        g[s] = (float)(0.0 - f * (double)row[s]);
+    }
+    if (st->active[0] || st->active[1])
+        for (int j = n8 > s + 1 ? n8 : s + 1; j < n; j++)
+            st->d[j] = (float)((double)st->d[j] - st->factor[j < st->n_other ? 0 : 1] * (double)row[j]);
+    // Column s and the tail one at a time.
+    int finite = __builtin_isfinite(row[s]), sign_ok = row[s] > 0.0f;
+    for (int j = n8; j < n; j++) {
+        if (j == s) continue;
+        finite &= __builtin_isfinite(row[j]);
+        sign_ok &= j < s ? !(row[j] < 0.0f) : !(row[j] > 0.0f);
+    }
+    return vector_flags & ((finite ? PIVOT_ROW_FINITE : 0) | (sign_ok ? PIVOT_ROW_SIGNED : 0));
+}
+
+// Four running sums in one register; what is left over of each part goes
+// into the first sum (lane 0).
+static int back_substitute_avx2(const float* pivot_rows, const float* noise, int n, double* z) {
+    for (int s = n - 1; s >= 0; s--) {
+        const float* row = pivot_rows + (long)s * n;
+        __m256d acc = _mm256_setzero_pd();
+        int j = 0;
+        for (; j + 4 <= s + 1; j += 4)
+            acc = _mm256_add_pd(
+                acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), _mm256_cvtps_pd(_mm_loadu_ps(noise + j))));
+        double a[4];
+        _mm256_storeu_pd(a, acc);
+        for (; j <= s; j++) a[0] += (double)row[j] * (double)noise[j];
+        acc = _mm256_loadu_pd(a);
+        for (; j + 4 <= n; j += 4)
+            acc = _mm256_sub_pd(acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), _mm256_loadu_pd(z + j)));
+        _mm256_storeu_pd(a, acc);
+        for (; j < n; j++) a[0] += -(double)row[j] * z[j];
+        z[s] = (a[0] + a[1]) + (a[2] + a[3]);
+        if (!__builtin_isfinite(z[s])) return 0;
+    }
+    return 1;
+}
+
+const InvaKernels inva_kernels_avx2 = {divide_avx2,     eliminate_avx2,  update_row,          all_finite_avx2,
+                                       power_rows_avx2, pivot_step_avx2, back_substitute_avx2};

@@ -76,5 +76,52 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, update_row, all_finite_portable,
-                                           power_rows_portable};
+static int pivot_step_portable(const PivotStep* st) {
+    const int n = st->n, s = st->s;
+    const float* x = st->group[s < st->n_other ? 0 : 1];
+    float* row = st->row;
+    const double pivot = st->pivot;
+    for (int j = 0; j < n; j++) row[j] = (float)((double)x[j] / pivot);
+    row[s] = (float)(1.0 / pivot);
+    for (int h = 0; h < 2; h++) {
+        if (!st->active[h]) continue;
+        float* g = st->group[h];
+        const double f = st->factor[h];
+        for (int j = 0; j < n; j++) g[j] = (float)((double)g[j] - f * (double)row[j]);
+        g[s] = (float)(0.0 - f * (double)row[s]);
+    }
+    if (st->active[0] || st->active[1])
+        for (int j = s + 1; j < n; j++)
+            st->d[j] = (float)((double)st->d[j] - st->factor[j < st->n_other ? 0 : 1] * (double)row[j]);
+    return pivot_row_flags(row, s, n);
+}
+
+// Four running sums, in the order the kernel table states.
+static int back_substitute_portable(const float* pivot_rows, const float* noise, int n, double* z) {
+    for (int s = n - 1; s >= 0; s--) {
+        const float* row = pivot_rows + (long)s * n;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        int j = 0;
+        for (; j + 4 <= s + 1; j += 4) {
+            a0 += (double)row[j] * (double)noise[j];
+            a1 += (double)row[j + 1] * (double)noise[j + 1];
+            a2 += (double)row[j + 2] * (double)noise[j + 2];
+            a3 += (double)row[j + 3] * (double)noise[j + 3];
+        }
+        for (; j <= s; j++) a0 += (double)row[j] * (double)noise[j];
+        for (; j + 4 <= n; j += 4) {
+            a0 += -(double)row[j] * z[j];
+            a1 += -(double)row[j + 1] * z[j + 1];
+            a2 += -(double)row[j + 2] * z[j + 2];
+            a3 += -(double)row[j + 3] * z[j + 3];
+        }
+        for (; j < n; j++) a0 += -(double)row[j] * z[j];
+        z[s] = (a0 + a1) + (a2 + a3);
+        if (!__builtin_isfinite(z[s])) return 0;
+    }
+    return 1;
+}
+
+const InvaKernels inva_kernels_portable = {divide_portable,         eliminate_portable,  update_row,
+                                           all_finite_portable,     power_rows_portable, pivot_step_portable,
+                                           back_substitute_portable};
