@@ -13,7 +13,7 @@
 namespace {
 
 InvaScratch pivot_storage;  // the pivot rows, n x n floats
-InvaScratch bound_storage;  // z~, lo, hi: 3 n doubles
+InvaScratch bound_storage;  // z~, lo, hi, then the back substitution's first sums: 7 n doubles
 
 const double float_rounding = 0x1p-24 + 0x1p-52;  // u: one rounding to double, then to float
 const double float_underflow = 0x1p-150;          // eta
@@ -28,10 +28,11 @@ CertifiedBasis certify(int n, int n_other, const float* off_other, const float* 
                        const float* noise, double** z_out, double** lo_out, double** hi_out) {
     // Both grown here, so that a size once decided allocates nothing again.
     float* pivot_rows = (float*)inva_scratch_reserve(&pivot_storage, sizeof(float) * (size_t)n * (size_t)n);
-    double* z = (double*)inva_scratch_reserve(&bound_storage, sizeof(double) * 3 * (size_t)n);
+    double* z = (double*)inva_scratch_reserve(&bound_storage, sizeof(double) * 7 * (size_t)n);
+    double* lower = z + 3 * (size_t)n;
     // 1, with 3's sign pattern read as the rows are made.
     int signed_rows;
-    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag, &signed_rows))
+    if (!two_groups_pivot_rows(pivot_rows, n, n_other, off_other, off_class0, diag, noise, lower, &signed_rows))
         return CERTIFIED_NO_PIVOT_ROWS;
 
     // 2: the last row of the inverse is its pivot row.
@@ -48,7 +49,7 @@ CertifiedBasis certify(int n, int n_other, const float* off_other, const float* 
 
     double* lo = z + n;
     double* hi = lo + n;
-    if (!inva_kernels()->back_substitute(pivot_rows, noise, n, z)) return CERTIFIED_NO_BOUND;
+    if (!inva_kernels()->back_substitute(pivot_rows, lower, n, z)) return CERTIFIED_NO_BOUND;
 
     // 4: the relative error of z~.
     const double steps = (double)(n + 2) * double_rounding;  // n + 1 roundings per term, and one to spare

@@ -5,6 +5,7 @@
 // rounds exactly where multiply-then-subtract rounds. (A float FMA would
 // not: it skips the rounding to double.)
 #include <immintrin.h>
+#include <stdint.h>
 
 #include "cellctl/matrix_inverse_kernels.h"
 
@@ -189,122 +190,202 @@ static void power_rows_avx2(const float* w, const float* noise, float* p, int n)
 }
 
 // ---- The certified decision's pivot rows and back substitution ----------
+//
+// A step's columns in blocks of eight: those before the block holding
+// column s, then the others, where the block of s and the last, partial
+// one (its lanes past n masked off) are told lane by lane. The flags are
+// kept as running maxima of the quotients' bits: before s a float is
+// negative (not -0) exactly when its bits exceed 0x80000000 unsigned,
+// after s positive exactly when they exceed 0 signed, and infinite or NaN
+// exactly when its bits less the sign reach 0x7f800000. (A NaN may also
+// read as a wrong sign: finiteness is read first.)
+
+namespace {
+
+// What the blocks of one step share.
+struct StepBlocks {
+    const PivotStep* st;
+    const float* x;
+    __m256 pivot;
+    __m256d f0, f1;
+    float* only;  // with one group active: that group and its factor
+    __m256d f_only;
+    __m256i negative, positive, magnitude;  // the running maxima
+};
+
+// Eight or four floats: every lane, or (Partial) those of mask m.
+template <bool Partial>
+inline __m256 load8(const float* p, __m256i m) {
+    return Partial ? _mm256_maskload_ps(p, m) : _mm256_loadu_ps(p);
+}
+template <bool Partial>
+inline void store8(float* p, __m256i m, __m256 v) {
+    if (Partial) _mm256_maskstore_ps(p, m, v);
+    else _mm256_storeu_ps(p, v);
+}
+template <bool Partial>
+inline __m128 load4(const float* p, __m128i m) {
+    return Partial ? _mm_maskload_ps(p, m) : _mm_loadu_ps(p);
+}
+template <bool Partial>
+inline void store4(float* p, __m128i m, __m128 v) {
+    if (Partial) _mm_maskstore_ps(p, m, v);
+    else _mm_storeu_ps(p, v);
+}
 
 // x - f q for four columns, stored as floats.
-static inline void step_four(float* x, __m256d f, __m256d q) {
-    _mm_storeu_ps(x, _mm256_cvtpd_ps(_mm256_fnmadd_pd(f, q, _mm256_cvtps_pd(_mm_loadu_ps(x)))));
+template <bool Partial>
+inline void step_four(float* x, __m256d f, __m256d q, __m128i m) {
+    store4<Partial>(x, m, _mm256_cvtpd_ps(_mm256_fnmadd_pd(f, q, _mm256_cvtps_pd(load4<Partial>(x, m)))));
 }
 
-// The columns [0, n8) of a step, eight at a time: the row's quotients,
-// the active groups and the diagonal stepped from them, and the row's
-// flags (lane s, whose quotient is replaced afterwards, left out).
-// Lanes <= s of the diagonal are stepped too where a block straddles s:
-// those entries are never read again.
-static inline __attribute__((always_inline)) int step_columns(const PivotStep* st, int n8, int both, int one) {
-    const int s = st->s;
-    const float* x = st->group[s < st->n_other ? 0 : 1];
-    float* row = st->row;
-    float* g0 = st->group[0];
-    float* g1 = st->group[1];
-    float* d = st->d;
-    const __m256 pivot = _mm256_set1_ps(st->pivot);
-    const __m256d f0 = _mm256_set1_pd(st->factor[0]);
-    const __m256d f1 = _mm256_set1_pd(st->factor[1]);
-    const __m256d n_other = _mm256_set1_pd((double)st->n_other);
-    const __m256d four = _mm256_set1_pd(4.0);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i sv = _mm256_set1_epi32(s);
-    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
-    const __m256 zero = _mm256_setzero_ps();
-    __m256i bad_sign = _mm256_setzero_si256();
-    __m256i not_finite = _mm256_setzero_si256();
-    // With `one`, the group that is active.
-    float* g_one = st->active[0] ? g0 : g1;
-    const __m256d f_one = st->active[0] ? f0 : f1;
-    for (int j = 0; j < n8; j += 8) {
-        const __m256 q = _mm256_div_ps(_mm256_loadu_ps(x + j), pivot);
-        _mm256_storeu_ps(row + j, q);
-        const __m256d q0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q));
-        const __m256d q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
-        if (both) {
-            step_four(g0 + j, f0, q0);
-            step_four(g0 + j + 4, f0, q1);
-            step_four(g1 + j, f1, q0);
-            step_four(g1 + j + 4, f1, q1);
-        } else if (one) {
-            step_four(g_one + j, f_one, q0);
-            step_four(g_one + j + 4, f_one, q1);
-        }
-        if ((both || one) && j + 8 > s + 1) {
-            const __m256d c0 = _mm256_set_pd(j + 3, j + 2, j + 1, j);
-            const __m256d c1 = _mm256_add_pd(c0, four);
-            step_four(d + j, _mm256_blendv_pd(f1, f0, _mm256_cmp_pd(c0, n_other, _CMP_LT_OQ)), q0);
-            step_four(d + j + 4, _mm256_blendv_pd(f1, f0, _mm256_cmp_pd(c1, n_other, _CMP_LT_OQ)), q1);
-        }
-        const __m256i col = _mm256_add_epi32(_mm256_set1_epi32(j), lane);
-        const __m256i before = _mm256_cmpgt_epi32(sv, col);
-        const __m256i after = _mm256_cmpgt_epi32(col, sv);
-        const __m256i negative = _mm256_castps_si256(_mm256_cmp_ps(q, zero, _CMP_LT_OQ));
-        const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(q, zero, _CMP_GT_OQ));
-        bad_sign = _mm256_or_si256(
-            bad_sign, _mm256_or_si256(_mm256_and_si256(before, negative), _mm256_and_si256(after, positive)));
-        const __m256i e = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(q), exponent), exponent);
-        not_finite = _mm256_or_si256(not_finite, _mm256_and_si256(e, _mm256_or_si256(before, after)));
+// Block j's quotients, stored in the row, and the active groups stepped.
+template <int Groups, bool Partial>
+inline __attribute__((always_inline)) __m256 block_row(StepBlocks* b, int j, __m256i m, __m256d* q0, __m256d* q1) {
+    const __m256 q = _mm256_div_ps(load8<Partial>(b->x + j, m), b->pivot);
+    store8<Partial>(b->st->row + j, m, q);
+    *q0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q));
+    *q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+    const __m128i m0 = _mm256_castsi256_si128(m), m1 = _mm256_extracti128_si256(m, 1);
+    if (Groups == 2) {
+        float* g0 = b->st->group[0];
+        float* g1 = b->st->group[1];
+        step_four<Partial>(g0 + j, b->f0, *q0, m0);
+        step_four<Partial>(g0 + j + 4, b->f0, *q1, m1);
+        step_four<Partial>(g1 + j, b->f1, *q0, m0);
+        step_four<Partial>(g1 + j + 4, b->f1, *q1, m1);
+    } else if (Groups == 1) {
+        step_four<Partial>(b->only + j, b->f_only, *q0, m0);
+        step_four<Partial>(b->only + j + 4, b->f_only, *q1, m1);
     }
-    return (_mm256_testz_si256(not_finite, not_finite) ? PIVOT_ROW_FINITE : 0) |
-           (_mm256_testz_si256(bad_sign, bad_sign) ? PIVOT_ROW_SIGNED : 0);
+    return q;
 }
+
+// Block j of the diagonal, each column with its group's factor.
+template <bool Partial>
+inline __attribute__((always_inline)) void block_diagonal(StepBlocks* b, int j, __m256d q0, __m256d q1, __m256i m) {
+    const int n_other = b->st->n_other;
+    float* d = b->st->d;
+    __m256d fa = b->f1, fb = b->f1;
+    if (j + 8 <= n_other) {
+        fa = fb = b->f0;
+    } else if (j < n_other) {
+        const __m256d k = _mm256_set1_pd((double)(n_other - j));
+        fa = _mm256_blendv_pd(b->f1, b->f0, _mm256_cmp_pd(_mm256_setr_pd(0, 1, 2, 3), k, _CMP_LT_OQ));
+        fb = _mm256_blendv_pd(b->f1, b->f0, _mm256_cmp_pd(_mm256_setr_pd(4, 5, 6, 7), k, _CMP_LT_OQ));
+    }
+    step_four<Partial>(d + j, fa, q0, _mm256_castsi256_si128(m));
+    step_four<Partial>(d + j + 4, fb, q1, _mm256_extracti128_si256(m, 1));
+}
+
+inline __m256i magnitude_bits(__m256 q) {
+    return _mm256_and_si256(_mm256_castps_si256(q), _mm256_set1_epi32(0x7fffffff));
+}
+
+// A block told lane by lane (col: its columns): lane s, whose quotient
+// the caller replaces, on neither side. Its diagonal entries up to s are
+// stepped too, never to be read again.
+template <int Groups, bool Partial>
+inline __attribute__((always_inline)) void block_by_lanes(StepBlocks* b, int j, __m256i col, __m256i m) {
+    __m256d q0, q1;
+    const __m256 q = block_row<Groups, Partial>(b, j, m, &q0, &q1);
+    if (Groups) block_diagonal<Partial>(b, j, q0, q1, m);
+    const __m256i sv = _mm256_set1_epi32(b->st->s);
+    const __m256i before = _mm256_cmpgt_epi32(sv, col);
+    const __m256i after = _mm256_cmpgt_epi32(col, sv);
+    const __m256i bits = _mm256_castps_si256(q);
+    b->negative = _mm256_max_epu32(b->negative, _mm256_and_si256(bits, before));
+    b->positive = _mm256_max_epi32(b->positive, _mm256_and_si256(bits, after));
+    b->magnitude = _mm256_max_epu32(b->magnitude, _mm256_and_si256(magnitude_bits(q), _mm256_or_si256(before, after)));
+}
+
+// Every block; returns the column the blocks before s end at. lower: the
+// four running sums of those blocks.
+template <int Groups>
+int step_blocks(StepBlocks* b, __m256d* lower) {
+    const PivotStep* st = b->st;
+    const int n = st->n, s = st->s;
+    const int block_s = s & ~7;
+    const float* noise = st->noise;
+    const __m256i all = _mm256_set1_epi32(-1);
+    __m256d q0, q1;
+    int j = 0;
+    // Before s; the diagonal there is never read again.
+    for (; j < block_s; j += 8) {
+        const __m256 q = block_row<Groups, false>(b, j, all, &q0, &q1);
+        b->negative = _mm256_max_epu32(b->negative, _mm256_castps_si256(q));
+        b->magnitude = _mm256_max_epu32(b->magnitude, magnitude_bits(q));
+        *lower = _mm256_add_pd(*lower, _mm256_mul_pd(q0, _mm256_cvtps_pd(_mm_loadu_ps(noise + j))));
+        *lower = _mm256_add_pd(*lower, _mm256_mul_pd(q1, _mm256_cvtps_pd(_mm_loadu_ps(noise + j + 4))));
+    }
+    const int lower_end = j;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; j < n; j += 8) {
+        if (j > s && j + 8 <= n) {
+            const __m256 q = block_row<Groups, false>(b, j, all, &q0, &q1);
+            if (Groups) block_diagonal<false>(b, j, q0, q1, all);
+            b->positive = _mm256_max_epi32(b->positive, _mm256_castps_si256(q));
+            b->magnitude = _mm256_max_epu32(b->magnitude, magnitude_bits(q));
+            continue;
+        }
+        const __m256i col = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+        if (j + 8 <= n) block_by_lanes<Groups, false>(b, j, col, all);
+        else block_by_lanes<Groups, true>(b, j, col, _mm256_cmpgt_epi32(_mm256_set1_epi32(n), col));
+    }
+    return lower_end;
+}
+
+// Whether every lane of x is at most `limit`, unsigned.
+inline int all_at_most_unsigned(__m256i x, unsigned limit) {
+    const __m256i l = _mm256_set1_epi32((int)limit);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(x, l), l)) == -1;
+}
+
+}  // namespace
 
 static int pivot_step_avx2(const PivotStep* st) {
     const int n = st->n, s = st->s;
-    const int n8 = n & ~7;
-    const int both = st->active[0] && st->active[1];
-    const int one = st->active[0] != st->active[1];
-    const int vector_flags = both  ? step_columns(st, n8, 1, 0)
-                             : one ? step_columns(st, n8, 0, 1)
-                                   : step_columns(st, n8, 0, 0);
-    // The last columns one at a time, then column s.
-    const float* x = st->group[s < st->n_other ? 0 : 1];
+    StepBlocks b;
+    b.st = st;
+    b.x = st->group[s < st->n_other ? 0 : 1];
+    b.pivot = _mm256_set1_ps(st->pivot);
+    b.f0 = _mm256_set1_pd(st->factor[0]);
+    b.f1 = _mm256_set1_pd(st->factor[1]);
+    b.only = st->active[0] ? st->group[0] : st->group[1];
+    b.f_only = st->active[0] ? b.f0 : b.f1;
+    b.negative = _mm256_setzero_si256();
+    b.positive = _mm256_set1_epi32(INT32_MIN);
+    b.magnitude = _mm256_setzero_si256();
+    __m256d lower = _mm256_setzero_pd();
+    const int groups = st->active[0] + st->active[1];
+    const int lower_end = groups == 2   ? step_blocks<2>(&b, &lower)
+                          : groups == 1 ? step_blocks<1>(&b, &lower)
+                                        : step_blocks<0>(&b, &lower);
+    const int positive = !_mm256_testz_si256(_mm256_cmpgt_epi32(b.positive, _mm256_setzero_si256()),
+                                             _mm256_set1_epi32(-1));
+    const int flags = (all_at_most_unsigned(b.magnitude, 0x7f7fffffu) ? PIVOT_ROW_FINITE : 0) |
+                      (all_at_most_unsigned(b.negative, 0x80000000u) && !positive ? PIVOT_ROW_SIGNED : 0);
+
+    // Column s.
     float* row = st->row;
-    const double pivot = st->pivot;
-    for (int j = n8; j < n; j++) row[j] = (float)((double)x[j] / pivot);
-    row[s] = (float)(1.0 / pivot);
-    for (int h = 0; h < 2; h++) {
-        if (!st->active[h]) continue;
-        float* g = st->group[h];
-        const double f = st->factor[h];
-        for (int j = n8; j < n; j++) g[j] = (float)((double)g[j] - f * (double)row[j]);
-        g[s] = (float)(0.0 - f * (double)row[s]);
-    }
-    if (st->active[0] || st->active[1])
-        for (int j = n8 > s + 1 ? n8 : s + 1; j < n; j++)
-            st->d[j] = (float)((double)st->d[j] - st->factor[j < st->n_other ? 0 : 1] * (double)row[j]);
-    // Column s and the tail one at a time.
-    int finite = __builtin_isfinite(row[s]), sign_ok = row[s] > 0.0f;
-    for (int j = n8; j < n; j++) {
-        if (j == s) continue;
-        finite &= __builtin_isfinite(row[j]);
-        sign_ok &= j < s ? !(row[j] < 0.0f) : !(row[j] > 0.0f);
-    }
-    return vector_flags & ((finite ? PIVOT_ROW_FINITE : 0) | (sign_ok ? PIVOT_ROW_SIGNED : 0));
+    row[s] = (float)(1.0 / (double)st->pivot);
+    for (int h = 0; h < 2; h++)
+        if (st->active[h]) st->group[h][s] = (float)(0.0 - st->factor[h] * (double)row[s]);
+    _mm256_storeu_pd(st->lower, lower);
+    pivot_row_lower(row, st->noise, s, lower_end, st->lower);
+    return flags & pivot_row_flags(row, s, n, n);
 }
 
-// Four running sums in one register; what is left over of each part goes
-// into the first sum (lane 0).
-static int back_substitute_avx2(const float* pivot_rows, const float* noise, int n, double* z) {
+// The second part's four running sums in one register, from the first's;
+// what is left over goes into the first sum (lane 0).
+static int back_substitute_avx2(const float* pivot_rows, const double* lower, int n, double* z) {
     for (int s = n - 1; s >= 0; s--) {
         const float* row = pivot_rows + (long)s * n;
-        __m256d acc = _mm256_setzero_pd();
-        int j = 0;
-        for (; j + 4 <= s + 1; j += 4)
-            acc = _mm256_add_pd(
-                acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), _mm256_cvtps_pd(_mm_loadu_ps(noise + j))));
-        double a[4];
-        _mm256_storeu_pd(a, acc);
-        for (; j <= s; j++) a[0] += (double)row[j] * (double)noise[j];
-        acc = _mm256_loadu_pd(a);
+        __m256d acc = _mm256_loadu_pd(lower + 4 * s);
+        int j = s + 1;
         for (; j + 4 <= n; j += 4)
             acc = _mm256_sub_pd(acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), _mm256_loadu_pd(z + j)));
+        double a[4];
         _mm256_storeu_pd(a, acc);
         for (; j < n; j++) a[0] += -(double)row[j] * z[j];
         z[s] = (a[0] + a[1]) + (a[2] + a[3]);

@@ -104,7 +104,7 @@ static int two_groups_in_place(float* a, int n, int n_other, const float* off_ot
 // they start positive and a step only clears them (the claim above), so
 // every group row's zero in the pivot column is +0.
 int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, const float* off_class0,
-                          const float* diag, int* signed_rows) {
+                          const float* diag, const float* noise, double* lower, int* signed_rows) {
     *signed_rows = 1;
     if (n <= 0) return 1;
     GroupsState st = state_reserve(a, n, n_other);
@@ -116,10 +116,12 @@ int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, 
     step.d = st.d;
     step.n = n;
     step.n_other = n_other;
+    step.noise = noise;
     int flags = PIVOT_ROW_FINITE | PIVOT_ROW_SIGNED;
     for (int s = 0; s < n; s++) {
         step.row = a + (size_t)s * n;
         step.s = s;
+        step.lower = lower + 4 * (size_t)s;
         step.pivot = st.d[s];
         if (!isfinite(step.pivot) || step.pivot == 0.0f) return 0;
         // The groups that still have rows below s, and their factors.

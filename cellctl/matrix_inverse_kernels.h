@@ -14,6 +14,8 @@
 //   group[h][s] = RN(+0 - f row[s]);
 // and d[j] = RN(d[j] - factor[j < n_other ? 0 : 1] row[j]) for j > s
 // (when some group is active). RN: in double, then stored as float.
+// lower[0..3] receives the row's part below the diagonal of the certified
+// decision's back substitution (InvaKernels::back_substitute).
 struct PivotStep {
     float* row;
     float* group[2];
@@ -22,6 +24,8 @@ struct PivotStep {
     float pivot;
     int active[2];
     double factor[2];
+    const float* noise;
+    double* lower;
 };
 enum { PIVOT_ROW_FINITE = 1, PIVOT_ROW_SIGNED = 2 };  // signed: >= 0 before s, > 0 at s, <= 0 after
 
@@ -56,10 +60,11 @@ struct InvaKernels {
     // 4): for s = n-1 down to 0,
     //   z[s] = sum_{j<=s} P_s[j] noise[j] + sum_{j>s} (-P_s[j]) z[j],
     // each product and sum in double, the terms in four running sums by
-    // position (j mod 4 below s+1, (j - s - 1) mod 4 above; what is left
+    // position (j mod 4 up to s, (j - s - 1) mod 4 after s; what is left
     // over of each part into the first), then (a0 + a1) + (a2 + a3).
-    // Returns 0 at the first z[s] that is not finite.
-    int (*back_substitute)(const float* pivot_rows, const float* noise, int n, double* z);
+    // pivot_step leaves the four sums of the first part in lower[4 s ..];
+    // this adds the second. Returns 0 at the first z[s] that is not finite.
+    int (*back_substitute)(const float* pivot_rows, const double* lower, int n, double* z);
 };
 
 // The scalar part of a row's elimination step, shared by every set (static:
@@ -84,15 +89,29 @@ static inline void inva_finish_row(float* row, int s, float zero, double f, cons
     row[s] = (float)((double)zero - f * prow[s]);
 }
 
-// The flags pivot_step returns, of a finished row, one column at a time
-// (the sets' tails and the portable set).
-static inline int pivot_row_flags(const float* row, int s, int n) {
-    int finite = 1, sign_ok = row[s] > 0.0f;
-    for (int j = 0; j < n; j++) {
+// The flags pivot_step returns, of columns [j, n) and column s of a
+// finished row, one column at a time.
+static inline int pivot_row_flags(const float* row, int s, int j, int n) {
+    int finite = __builtin_isfinite(row[s]), sign_ok = row[s] > 0.0f;
+    for (; j < n; j++) {
+        if (j == s) continue;
         finite &= __builtin_isfinite(row[j]);
-        sign_ok &= j < s ? !(row[j] < 0.0f) : j > s ? !(row[j] > 0.0f) : 1;
+        sign_ok &= j < s ? !(row[j] < 0.0f) : !(row[j] > 0.0f);
     }
     return (finite ? PIVOT_ROW_FINITE : 0) | (sign_ok ? PIVOT_ROW_SIGNED : 0);
+}
+
+// Completes pivot_step's lower sums a[0..3], which hold the terms of the
+// four-column blocks before column j: the blocks up to column s, then
+// the columns left over into a[0].
+static inline void pivot_row_lower(const float* row, const float* noise, int s, int j, double* a) {
+    for (; j + 4 <= s + 1; j += 4) {
+        a[0] += (double)row[j] * (double)noise[j];
+        a[1] += (double)row[j + 1] * (double)noise[j + 1];
+        a[2] += (double)row[j + 2] * (double)noise[j + 2];
+        a[3] += (double)row[j + 3] * (double)noise[j + 3];
+    }
+    for (; j <= s; j++) a[0] += (double)row[j] * (double)noise[j];
 }
 
 extern const InvaKernels inva_kernels_portable;

@@ -93,22 +93,16 @@ static int pivot_step_portable(const PivotStep* st) {
     if (st->active[0] || st->active[1])
         for (int j = s + 1; j < n; j++)
             st->d[j] = (float)((double)st->d[j] - st->factor[j < st->n_other ? 0 : 1] * (double)row[j]);
-    return pivot_row_flags(row, s, n);
+    for (int k = 0; k < 4; k++) st->lower[k] = 0;
+    pivot_row_lower(row, st->noise, s, 0, st->lower);
+    return pivot_row_flags(row, s, 0, n);
 }
 
-// Four running sums, in the order the kernel table states.
-static int back_substitute_portable(const float* pivot_rows, const float* noise, int n, double* z) {
+static int back_substitute_portable(const float* pivot_rows, const double* lower, int n, double* z) {
     for (int s = n - 1; s >= 0; s--) {
         const float* row = pivot_rows + (long)s * n;
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        int j = 0;
-        for (; j + 4 <= s + 1; j += 4) {
-            a0 += (double)row[j] * (double)noise[j];
-            a1 += (double)row[j + 1] * (double)noise[j + 1];
-            a2 += (double)row[j + 2] * (double)noise[j + 2];
-            a3 += (double)row[j + 3] * (double)noise[j + 3];
-        }
-        for (; j <= s; j++) a0 += (double)row[j] * (double)noise[j];
+        double a0 = lower[4 * s], a1 = lower[4 * s + 1], a2 = lower[4 * s + 2], a3 = lower[4 * s + 3];
+        int j = s + 1;
         for (; j + 4 <= n; j += 4) {
             a0 += -(double)row[j] * z[j];
             a1 += -(double)row[j + 1] * z[j + 1];
