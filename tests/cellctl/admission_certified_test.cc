@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -373,6 +374,61 @@ TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute
         EXPECT_GE(coupled, 30);
         EXPECT_GT(t.unsure_by_basis[CERTIFIED_NOT_SIGNED], 40);
     });
+}
+
+// What the certified decision rests on, taken on one kernel set.
+struct Basis {
+    CertifiedBasis basis;
+    std::vector<double> z, lo, hi;
+};
+
+Basis basis_on(int path, const Groups& g, const std::vector<float>& noise) {
+    inva_select_path(path);
+    Basis b;
+    b.z.assign(g.n, 0.0);
+    b.lo.assign(g.n, 0.0);
+    b.hi.assign(g.n, 0.0);
+    b.basis = admission_certified_bounds(g.n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(),
+                                         b.z.data(), b.lo.data(), b.hi.data());
+    inva_select_path(INVA_PATH_AUTO);
+    return b;
+}
+
+// The bounds are a function of the system alone: both kernel sets (the
+// portable one column at a time, the AVX2 one in blocks, its last one
+// masked, the back substitution's sums in one register) give the same
+// basis and the same bits of z~, lo and hi, so the same systems are left
+// to the exact route on every processor. Every n up to 40 (every place of
+// the diagonal and of the end in a block), larger ones, every shape.
+TEST(AdmissionCertified, BothKernelSetsGiveTheSameBoundsBitForBit) {
+    if (!inva_select_path(INVA_PATH_AVX2)) GTEST_SKIP() << "no AVX2 on this processor";
+    inva_select_path(INVA_PATH_AUTO);
+    std::mt19937_64 rng(103);
+    int bounded = 0, other = 0;
+    for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+        for (int k = 0; k < 60; k++) {
+            const int n = k < 40 ? k + 1 : 41 + (int)(rng() % 100);
+            const int q = k % 4 == 0 ? 0 : k % 4 == 1 ? n : (int)(rng() % (n + 1));
+            const Groups g = random_system(rng, n, q, shape);
+            const std::vector<float> noise = noise_for(rng, g, shape);
+            const Basis portable = basis_on(INVA_PATH_PORTABLE, g, noise);
+            const Basis avx2 = basis_on(INVA_PATH_AVX2, g, noise);
+            ASSERT_EQ(portable.basis, avx2.basis) << "shape " << shape << ", n " << n << ", q " << q;
+            if (portable.basis != CERTIFIED_BOUNDED) {
+                other++;
+                continue;
+            }
+            for (int r = 0; r < n; r++) {
+                ASSERT_EQ(std::memcmp(&portable.z[r], &avx2.z[r], sizeof(double)), 0)
+                    << "shape " << shape << ", n " << n << ", q " << q << ", row " << r << ": z " << portable.z[r]
+                    << " and " << avx2.z[r];
+                ASSERT_EQ(portable.lo[r], avx2.lo[r]) << "n " << n << ", row " << r;
+                ASSERT_EQ(portable.hi[r], avx2.hi[r]) << "n " << n << ", row " << r;
+            }
+            bounded++;
+        }
+    EXPECT_GT(bounded, 100);
+    EXPECT_GT(other, 50);
 }
 
 // The decision without powers: the certified decision where it decides,
