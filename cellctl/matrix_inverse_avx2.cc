@@ -208,7 +208,8 @@ struct StepBlocks {
     const float* x;
     __m256 pivot;
     __m256d f0, f1;
-    float* only;  // with one group active: that group and its factor
+    const float* only_in;  // with one group active: that group and its factor
+    float* only_out;
     __m256d f_only;
     __m256i negative, positive, magnitude;  // the running maxima
 };
@@ -233,10 +234,10 @@ inline void store4(float* p, __m128i m, __m128 v) {
     else _mm_storeu_ps(p, v);
 }
 
-// x - f q for four columns, stored as floats.
+// out = x - f q for four columns, stored as floats.
 template <bool Partial>
-inline void step_four(float* x, __m256d f, __m256d q, __m128i m) {
-    store4<Partial>(x, m, _mm256_cvtpd_ps(_mm256_fnmadd_pd(f, q, _mm256_cvtps_pd(load4<Partial>(x, m)))));
+inline void step_four(float* out, const float* x, __m256d f, __m256d q, __m128i m) {
+    store4<Partial>(out, m, _mm256_cvtpd_ps(_mm256_fnmadd_pd(f, q, _mm256_cvtps_pd(load4<Partial>(x, m)))));
 }
 
 // Block j's quotients, stored in the row, and the active groups stepped.
@@ -248,15 +249,17 @@ inline __attribute__((always_inline)) __m256 block_row(StepBlocks* b, int j, __m
     *q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
     const __m128i m0 = _mm256_castsi256_si128(m), m1 = _mm256_extracti128_si256(m, 1);
     if (Groups == 2) {
-        float* g0 = b->st->group[0];
-        float* g1 = b->st->group[1];
-        step_four<Partial>(g0 + j, b->f0, *q0, m0);
-        step_four<Partial>(g0 + j + 4, b->f0, *q1, m1);
-        step_four<Partial>(g1 + j, b->f1, *q0, m0);
-        step_four<Partial>(g1 + j + 4, b->f1, *q1, m1);
+        const float* in0 = b->st->in[0];
+        const float* in1 = b->st->in[1];
+        float* out0 = b->st->out[0];
+        float* out1 = b->st->out[1];
+        step_four<Partial>(out0 + j, in0 + j, b->f0, *q0, m0);
+        step_four<Partial>(out0 + j + 4, in0 + j + 4, b->f0, *q1, m1);
+        step_four<Partial>(out1 + j, in1 + j, b->f1, *q0, m0);
+        step_four<Partial>(out1 + j + 4, in1 + j + 4, b->f1, *q1, m1);
     } else if (Groups == 1) {
-        step_four<Partial>(b->only + j, b->f_only, *q0, m0);
-        step_four<Partial>(b->only + j + 4, b->f_only, *q1, m1);
+        step_four<Partial>(b->only_out + j, b->only_in + j, b->f_only, *q0, m0);
+        step_four<Partial>(b->only_out + j + 4, b->only_in + j + 4, b->f_only, *q1, m1);
     }
     return q;
 }
@@ -274,8 +277,8 @@ inline __attribute__((always_inline)) void block_diagonal(StepBlocks* b, int j, 
         fa = _mm256_blendv_pd(b->f1, b->f0, _mm256_cmp_pd(_mm256_setr_pd(0, 1, 2, 3), k, _CMP_LT_OQ));
         fb = _mm256_blendv_pd(b->f1, b->f0, _mm256_cmp_pd(_mm256_setr_pd(4, 5, 6, 7), k, _CMP_LT_OQ));
     }
-    step_four<Partial>(d + j, fa, q0, _mm256_castsi256_si128(m));
-    step_four<Partial>(d + j + 4, fb, q1, _mm256_extracti128_si256(m, 1));
+    step_four<Partial>(d + j, d + j, fa, q0, _mm256_castsi256_si128(m));
+    step_four<Partial>(d + j + 4, d + j + 4, fb, q1, _mm256_extracti128_si256(m, 1));
 }
 
 inline __m256i magnitude_bits(__m256 q) {
@@ -299,8 +302,9 @@ inline __attribute__((always_inline)) void block_by_lanes(StepBlocks* b, int j, 
     b->magnitude = _mm256_max_epu32(b->magnitude, _mm256_and_si256(magnitude_bits(q), _mm256_or_si256(before, after)));
 }
 
-// Every block; returns the column the blocks before s end at. lower: the
-// four running sums of those blocks.
+// Every block from column `first`; returns the column the blocks before
+// s end at. lower (when the step asks for it): the four running sums of
+// those blocks.
 template <int Groups>
 int step_blocks(StepBlocks* b, __m256d* lower) {
     const PivotStep* st = b->st;
@@ -308,13 +312,15 @@ int step_blocks(StepBlocks* b, __m256d* lower) {
     const int block_s = s & ~7;
     const float* noise = st->noise;
     const __m256i all = _mm256_set1_epi32(-1);
+    const int with_lower = st->lower != nullptr;
     __m256d q0, q1;
-    int j = 0;
+    int j = st->first;
     // Before s; the diagonal there is never read again.
     for (; j < block_s; j += 8) {
         const __m256 q = block_row<Groups, false>(b, j, all, &q0, &q1);
         b->negative = _mm256_max_epu32(b->negative, _mm256_castps_si256(q));
         b->magnitude = _mm256_max_epu32(b->magnitude, magnitude_bits(q));
+        if (!with_lower) continue;
         *lower = _mm256_add_pd(*lower, _mm256_mul_pd(q0, _mm256_cvtps_pd(_mm_loadu_ps(noise + j))));
         *lower = _mm256_add_pd(*lower, _mm256_mul_pd(q1, _mm256_cvtps_pd(_mm_loadu_ps(noise + j + 4))));
     }
@@ -344,14 +350,15 @@ inline int all_at_most_unsigned(__m256i x, unsigned limit) {
 }  // namespace
 
 static int pivot_step_avx2(const PivotStep* st) {
-    const int n = st->n, s = st->s;
+    const int s = st->s;
     StepBlocks b;
     b.st = st;
-    b.x = st->group[s < st->n_other ? 0 : 1];
+    b.x = st->in[s < st->n_other ? 0 : 1];
     b.pivot = _mm256_set1_ps(st->pivot);
     b.f0 = _mm256_set1_pd(st->factor[0]);
     b.f1 = _mm256_set1_pd(st->factor[1]);
-    b.only = st->active[0] ? st->group[0] : st->group[1];
+    b.only_in = st->active[0] ? st->in[0] : st->in[1];
+    b.only_out = st->active[0] ? st->out[0] : st->out[1];
     b.f_only = st->active[0] ? b.f0 : b.f1;
     b.negative = _mm256_setzero_si256();
     b.positive = _mm256_set1_epi32(INT32_MIN);
@@ -367,20 +374,23 @@ static int pivot_step_avx2(const PivotStep* st) {
                       (all_at_most_unsigned(b.negative, 0x80000000u) && !positive ? PIVOT_ROW_SIGNED : 0);
 
     // Column s.
+    if (s < st->first) return flags;
     float* row = st->row;
     row[s] = (float)(1.0 / (double)st->pivot);
     for (int h = 0; h < 2; h++)
-        if (st->active[h]) st->group[h][s] = (float)(0.0 - st->factor[h] * (double)row[s]);
-    _mm256_storeu_pd(st->lower, lower);
-    pivot_row_lower(row, st->noise, s, lower_end, st->lower);
-    return flags & pivot_row_flags(row, s, n, n);
+        if (st->active[h]) st->out[h][s] = (float)(0.0 - st->factor[h] * (double)row[s]);
+    if (st->lower) {
+        _mm256_storeu_pd(st->lower, lower);
+        pivot_row_lower(row, st->noise, s, lower_end, st->lower);
+    }
+    return flags & pivot_row_flags(row, s, s, s + 1);
 }
 
 // The second part's four running sums in one register, from the first's;
 // what is left over goes into the first sum (lane 0).
-static int back_substitute_avx2(const float* pivot_rows, const double* lower, int n, double* z) {
+static int back_substitute_avx2(const float* pivot_rows, long stride, const double* lower, int n, double* z) {
     for (int s = n - 1; s >= 0; s--) {
-        const float* row = pivot_rows + (long)s * n;
+        const float* row = pivot_rows + s * stride;
         __m256d acc = _mm256_loadu_pd(lower + 4 * s);
         int j = s + 1;
         for (; j + 4 <= n; j += 4)

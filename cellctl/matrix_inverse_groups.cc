@@ -111,9 +111,10 @@ int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, 
     state_start(&st, off_other, off_class0, diag);
     const InvaKernels* k = inva_kernels();
     PivotStep step;
-    step.group[0] = st.group;
-    step.group[1] = st.group + n;
+    step.in[0] = step.out[0] = st.group;
+    step.in[1] = step.out[1] = st.group + n;
     step.d = st.d;
+    step.first = 0;
     step.n = n;
     step.n_other = n_other;
     step.noise = noise;
@@ -128,7 +129,7 @@ int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, 
         step.active[0] = s + 1 < n_other;
         step.active[1] = s + 1 < n && n_other < n;
         for (int h = 0; h < 2; h++) {
-            step.factor[h] = step.active[h] ? step.group[h][s] : 0.0;
+            step.factor[h] = step.active[h] ? step.in[h][s] : 0.0;
             if (!isfinite(step.factor[h])) return 0;
         }
         flags &= k->pivot_step(&step);

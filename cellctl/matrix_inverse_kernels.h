@@ -6,21 +6,24 @@
 #define CELLSIM_CELLCTL_MATRIX_INVERSE_KERNELS_H
 
 // One step s of the pivot rows of a two-group system, the groups' zero
-// signs positive (matrix_inverse_groups.cc says why). With x = group[g]
-// (g = 0 for s < n_other, else 1):
+// signs positive (matrix_inverse_groups.cc says why), on columns
+// [first, n) (first a multiple of 8). With x = in[g] (g = 0 for
+// s < n_other, else 1):
 //   row[j] = RN(x[j] / pivot) for j != s, row[s] = RN(1 / pivot);
 // then, for each group h with active[h], its factor f = factor[h]:
-//   group[h][j] = RN(group[h][j] - f row[j]) for j != s,
-//   group[h][s] = RN(+0 - f row[s]);
+//   out[h][j] = RN(in[h][j] - f row[j]) for j != s,
+//   out[h][s] = RN(+0 - f row[s]);
 // and d[j] = RN(d[j] - factor[j < n_other ? 0 : 1] row[j]) for j > s
 // (when some group is active). RN: in double, then stored as float.
-// lower[0..3] receives the row's part below the diagonal of the certified
-// decision's back substitution (InvaKernels::back_substitute).
+// out[h] may be in[h]. With first = 0, lower[0..3] receives the row's
+// part up to the diagonal of the certified decision's back substitution
+// (InvaKernels::back_substitute); lower is null otherwise.
 struct PivotStep {
     float* row;
-    float* group[2];
+    const float* in[2];
+    float* out[2];
     float* d;
-    int n, n_other, s;
+    int n, n_other, s, first;
     float pivot;
     int active[2];
     double factor[2];
@@ -54,7 +57,7 @@ struct InvaKernels {
     void (*power_rows)(const float* w, const float* noise, float* p, int n);
     // One step of two_groups_pivot_rows (matrix_inverse_groups.h) in one
     // pass over the columns; returns PIVOT_ROW_FINITE and PIVOT_ROW_SIGNED
-    // as the row written holds.
+    // as the row's columns written hold.
     int (*pivot_step)(const PivotStep* st);
     // The certified decision's back substitution (admission_certified.h,
     // 4): for s = n-1 down to 0,
@@ -64,7 +67,8 @@ struct InvaKernels {
     // over of each part into the first), then (a0 + a1) + (a2 + a3).
     // pivot_step leaves the four sums of the first part in lower[4 s ..];
     // this adds the second. Returns 0 at the first z[s] that is not finite.
-    int (*back_substitute)(const float* pivot_rows, const double* lower, int n, double* z);
+    // Row s of the pivot rows starts at pivot_rows + s * stride.
+    int (*back_substitute)(const float* pivot_rows, long stride, const double* lower, int n, double* z);
 };
 
 // The scalar part of a row's elimination step, shared by every set (static:
@@ -89,14 +93,13 @@ static inline void inva_finish_row(float* row, int s, float zero, double f, cons
     row[s] = (float)((double)zero - f * prow[s]);
 }
 
-// The flags pivot_step returns, of columns [j, n) and column s of a
-// finished row, one column at a time.
+// The flags pivot_step returns, of columns [j, n) of a finished row, one
+// column at a time.
 static inline int pivot_row_flags(const float* row, int s, int j, int n) {
-    int finite = __builtin_isfinite(row[s]), sign_ok = row[s] > 0.0f;
+    int finite = 1, sign_ok = 1;
     for (; j < n; j++) {
-        if (j == s) continue;
         finite &= __builtin_isfinite(row[j]);
-        sign_ok &= j < s ? !(row[j] < 0.0f) : !(row[j] > 0.0f);
+        sign_ok &= j < s ? !(row[j] < 0.0f) : j == s ? row[j] > 0.0f : !(row[j] > 0.0f);
     }
     return (finite ? PIVOT_ROW_FINITE : 0) | (sign_ok ? PIVOT_ROW_SIGNED : 0);
 }
