@@ -431,6 +431,120 @@ TEST(AdmissionCertified, BothKernelSetsGiveTheSameBoundsBitForBit) {
     EXPECT_GT(other, 50);
 }
 
+// A cell's calls in arrival order and the system they make: the other
+// class first, then class 0, each in arrival order, so that a new call
+// comes last of its class and a call that leaves may be anywhere. Each
+// call's column is its own (from its distance, or drawn once for the
+// general systems, whose signs are mixed).
+struct Call {
+    bool other;
+    float distance, off0, off1, diag, noise;
+};
+
+// (The general systems' noise is each call's own too.)
+Groups system_of_calls(const std::vector<Call>& calls, Shape shape, double alpha, std::vector<float>* noise) {
+    std::vector<Call> order;
+    for (const Call& c : calls)
+        if (c.other) order.push_back(c);
+    const int q = (int)order.size();
+    for (const Call& c : calls)
+        if (!c.other) order.push_back(c);
+    if (shape == General) {
+        Groups g;
+        g.n = (int)order.size();
+        g.q = q;
+        noise->clear();
+        for (const Call& c : order) {
+            g.off0.push_back(c.off0);
+            g.off1.push_back(c.off1);
+            g.diag.push_back(c.diag);
+            noise->push_back(c.noise);
+        }
+        return g;
+    }
+    std::vector<float> distance;
+    for (const Call& c : order) distance.push_back(c.distance);
+    const Groups g = admission_system(distance, q, alpha, shape == Umts);
+    *noise = noise_of(g, shape == Umts);
+    return g;
+}
+
+// Cells whose calls come and go (several cells in turn, one of a large
+// number), judged with what each cell kept and afresh: the same basis and
+// the same bits of z~, lo and hi, and the same answer. The walks cross
+// every case the reuse tells apart: a change at the first call or past the
+// last kept one, a call of the other class put before the class-0 calls,
+// a cell all of one class gaining a call of the other, systems growing past
+// the room kept, rows that are not signed, and a changed coupling.
+TEST(AdmissionCertified, KeptEliminationsGiveTheFreshBoundsBitForBit) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(2027);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int cells[] = {0, 1, 2, 3, 517};
+        struct Walk {
+            std::vector<Call> calls;
+            Shape shape;
+            double alpha, other_share;
+        };
+        std::vector<Walk> walks;
+        for (int k = 0; k < 5; k++) walks.push_back({{}, k == 4 ? General : k % 2 ? Umts : Tarq, 0.5, 0.7});
+        int judged = 0, bounded = 0, not_signed = 0, large = 0;
+        for (int move = 0; move < 2500; move++) {
+            const int w = (int)(rng() % 5);
+            Walk& walk = walks[w];
+            const double r = u(rng);
+            if (move % 500 == 250) walk.other_share = walk.other_share > 0.5 ? 0.0 : 1.0;  // one class for a while
+            if (move % 500 == 0) walk.other_share = 0.7;
+            if (r < 0.04) {
+                walk.alpha = 0.3 + 0.6 * u(rng);  // every coupling changes
+            } else if (r < 0.1 && !walk.calls.empty()) {
+                walk.calls[rng() % walk.calls.size()].distance = (float)(10 + 990 * u(rng));  // one column
+            } else if (r < 0.15 && !walk.calls.empty()) {
+                walk.calls[rng() % walk.calls.size()].noise *= 1.5f;  // one noise entry (general systems)
+            } else if (r < 0.45 && !walk.calls.empty()) {
+                walk.calls.erase(walk.calls.begin() + (long)(rng() % walk.calls.size()));
+            } else if (walk.calls.size() < 140) {
+                Call c;
+                c.other = u(rng) < walk.other_share;
+                c.distance = (float)(10 + 990 * u(rng));
+                c.off0 = (float)(0.6 * (u(rng) - 0.5) / 8);
+                c.off1 = (float)(0.6 * (u(rng) - 0.5) / 8);
+                c.diag = (float)((u(rng) < 0.03 ? -1 : 1) * (0.5 + u(rng)));
+                c.noise = (float)(0.0005 + 0.001 * u(rng));
+                walk.calls.push_back(c);
+            }
+            std::vector<float> noise;
+            const Groups g = system_of_calls(walk.calls, walk.shape, walk.alpha, &noise);
+            if (g.n == 0) continue;
+            const int n = g.n;
+            std::vector<double> z(n), lo(n), hi(n), kz(n), klo(n), khi(n);
+            const CertifiedBasis fresh = admission_certified_bounds(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                                                    noise.data(), z.data(), lo.data(), hi.data());
+            const CertifiedBasis kept = admission_certified_bounds_kept(cells[w], n, g.q, g.off0.data(), g.off1.data(),
+                                                                        g.diag.data(), noise.data(), kz.data(),
+                                                                        klo.data(), khi.data());
+            ASSERT_EQ(kept, fresh) << "move " << move << ", walk " << w << ", n " << n << ", q " << g.q;
+            if (fresh == CERTIFIED_BOUNDED) {
+                ASSERT_EQ(std::memcmp(z.data(), kz.data(), sizeof(double) * n), 0) << "move " << move << ", n " << n;
+                ASSERT_EQ(std::memcmp(lo.data(), klo.data(), sizeof(double) * n), 0) << "move " << move;
+                ASSERT_EQ(std::memcmp(hi.data(), khi.data(), sizeof(double) * n), 0) << "move " << move;
+                bounded++;
+            }
+            if (fresh == CERTIFIED_NOT_SIGNED) not_signed++;
+            ASSERT_EQ(
+                admission_certified_kept(cells[w], n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()),
+                admission_certified(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()))
+                << "move " << move;
+            if (n >= 64) large++;
+            judged++;
+        }
+        EXPECT_GT(judged, 2000);
+        EXPECT_GT(bounded, 1000);
+        EXPECT_GT(not_signed, 50);
+        EXPECT_GT(large, 200);
+    });
+}
+
 // The decision without powers: the certified decision where it decides,
 // else the exact solver, always with the exact solver's answer; each
 // decision counted on the route that took it.
