@@ -387,19 +387,31 @@ static int pivot_step_avx2(const PivotStep* st) {
 }
 
 // The second part's four running sums in one register, from the first's;
-// what is left over goes into the first sum (lane 0).
+// what is left over goes into the first sum (lane 0). The last four z
+// found stay in a register (z[s+1] in lane 0) for each row's first block:
+// a wide load of the z just stored would wait for the store to reach the
+// cache.
 static int back_substitute_avx2(const float* pivot_rows, long stride, const double* lower, int n, double* z) {
+    __m256d recent = _mm256_setzero_pd();
     for (int s = n - 1; s >= 0; s--) {
         const float* row = pivot_rows + s * stride;
         __m256d acc = _mm256_loadu_pd(lower + 4 * s);
         int j = s + 1;
+        if (j + 4 <= n) {
+            acc = _mm256_sub_pd(acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), recent));
+            j += 4;
+        }
         for (; j + 4 <= n; j += 4)
             acc = _mm256_sub_pd(acc, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + j)), _mm256_loadu_pd(z + j)));
-        double a[4];
-        _mm256_storeu_pd(a, acc);
-        for (; j < n; j++) a[0] += -(double)row[j] * z[j];
-        z[s] = (a[0] + a[1]) + (a[2] + a[3]);
-        if (!__builtin_isfinite(z[s])) return 0;
+        const __m128d low = _mm256_castpd256_pd128(acc), high = _mm256_extractf128_pd(acc, 1);
+        double a0 = _mm_cvtsd_f64(low);
+        const double a1 = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+        const double a2 = _mm_cvtsd_f64(high), a3 = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+        for (; j < n; j++) a0 += -(double)row[j] * z[j];
+        const double zs = (a0 + a1) + (a2 + a3);
+        z[s] = zs;
+        if (!__builtin_isfinite(zs)) return 0;
+        recent = _mm256_blend_pd(_mm256_permute4x64_pd(recent, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(zs), 1);
     }
     return 1;
 }
