@@ -47,24 +47,27 @@ int fresh_pivot_rows(int n, int n_other, const float* off_other, const float* of
 
 // ---- A cell's kept elimination --------------------------------------------
 //
-// The pivot rows, the group vectors before every step, each step's pivot
-// and factors, and the system they were made from, with a fixed row
-// stride. Column j's values through the steps depend only on its own
-// entries and on the steps' pivots and factors, and step s's pivot and
-// factors only on columns 0 .. s (matrix_inverse_groups.h). So where the
-// first k calls of the next system are those kept (the same group, the
-// same bits of every entry and of the noise), steps 0 .. k-1 have the same
-// pivots and factors, and rows and group vectors keep their values in
-// columns < k: only the columns from k (rounded down to a block) are
-// stepped through steps 0 .. k-1, and steps k .. n-1 are made as new.
-// (The groups active at step k-1 must also be those kept; before it they
-// follow from the groups of calls 1 .. k-1.) The result is the same bits
-// as a fresh elimination; state is dropped whenever the rows fail.
+// The pivot rows, the group vectors before every eighth step (their
+// columns up to that step), each step's pivot and factors, and the system
+// they were made from, with a fixed row stride. Column j's values through
+// the steps depend only on its own entries and on the steps' pivots and
+// factors, and step s's pivot and factors only on columns 0 .. s
+// (matrix_inverse_groups.h). So where the first k calls of the next
+// system are those kept (the same group, the same bits of every entry and
+// of the noise), steps 0 .. k-1 have the same pivots and factors, and rows
+// and group vectors keep their values in columns < k. With c0 = k rounded
+// down to a multiple of 8, the group vectors before step c0 are taken
+// from what was kept in columns < c0, the columns from c0 are stepped
+// through steps 0 .. c0-1, and steps c0 .. n-1 are made as new. (The
+// groups active at step k-1 must also be those kept; before it they follow
+// from the groups of calls 1 .. k-1.) The result is the same bits as a
+// fresh elimination; state is dropped whenever the rows fail.
 struct KeptElimination {
     int n, n_other, stride;     // n = 0: nothing kept
     float* inputs;              // off_other, off_class0, diag, noise (stride each)
     float* rows;                // stride x stride
-    float* groups;              // before step s = 0 .. n: the two vectors (2 stride each)
+    float* groups;              // the two vectors being stepped (2 stride)
+    float* checkpoints;         // groups before step 8 m, m = 1 .. stride / 8 (2 stride each)
     float* d;                   // the diagonal being stepped
     float* pivots;              // each step's pivot
     double* factors;            // each step's two factors
@@ -100,7 +103,7 @@ void kept_reserve(KeptElimination* e, int n) {
     stride = (stride + 7) & ~7;
     const size_t c = (size_t)stride;
     const size_t doubles = 2 * c + 4 * c;
-    const size_t floats = 4 * c + c * c + (c + 1) * 2 * c + c + c;
+    const size_t floats = 4 * c + c * c + 2 * c + (c / 8) * 2 * c + c + c;
     const size_t bytes = ((sizeof(double) * doubles + sizeof(float) * floats + c) + 31) & ~(size_t)31;
     void* block = aligned_alloc(32, bytes);
     if (!block) {
@@ -114,7 +117,8 @@ void kept_reserve(KeptElimination* e, int n) {
     e->inputs = (float*)(e->lower + 4 * c);
     e->rows = e->inputs + 4 * c;
     e->groups = e->rows + c * c;
-    e->d = e->groups + (c + 1) * 2 * c;
+    e->checkpoints = e->groups + 2 * c;
+    e->d = e->checkpoints + (c / 8) * 2 * c;
     e->pivots = e->d + c;
     e->row_signed = (unsigned char*)(e->pivots + c);
     e->stride = stride;
@@ -192,9 +196,15 @@ int kept_pivot_rows(int cell, int n, int n_other, const float* off_other, const 
     e->n = 0;
     for (int a = 0; a < 4; a++) memcpy(e->inputs + a * c, in[a], sizeof(float) * (size_t)n);
     const int c0 = k & ~7;
+    float* groups = e->groups;
+    if (c0 > 0) {
+        const float* kept = e->checkpoints + (size_t)(c0 / 8 - 1) * 2 * c;
+        memcpy(groups, kept, sizeof(float) * (size_t)c0);
+        memcpy(groups + c, kept + c, sizeof(float) * (size_t)c0);
+    }
     const size_t tail = sizeof(float) * (size_t)(n - c0);
-    memcpy(e->groups + c0, off_other + c0, tail);
-    memcpy(e->groups + c + c0, off_class0 + c0, tail);
+    memcpy(groups + c0, off_other + c0, tail);
+    memcpy(groups + c + c0, off_class0 + c0, tail);
     memcpy(e->d + c0, diag + c0, tail);
     const InvaKernels* kernels = inva_kernels();
     PivotStep step;
@@ -202,18 +212,14 @@ int kept_pivot_rows(int cell, int n, int n_other, const float* off_other, const 
     step.n = n;
     step.n_other = n_other;
     step.noise = noise;
+    for (int h = 0; h < 2; h++) step.in[h] = step.out[h] = groups + h * c;
     int signed_rows = 1;
     for (int s = 0; s < n; s++) {
-        float* before = e->groups + (size_t)s * 2 * c;
         step.row = e->rows + (size_t)s * c;
         step.s = s;
-        for (int h = 0; h < 2; h++) {
-            step.in[h] = before + h * c;
-            step.out[h] = before + 2 * c + h * c;
-        }
         step.active[0] = s + 1 < n_other;
         step.active[1] = s + 1 < n && n_other < n;
-        if (s < k) {
+        if (s < c0) {
             // A kept step on the columns from c0.
             step.first = c0;
             step.pivot = e->pivots[s];
@@ -235,9 +241,16 @@ int kept_pivot_rows(int cell, int n, int n_other, const float* off_other, const 
         const int flags = kernels->pivot_step(&step);
         if (!(flags & PIVOT_ROW_FINITE)) return 0;
         int row_signed = (flags & PIVOT_ROW_SIGNED) != 0;
-        if (s < k && c0 > 0 && row_signed && !e->row_signed[s]) row_signed = kept_columns_signed(step.row, s, c0);
+        if (s < c0 && row_signed && !e->row_signed[s]) row_signed = kept_columns_signed(step.row, s, c0);
         e->row_signed[s] = (unsigned char)row_signed;
         signed_rows &= row_signed;
+        // (After the last step no group is stepped: kept_prefix never
+        // resumes there with steps to make.)
+        if (s >= c0 && (s + 1) % 8 == 0 && s + 1 < n) {
+            float* kept = e->checkpoints + (size_t)((s + 1) / 8 - 1) * 2 * c;
+            memcpy(kept, groups, sizeof(float) * (size_t)(s + 1));
+            memcpy(kept + c, groups + c, sizeof(float) * (size_t)(s + 1));
+        }
     }
     e->n = n;
     e->n_other = n_other;
