@@ -93,9 +93,17 @@
 //    2 N u of 0.025 are left to the exact solver (and those past their
 //    pole whose last row still passes).
 //
-// Cost: about 4.5 n^2 operations against the exact solver's n^3 / 2 or more.
-// Working storage grows to the largest n seen and is kept (per library,
-// simulation thread only).
+// 7. Kept eliminations (admission_certified_kept): column j's values
+//    through the steps of 1 depend only on its own entries and on the
+//    steps' pivots and factors, and step s's pivot and factors only on
+//    columns 0 .. s. So a cell whose first k calls are those of its last
+//    decision repeats steps 0 .. c0-1 (c0: k rounded down to a multiple
+//    of 8) only on the columns from c0, and every value of 1 to 6 has the
+//    bits of a fresh elimination.
+//
+// Cost: about 4.5 n^2 operations against the exact solver's n^3 / 2 or
+// more, less the c0^2 part 7 keeps. Working storage grows to the largest n
+// seen and is kept (per library, simulation thread only).
 #ifndef CELLSIM_CELLCTL_ADMISSION_CERTIFIED_H
 #define CELLSIM_CELLCTL_ADMISSION_CERTIFIED_H
 
@@ -119,5 +127,20 @@ enum CertifiedBasis {
 };
 CertifiedBasis admission_certified_bounds(int n, int n_other, const float* off_other, const float* off_class0,
                                           const float* diag, const float* noise, double* z, double* lo, double* hi);
+
+// The same answers and bounds, bit for bit, reusing the elimination kept
+// from cell `cell`'s last call of either (cell >= 0; 7): where the first
+// k calls are those of the last system judged for the cell (same class,
+// same bits of every entry and of the noise), steps 0 .. c0-1 are only
+// carried to the columns from c0. Consecutive decisions of one cell share
+// most of their calls (a new call comes last of its class; calls leave
+// anywhere). What each cell keeps grows to its largest n seen (about
+// 1.25 n^2 floats: the pivot rows, and the group vectors before every
+// eighth step) and is kept for the library's lifetime.
+int admission_certified_kept(int cell, int n, int n_other, const float* off_other, const float* off_class0,
+                             const float* diag, const float* noise);
+CertifiedBasis admission_certified_bounds_kept(int cell, int n, int n_other, const float* off_other,
+                                               const float* off_class0, const float* diag, const float* noise,
+                                               double* z, double* lo, double* hi);
 
 #endif

@@ -100,8 +100,13 @@ int admission_agrees(const char* route, int fast, int exact, int n, int n_other)
     return 0;
 }
 
-int admission_decide(const GroupSystem* s) {
-    const int certified = admission_certified(s->n, s->n_other, s->off_other, s->off_class0, s->diag, s->noise);
+int admission_decide(const GroupSystem* s) { return admission_decide_in_cell(s, -1); }
+
+int admission_decide_in_cell(const GroupSystem* s, int cell) {
+    const int certified = cell < 0
+                              ? admission_certified(s->n, s->n_other, s->off_other, s->off_class0, s->diag, s->noise)
+                              : admission_certified_kept(cell, s->n, s->n_other, s->off_other, s->off_class0, s->diag,
+                                                         s->noise);
     if (certified == ADMISSION_UNSURE) {
         route_counts[ADMISSION_EXACT]++;
         return admission_exact(s, nullptr);

@@ -111,6 +111,10 @@ int admission_exact(const GroupSystem* s, float* powers);
 // admission_exact. In check mode a certified answer is compared with the
 // exact one (admission_agrees).
 int admission_decide(const GroupSystem* s);
+// The same for the system of cell `cell` (>= 0), whose certified decision
+// reuses what the cell's last one eliminated (admission_certified_kept):
+// the same answers.
+int admission_decide_in_cell(const GroupSystem* s, int cell);
 
 // The exact arithmetic on the full matrix with its trace points: "matrix"
 // (the system), inva's "inva" and "inv", "invers" and "power", the last

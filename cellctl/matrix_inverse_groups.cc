@@ -33,7 +33,6 @@ struct GroupsState {
     double* prow;
     unsigned char* neg;
     unsigned char group_neg[2];
-    int pivot_rows_only;  // rows already pivoted are left as their pivot rows
 };
 
 // The state before step 0: the system's shared rows and diagonal.
@@ -54,7 +53,6 @@ static GroupsState state_reserve(float* a, int n, int n_other) {
     st.prow = (double*)inva_scratch_reserve(&pivot_storage, sizeof(double) * (size_t)n);
     st.neg = (unsigned char*)inva_scratch_reserve(&sign_storage, (size_t)n);
     st.group_neg[0] = st.group_neg[1] = 0;
-    st.pivot_rows_only = 0;
     return st;
 }
 
@@ -75,7 +73,7 @@ static int two_groups_steps(GroupsState* st, int s_begin, int s_end, const InvaK
         if (!isfinite(pivot) || pivot == 0.0f) return 0;
         k->divide(rs, st->prow, pivot, s, n);
         st->neg[s] ^= signbit(pivot) ? 1 : 0;
-        if (!st->pivot_rows_only && !k->eliminate(st->a, n, s, 0, s, st->prow, st->neg, st->neg[s])) return 0;
+        if (!k->eliminate(st->a, n, s, 0, s, st->prow, st->neg, st->neg[s])) return 0;
         if (s + 1 == n) break;
 
         // The groups that still have rows below s: group 0 while
@@ -101,13 +99,44 @@ static int two_groups_in_place(float* a, int n, int n_other, const float* off_ot
     return two_groups_steps(&st, 0, n, k) && k->all_finite(a, (long)n * n);
 }
 
+// two_groups_steps' divisions and group steps without stepping the rows
+// already pivoted, each step in one pass (InvaKernels::pivot_step). The groups' zero signs are left out:
+// they start positive and a step only clears them (the claim above), so
+// every group row's zero in the pivot column is +0.
 int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, const float* off_class0,
-                          const float* diag) {
+                          const float* diag, const float* noise, double* lower, int* signed_rows) {
+    *signed_rows = 1;
     if (n <= 0) return 1;
     GroupsState st = state_reserve(a, n, n_other);
-    st.pivot_rows_only = 1;
     state_start(&st, off_other, off_class0, diag);
-    return two_groups_steps(&st, 0, n, inva_kernels());
+    const InvaKernels* k = inva_kernels();
+    PivotStep step;
+    step.in[0] = step.out[0] = st.group;
+    step.in[1] = step.out[1] = st.group + n;
+    step.d = st.d;
+    step.first = 0;
+    step.n = n;
+    step.n_other = n_other;
+    step.noise = noise;
+    int flags = PIVOT_ROW_FINITE | PIVOT_ROW_SIGNED;
+    for (int s = 0; s < n; s++) {
+        step.row = a + (size_t)s * n;
+        step.s = s;
+        step.lower = lower + 4 * (size_t)s;
+        step.pivot = st.d[s];
+        if (!isfinite(step.pivot) || step.pivot == 0.0f) return 0;
+        // The groups that still have rows below s, and their factors.
+        step.active[0] = s + 1 < n_other;
+        step.active[1] = s + 1 < n && n_other < n;
+        for (int h = 0; h < 2; h++) {
+            step.factor[h] = step.active[h] ? step.in[h][s] : 0.0;
+            if (!isfinite(step.factor[h])) return 0;
+        }
+        flags &= k->pivot_step(&step);
+        if (!(flags & PIVOT_ROW_FINITE)) return 0;
+    }
+    *signed_rows = (flags & PIVOT_ROW_SIGNED) != 0;
+    return 1;
 }
 
 void inva_two_groups(float* a, int n, int n_other, const float* off_other, const float* off_class0, const float* diag) {

@@ -52,10 +52,14 @@ void inva_two_groups(float* a, int n, int n_other, const float* off_other, const
 // division, the inverse's part in columns < s, 1 / pivot in column s, the
 // reduced row in columns > s. They are made from the group vectors alone
 // and are what inva divides and stores at step s, bit for bit (the claim
-// above). Returns 0 where a pivot is zero or not finite or the factor of
-// a group with rows left is not finite (a's rows are then partly filled).
+// above). Returns 0 where a pivot is zero or not finite, the factor of a
+// group with rows left is not finite or an entry of the rows is not finite
+// (a's rows are then partly filled). On 1, *signed_rows says whether every
+// row s is >= 0 before column s, > 0 at it and <= 0 after it, and
+// lower[4 s .. 4 s + 3] holds row s's running sums of its products with
+// the noise up to column s (InvaKernels::back_substitute), n x 4 doubles.
 int two_groups_pivot_rows(float* a, int n, int n_other, const float* off_other, const float* off_class0,
-                          const float* diag);
+                          const float* diag, const float* noise, double* lower, int* signed_rows);
 
 // The full system of that form, as inva takes it.
 void two_groups_fill(float* a, int n, int n_other, const float* off_other, const float* off_class0, const float* diag);

@@ -76,5 +76,49 @@ static void power_rows_portable(const float* w, const float* noise, float* p, in
     }
 }
 
-const InvaKernels inva_kernels_portable = {divide_portable, eliminate_portable, update_row, all_finite_portable,
-                                           power_rows_portable};
+static int pivot_step_portable(const PivotStep* st) {
+    const int n = st->n, s = st->s, first = st->first;
+    const float* x = st->in[s < st->n_other ? 0 : 1];
+    float* row = st->row;
+    const double pivot = st->pivot;
+    for (int j = first; j < n; j++) row[j] = (float)((double)x[j] / pivot);
+    if (s >= first) row[s] = (float)(1.0 / pivot);
+    for (int h = 0; h < 2; h++) {
+        if (!st->active[h]) continue;
+        const float* in = st->in[h];
+        float* out = st->out[h];
+        const double f = st->factor[h];
+        for (int j = first; j < n; j++) out[j] = (float)((double)in[j] - f * (double)row[j]);
+        if (s >= first) out[s] = (float)(0.0 - f * (double)row[s]);
+    }
+    if (st->active[0] || st->active[1])
+        for (int j = s + 1 > first ? s + 1 : first; j < n; j++)
+            st->d[j] = (float)((double)st->d[j] - st->factor[j < st->n_other ? 0 : 1] * (double)row[j]);
+    if (st->lower) {
+        for (int k = 0; k < 4; k++) st->lower[k] = 0;
+        pivot_row_lower(row, st->noise, s, 0, st->lower);
+    }
+    return pivot_row_flags(row, s, first, n);
+}
+
+static int back_substitute_portable(const float* pivot_rows, long stride, const double* lower, int n, double* z) {
+    for (int s = n - 1; s >= 0; s--) {
+        const float* row = pivot_rows + s * stride;
+        double a0 = lower[4 * s], a1 = lower[4 * s + 1], a2 = lower[4 * s + 2], a3 = lower[4 * s + 3];
+        int j = s + 1;
+        for (; j + 4 <= n; j += 4) {
+            a0 += -(double)row[j] * z[j];
+            a1 += -(double)row[j + 1] * z[j + 1];
+            a2 += -(double)row[j + 2] * z[j + 2];
+            a3 += -(double)row[j + 3] * z[j + 3];
+        }
+        for (; j < n; j++) a0 += -(double)row[j] * z[j];
+        z[s] = (a0 + a1) + (a2 + a3);
+        if (!__builtin_isfinite(z[s])) return 0;
+    }
+    return 1;
+}
+
+const InvaKernels inva_kernels_portable = {divide_portable,         eliminate_portable,  update_row,
+                                           all_finite_portable,     power_rows_portable, pivot_step_portable,
+                                           back_substitute_portable};

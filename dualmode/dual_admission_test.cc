@@ -107,11 +107,11 @@ int admit_calls(SystemOf system_of, const int* service, const float* distance, i
     return admission_exact(&s, powers);
 }
 
-// A cell's decision by admission_decide; under the debugger also the exact
-// arithmetic with the inversion's trace points, which must agree.
-int decide_cell(SystemOf system_of, const int* service, const float* distance, int n) {
+// A cell's decision by admission_decide_in_cell; under the debugger also
+// the exact arithmetic with the inversion's trace points, which must agree.
+int decide_cell(SystemOf system_of, int cell, const int* service, const float* distance, int n) {
     const GroupSystem s = system_of(service, distance, n, dual_queue_state()->Alpha);
-    const int accept = admission_decide(&s);
+    const int accept = admission_decide_in_cell(&s, cell);
     if (SimE_Debug) admission_agrees("decision", accept, admission_traced(&s, nullptr, nullptr), n, s.n_other);
     return accept;
 }
@@ -132,7 +132,7 @@ int cell_admit_tarq(int cell) {
     const int* service;
     const float* distance;
     read_calls(cell, n, &service, &distance, 1);
-    return decide_cell(tarq_system, service, distance, n);
+    return decide_cell(tarq_system, cell, service, distance, n);
 }
 
 int cell_admit_umts(int cell) {
@@ -142,5 +142,5 @@ int cell_admit_umts(int cell) {
     const int* service;
     const float* distance;
     read_calls(cell, n, &service, &distance, 0);
-    return decide_cell(umts_system, service, distance, n);
+    return decide_cell(umts_system, cell, service, distance, n);
 }

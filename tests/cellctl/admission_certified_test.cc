@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -372,6 +373,175 @@ TEST(AdmissionCertified, IllConditionedSystemsOfEitherSignAreLeftToTheExactRoute
         EXPECT_GE(positive, 60);
         EXPECT_GE(coupled, 30);
         EXPECT_GT(t.unsure_by_basis[CERTIFIED_NOT_SIGNED], 40);
+    });
+}
+
+// What the certified decision rests on, taken on one kernel set.
+struct Basis {
+    CertifiedBasis basis;
+    std::vector<double> z, lo, hi;
+};
+
+Basis basis_on(int path, const Groups& g, const std::vector<float>& noise) {
+    inva_select_path(path);
+    Basis b;
+    b.z.assign(g.n, 0.0);
+    b.lo.assign(g.n, 0.0);
+    b.hi.assign(g.n, 0.0);
+    b.basis = admission_certified_bounds(g.n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data(),
+                                         b.z.data(), b.lo.data(), b.hi.data());
+    inva_select_path(INVA_PATH_AUTO);
+    return b;
+}
+
+// The bounds are a function of the system alone: both kernel sets (the
+// portable one column at a time, the AVX2 one in blocks, its last one
+// masked, the back substitution's sums in one register) give the same
+// basis and the same bits of z~, lo and hi, so the same systems are left
+// to the exact route on every processor. Every n up to 40 (every place of
+// the diagonal and of the end in a block), larger ones, every shape.
+TEST(AdmissionCertified, BothKernelSetsGiveTheSameBoundsBitForBit) {
+    if (!inva_select_path(INVA_PATH_AVX2)) GTEST_SKIP() << "no AVX2 on this processor";
+    inva_select_path(INVA_PATH_AUTO);
+    std::mt19937_64 rng(103);
+    int bounded = 0, other = 0;
+    for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+        for (int k = 0; k < 60; k++) {
+            const int n = k < 40 ? k + 1 : 41 + (int)(rng() % 100);
+            const int q = k % 4 == 0 ? 0 : k % 4 == 1 ? n : (int)(rng() % (n + 1));
+            const Groups g = random_system(rng, n, q, shape);
+            const std::vector<float> noise = noise_for(rng, g, shape);
+            const Basis portable = basis_on(INVA_PATH_PORTABLE, g, noise);
+            const Basis avx2 = basis_on(INVA_PATH_AVX2, g, noise);
+            ASSERT_EQ(portable.basis, avx2.basis) << "shape " << shape << ", n " << n << ", q " << q;
+            if (portable.basis != CERTIFIED_BOUNDED) {
+                other++;
+                continue;
+            }
+            for (int r = 0; r < n; r++) {
+                ASSERT_EQ(std::memcmp(&portable.z[r], &avx2.z[r], sizeof(double)), 0)
+                    << "shape " << shape << ", n " << n << ", q " << q << ", row " << r << ": z " << portable.z[r]
+                    << " and " << avx2.z[r];
+                ASSERT_EQ(portable.lo[r], avx2.lo[r]) << "n " << n << ", row " << r;
+                ASSERT_EQ(portable.hi[r], avx2.hi[r]) << "n " << n << ", row " << r;
+            }
+            bounded++;
+        }
+    EXPECT_GT(bounded, 100);
+    EXPECT_GT(other, 50);
+}
+
+// A cell's calls in arrival order and the system they make: the other
+// class first, then class 0, each in arrival order, so that a new call
+// comes last of its class and a call that leaves may be anywhere. Each
+// call's column is its own (from its distance, or drawn once for the
+// general systems, whose signs are mixed).
+struct Call {
+    bool other;
+    float distance, off0, off1, diag, noise;
+};
+
+// (The general systems' noise is each call's own too.)
+Groups system_of_calls(const std::vector<Call>& calls, Shape shape, double alpha, std::vector<float>* noise) {
+    std::vector<Call> order;
+    for (const Call& c : calls)
+        if (c.other) order.push_back(c);
+    const int q = (int)order.size();
+    for (const Call& c : calls)
+        if (!c.other) order.push_back(c);
+    if (shape == General) {
+        Groups g;
+        g.n = (int)order.size();
+        g.q = q;
+        noise->clear();
+        for (const Call& c : order) {
+            g.off0.push_back(c.off0);
+            g.off1.push_back(c.off1);
+            g.diag.push_back(c.diag);
+            noise->push_back(c.noise);
+        }
+        return g;
+    }
+    std::vector<float> distance;
+    for (const Call& c : order) distance.push_back(c.distance);
+    const Groups g = admission_system(distance, q, alpha, shape == Umts);
+    *noise = noise_of(g, shape == Umts);
+    return g;
+}
+
+// Cells whose calls come and go (several cells in turn, one of a large
+// number), judged with what each cell kept and afresh: the same basis and
+// the same bits of z~, lo and hi, and the same answer. The walks cross
+// every case the reuse tells apart: a change at the first call or past the
+// last kept one, a call of the other class put before the class-0 calls,
+// a cell all of one class gaining a call of the other, systems growing past
+// the room kept, rows that are not signed, and a changed coupling.
+TEST(AdmissionCertified, KeptEliminationsGiveTheFreshBoundsBitForBit) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(2027);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int cells[] = {0, 1, 2, 3, 517};
+        struct Walk {
+            std::vector<Call> calls;
+            Shape shape;
+            double alpha, other_share;
+        };
+        std::vector<Walk> walks;
+        for (int k = 0; k < 5; k++) walks.push_back({{}, k == 4 ? General : k % 2 ? Umts : Tarq, 0.5, 0.7});
+        int judged = 0, bounded = 0, not_signed = 0, large = 0;
+        for (int move = 0; move < 2500; move++) {
+            const int w = (int)(rng() % 5);
+            Walk& walk = walks[w];
+            const double r = u(rng);
+            if (move % 500 == 250) walk.other_share = walk.other_share > 0.5 ? 0.0 : 1.0;  // one class for a while
+            if (move % 500 == 0) walk.other_share = 0.7;
+            if (r < 0.04) {
+                walk.alpha = 0.3 + 0.6 * u(rng);  // every coupling changes
+            } else if (r < 0.1 && !walk.calls.empty()) {
+                walk.calls[rng() % walk.calls.size()].distance = (float)(10 + 990 * u(rng));  // one column
+            } else if (r < 0.15 && !walk.calls.empty()) {
+                walk.calls[rng() % walk.calls.size()].noise *= 1.5f;  // one noise entry (general systems)
+            } else if (r < 0.45 && !walk.calls.empty()) {
+                walk.calls.erase(walk.calls.begin() + (long)(rng() % walk.calls.size()));
+            } else if (walk.calls.size() < 140) {
+                Call c;
+                c.other = u(rng) < walk.other_share;
+                c.distance = (float)(10 + 990 * u(rng));
+                c.off0 = (float)(0.6 * (u(rng) - 0.5) / 8);
+                c.off1 = (float)(0.6 * (u(rng) - 0.5) / 8);
+                c.diag = (float)((u(rng) < 0.03 ? -1 : 1) * (0.5 + u(rng)));
+                c.noise = (float)(0.0005 + 0.001 * u(rng));
+                walk.calls.push_back(c);
+            }
+            std::vector<float> noise;
+            const Groups g = system_of_calls(walk.calls, walk.shape, walk.alpha, &noise);
+            if (g.n == 0) continue;
+            const int n = g.n;
+            std::vector<double> z(n), lo(n), hi(n), kz(n), klo(n), khi(n);
+            const CertifiedBasis fresh = admission_certified_bounds(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(),
+                                                                    noise.data(), z.data(), lo.data(), hi.data());
+            const CertifiedBasis kept = admission_certified_bounds_kept(cells[w], n, g.q, g.off0.data(), g.off1.data(),
+                                                                        g.diag.data(), noise.data(), kz.data(),
+                                                                        klo.data(), khi.data());
+            ASSERT_EQ(kept, fresh) << "move " << move << ", walk " << w << ", n " << n << ", q " << g.q;
+            if (fresh == CERTIFIED_BOUNDED) {
+                ASSERT_EQ(std::memcmp(z.data(), kz.data(), sizeof(double) * n), 0) << "move " << move << ", n " << n;
+                ASSERT_EQ(std::memcmp(lo.data(), klo.data(), sizeof(double) * n), 0) << "move " << move;
+                ASSERT_EQ(std::memcmp(hi.data(), khi.data(), sizeof(double) * n), 0) << "move " << move;
+                bounded++;
+            }
+            if (fresh == CERTIFIED_NOT_SIGNED) not_signed++;
+            ASSERT_EQ(
+                admission_certified_kept(cells[w], n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()),
+                admission_certified(n, g.q, g.off0.data(), g.off1.data(), g.diag.data(), noise.data()))
+                << "move " << move;
+            if (n >= 64) large++;
+            judged++;
+        }
+        EXPECT_GT(judged, 2000);
+        EXPECT_GT(bounded, 1000);
+        EXPECT_GT(not_signed, 50);
+        EXPECT_GT(large, 200);
     });
 }
 

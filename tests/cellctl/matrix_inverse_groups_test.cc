@@ -169,4 +169,105 @@ TEST(InvaTwoGroups, SystemsOutsideTheFastPathGetInvasResult) {
     });
 }
 
+// The reference's steps on [A | I], each pivot row taken right after its
+// division, in the in-place form: columns j < s from the working matrix
+// B, column s 1 / pivot, columns j > s from A. Returns whether every
+// pivot is finite and nonzero, every factor of a row not yet pivoted
+// finite and every entry of those rows finite.
+bool reference_pivot_rows(const Groups& g, std::vector<float>* rows) {
+    const int n = g.n;
+    std::vector<float> a = g.full(), b((size_t)n * n, 0.0f);
+    for (int i = 0; i < n; i++) b[(size_t)i * n + i] = 1.0f;
+    rows->assign((size_t)n * n, 0.0f);
+    bool fast = true;
+    for (int s = 0; s < n; s++) {
+        const float pivot = a[(size_t)s * n + s];
+        fast &= std::isfinite(pivot) && pivot != 0.0f;
+        for (int j = 0; j < n; j++) {
+            a[(size_t)s * n + j] = (float)((double)a[(size_t)s * n + j] / (double)pivot);
+            b[(size_t)s * n + j] = (float)((double)b[(size_t)s * n + j] / (double)pivot);
+        }
+        for (int j = 0; j < n; j++) {
+            const float x = j <= s ? b[(size_t)s * n + j] : a[(size_t)s * n + j];
+            (*rows)[(size_t)s * n + j] = x;
+            fast &= std::isfinite(x);
+        }
+        for (int m = 0; m < n; m++) {
+            if (m == s) continue;
+            const float f = a[(size_t)m * n + s];
+            if (m > s) fast &= std::isfinite(f);
+            for (int j = 0; j < n; j++) {
+                a[(size_t)m * n + j] = (float)((double)a[(size_t)m * n + j] - (double)f * (double)a[(size_t)s * n + j]);
+                b[(size_t)m * n + j] = (float)((double)b[(size_t)m * n + j] - (double)f * (double)b[(size_t)s * n + j]);
+            }
+        }
+    }
+    return fast;
+}
+
+// Signed like an M-matrix's pivot rows: >= 0 left of the diagonal, > 0
+// on it, <= 0 right of it.
+bool signed_rows_of(const std::vector<float>& rows, int n) {
+    for (int s = 0; s < n; s++)
+        for (int j = 0; j < n; j++) {
+            const float x = rows[(size_t)s * n + j];
+            if (j < s ? x < 0 : j == s ? !(x > 0) : x > 0) return false;
+        }
+    return true;
+}
+
+// The certified decision's pivot rows (made from the group vectors, one
+// pass a step, blocks of eight with the partial block masked) against the
+// reference's, bit for bit, with the answer and the sign flag; every n up
+// to 20 (every position of the diagonal in its block and of the last
+// partial block) and larger ones, every split, and systems spoilt as the
+// fast path's conditions name them.
+TEST(TwoGroupsPivotRows, EveryRowIsTheReferencesPivotRowBitForBit) {
+    on_every_kernel_set([] {
+        std::mt19937_64 rng(20270103);
+        std::uniform_real_distribution<double> u(0, 1);
+        int compared = 0, signed_systems = 0, unsigned_systems = 0, refused = 0;
+        for (Shape shape : {Tarq, Umts, TarqWithZeros, General, Sparse})
+            for (int n = 1; n <= 26; n++)
+                for (int pick = 0; pick < 5; pick++) {
+                    const int size = n <= 20 ? n : 20 + (int)(rng() % 110);
+                    const int q = pick == 0 ? 0 : pick == 1 ? size : pick == 2 ? size - 1 : (int)(rng() % (size + 1));
+                    Groups g = random_system(rng, size, q, shape);
+                    if (pick == 4 && u(rng) < 0.5) {
+                        // A spoilt entry: a zero or NaN pivot, an infinite coupling.
+                        const int c = (int)(rng() % size);
+                        const int how = (int)(rng() % 3);
+                        if (how == 0) g.diag[c] = 0.0f;
+                        else if (how == 1) g.diag[c] = NAN;
+                        else g.off0[c] = g.off1[c] = INFINITY;
+                    }
+                    std::vector<float> expected;
+                    const bool fast = reference_pivot_rows(g, &expected);
+                    std::vector<float> got((size_t)size * size + 1, 7.0f);
+                    std::vector<double> lower(4 * (size_t)size);
+                    const std::vector<float> noise = noise_of(g, shape == Umts);
+                    int signed_rows = -1;
+                    const int made = two_groups_pivot_rows(got.data(), size, q, g.off0.data(), g.off1.data(),
+                                                           g.diag.data(), noise.data(), lower.data(), &signed_rows);
+                    ASSERT_EQ(made, fast ? 1 : 0) << "shape " << shape << ", n " << size << ", q " << q;
+                    if (!made) {
+                        refused++;
+                        continue;
+                    }
+                    for (int k = 0; k < size * size; k++)
+                        ASSERT_TRUE(same_bits(&got[k], &expected[k], 1))
+                            << "shape " << shape << ", n " << size << ", q " << q << ": row " << k / size << ", column "
+                            << k % size << " is " << got[k] << ", the reference's " << expected[k];
+                    ASSERT_EQ(signed_rows, signed_rows_of(expected, size) ? 1 : 0)
+                        << "shape " << shape << ", n " << size << ", q " << q;
+                    (signed_rows ? signed_systems : unsigned_systems)++;
+                    compared++;
+                }
+        EXPECT_GT(compared, 500);
+        EXPECT_GT(signed_systems, 200);
+        EXPECT_GT(unsigned_systems, 100);
+        EXPECT_GT(refused, 30);
+    });
+}
+
 }  // namespace
