@@ -15,7 +15,7 @@ namespace cellsim::campaign {
 std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t, std::string* note) {
     std::error_code ec;
     for (const StoredRun& r : t.runs) {
-        if (r.scenario.empty() || !std::filesystem::is_regular_file(r.scenario, ec)) continue;
+        if (r.scenario.empty() || !std::filesystem::is_regular_file(r.scenario.str(), ec)) continue;
         // The runs hold what they were run with: a scenario file edited
         // since into one that does not load costs only its new metrics.
         try {
@@ -46,6 +46,7 @@ void evaluate_stored_metrics(CampaignTable& t, const std::vector<DerivedMetric>&
     std::set<std::string> names;
     for (const DerivedMetric& m : metrics) names.insert(m.name);
     std::set<std::string> seen_problems;
+    TextPool pool;  // the metrics' names, alike in every run
 
     // Scalars grouped by run, keeping their order; a run's metrics follow
     // its scalars, the recomputed ones in place of their stored values.
@@ -67,7 +68,8 @@ void evaluate_stored_metrics(CampaignTable& t, const std::vector<DerivedMetric>&
             if (!(t.scalars[k].derived && t.scalars[k].module == analysis::derived_module &&
                   names.count(t.scalars[k].name)))
                 out.push_back(t.scalars[k]);
-        for (const DerivedScalar& d : values) out.push_back({run, d.module, d.name, d.value, true});
+        for (DerivedScalar& d : values)
+            out.push_back({run, pool(std::move(d.module)), pool(std::move(d.name)), d.value, true});
         for (std::string& p : run_problems)
             if (seen_problems.insert(p).second && problems) problems->push_back(std::move(p));
         i = end;
@@ -89,7 +91,7 @@ void check_metric_patterns(const CampaignTable& t, const std::vector<std::string
         // MODULE:NAME only when the pattern has a module part.
         bool qualified = p.find(':') != std::string::npos;
         for (const StoredScalar& s : t.scalars) {
-            std::string name = qualified ? s.module + ":" + s.name : s.name;
+            std::string name = qualified ? s.module + ":" + s.name : s.name.str();
             if (seen.insert(name).second) known.push_back(name);
         }
         if (known.empty()) throw CampaignError(fmt::format("--metric \"{}\": the database holds no completed run", p));

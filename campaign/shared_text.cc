@@ -1,0 +1,31 @@
+#include "campaign/shared_text.h"
+
+namespace cellsim::campaign {
+
+namespace {
+const std::shared_ptr<const std::string>& empty_text() {
+    static const auto empty = std::make_shared<const std::string>();
+    return empty;
+}
+}  // namespace
+
+SharedText::SharedText() : text_(empty_text()) {}
+
+SharedText::SharedText(std::string text)
+    : text_(text.empty() ? empty_text() : std::make_shared<const std::string>(std::move(text))) {}
+
+SharedText TextPool::operator()(std::string_view text) {
+    if (auto it = texts_.find(text); it != texts_.end()) return it->second;
+    SharedText shared{std::string(text)};
+    texts_.emplace(std::string_view(shared.str()), shared);
+    return shared;
+}
+
+SharedText TextPool::operator()(std::string&& text) {
+    if (auto it = texts_.find(text); it != texts_.end()) return it->second;
+    SharedText shared{std::move(text)};
+    texts_.emplace(std::string_view(shared.str()), shared);
+    return shared;
+}
+
+}  // namespace cellsim::campaign
