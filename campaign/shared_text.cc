@@ -1,5 +1,7 @@
 #include "campaign/shared_text.h"
 
+#include <ostream>
+
 namespace cellsim::campaign {
 
 namespace {
@@ -13,6 +15,8 @@ SharedText::SharedText() : text_(empty_text()) {}
 
 SharedText::SharedText(std::string text)
     : text_(text.empty() ? empty_text() : std::make_shared<const std::string>(std::move(text))) {}
+
+std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 
 SharedText TextPool::operator()(std::string_view text) {
     if (auto it = texts_.find(text); it != texts_.end()) return it->second;

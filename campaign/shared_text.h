@@ -8,6 +8,7 @@
 #define CELLSIM_CAMPAIGN_SHARED_TEXT_H
 
 #include <compare>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +21,13 @@ namespace cellsim::campaign {
 class SharedText {
 public:
     SharedText();  // ""
-    // A copy of its own (shared by the copies of this handle only).
-    SharedText(std::string text);  // NOLINT: implicit, as a std::string field was
-    SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT
+    // A copy of its own (shared by the copies of this handle only);
+    // implicit, as where the field was a std::string.
+    SharedText(std::string text);
+    SharedText(const char* text) : SharedText(std::string(text)) {}
 
     const std::string& str() const noexcept { return *text_; }
-    operator const std::string&() const noexcept { return *text_; }  // NOLINT
+    operator const std::string&() const noexcept { return *text_; }
     bool empty() const noexcept { return text_->empty(); }
     size_t size() const noexcept { return text_->size(); }
 
@@ -51,6 +53,7 @@ public:
     }
     friend std::string operator+(std::string a, const SharedText& b) { return std::move(a) += b.str(); }
     friend std::string operator+(const SharedText& a, std::string_view b) { return std::string(a.str()) += b; }
+    friend std::ostream& operator<<(std::ostream& out, const SharedText& t);
 
 private:
     std::shared_ptr<const std::string> text_;
