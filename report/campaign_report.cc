@@ -73,12 +73,20 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     campaign_summary(page, db_path, t);
 
     // The runs' statistics windows and the warnings they call for.
-    std::map<int64_t, std::vector<ScalarRow>> run_scalars;
-    for (const auto& sc : t.scalars)
-        if (sc.module == analysis::window_module)
-            run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+    // A run's window scalars are read as its scalars come (they are
+    // grouped by run), not copied for every run first.
     std::map<int64_t, Window> windows;
-    for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
+    std::vector<ScalarRow> run_window;
+    for (size_t i = 0; i < t.scalars.size(); ++i) {
+        const campaign::StoredScalar& sc = t.scalars[i];
+        if (sc.module == analysis::window_module)
+            run_window.push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+        const bool last_of_run = i + 1 == t.scalars.size() || t.scalars[i + 1].run_id != sc.run_id;
+        if (last_of_run && !run_window.empty()) {
+            windows[sc.run_id] = window_of(run_window);
+            run_window.clear();
+        }
+    }
     if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty())
         page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     for (const std::string& w : campaign::campaign_window_warnings(t))

@@ -130,7 +130,7 @@ TEST_P(StoredMetricRewrite, EachRunKeepsItsScalarsThenTheMetrics) {
     CampaignTable t;
     t.scalars = c.scalars;
     const std::vector<cellsim::DerivedMetric> metrics = {cellsim::campaign::parse_metric_expr("sum=a + b"),
-                                                cellsim::campaign::parse_metric_expr("twice={sum} * 2")};
+                                                         cellsim::campaign::parse_metric_expr("twice={sum} * 2")};
     std::vector<std::string> problems;
     cellsim::campaign::evaluate_stored_metrics(t, metrics, &problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
@@ -153,28 +153,28 @@ TEST_P(StoredMetricRewrite, EachRunKeepsItsScalarsThenTheMetrics) {
         want.push_back(fmt::format("{} metrics:sum={:g}", run, a + b));
         want.push_back(fmt::format("{} metrics:twice={:g}", run, 2 * (a + b)));
     }
-    for (const StoredScalar& s : t.scalars) got.push_back(fmt::format("{} {}:{}={:g}", s.run_id, s.module, s.name, s.value));
+    for (const StoredScalar& s : t.scalars)
+        got.push_back(fmt::format("{} {}:{}={:g}", s.run_id, s.module, s.name, s.value));
     EXPECT_EQ(got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, StoredMetricRewrite,
-    testing::Values(
-        RewriteCase{"every_run_stored_them",
-                    {base(1, "a", 1), base(1, "b", 2), stored(1, "sum", 9), stored(1, "twice", 9), base(2, "a", 3),
-                     base(2, "b", 4), stored(2, "sum", 9), stored(2, "twice", 9)}},
-        RewriteCase{"no_run_stored_them",
-                    {base(1, "a", 1), base(1, "b", 2), base(2, "a", 3), base(2, "b", 4), base(3, "a", 5),
-                     base(3, "b", 6)}},
-        RewriteCase{"stored_in_the_middle_and_beside_another_metric",
-                    {base(1, "a", 1), stored(1, "twice", 9), stored(1, "other", 7), base(1, "b", 2), base(2, "a", 3),
-                     base(2, "b", 4)}},
-        RewriteCase{"some_runs_stored_them_some_more_than_once",
-                    {base(1, "a", 1), base(1, "b", 2), base(2, "a", 3), base(2, "b", 4), stored(2, "sum", 9),
-                     stored(2, "sum", 9), stored(2, "twice", 9), stored(2, "twice", 9), stored(2, "sum", 9),
-                     base(3, "a", 5), base(3, "b", 6), base(4, "a", 7), base(4, "b", 8), stored(4, "sum", 9),
-                     stored(4, "twice", 9)}},
-        RewriteCase{"one_run", {base(7, "b", 2), base(7, "a", 1)}}),
+    testing::Values(RewriteCase{"every_run_stored_them",
+                                {base(1, "a", 1), base(1, "b", 2), stored(1, "sum", 9), stored(1, "twice", 9),
+                                 base(2, "a", 3), base(2, "b", 4), stored(2, "sum", 9), stored(2, "twice", 9)}},
+                    RewriteCase{"no_run_stored_them",
+                                {base(1, "a", 1), base(1, "b", 2), base(2, "a", 3), base(2, "b", 4), base(3, "a", 5),
+                                 base(3, "b", 6)}},
+                    RewriteCase{"stored_in_the_middle_and_beside_another_metric",
+                                {base(1, "a", 1), stored(1, "twice", 9), stored(1, "other", 7), base(1, "b", 2),
+                                 base(2, "a", 3), base(2, "b", 4)}},
+                    RewriteCase{"some_runs_stored_them_some_more_than_once",
+                                {base(1, "a", 1), base(1, "b", 2), base(2, "a", 3), base(2, "b", 4),
+                                 stored(2, "sum", 9), stored(2, "sum", 9), stored(2, "twice", 9), stored(2, "twice", 9),
+                                 stored(2, "sum", 9), base(3, "a", 5), base(3, "b", 6), base(4, "a", 7),
+                                 base(4, "b", 8), stored(4, "sum", 9), stored(4, "twice", 9)}},
+                    RewriteCase{"one_run", {base(7, "b", 2), base(7, "a", 1)}}),
     [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
