@@ -1,6 +1,7 @@
 #include "campaign/shared_text.h"
 
 #include <ostream>
+#include <utility>
 
 namespace cellsim::campaign {
 
@@ -15,6 +16,13 @@ SharedText::SharedText() : text_(empty_text()) {}
 
 SharedText::SharedText(std::string text)
     : text_(text.empty() ? empty_text() : std::make_shared<const std::string>(std::move(text))) {}
+
+SharedText::SharedText(SharedText&& other) noexcept : text_(std::exchange(other.text_, empty_text())) {}
+
+SharedText& SharedText::operator=(SharedText&& other) noexcept {
+    if (this != &other) text_ = std::exchange(other.text_, empty_text());
+    return *this;
+}
 
 std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 

@@ -25,6 +25,12 @@ public:
     // implicit, as where the field was a std::string.
     SharedText(std::string text);
     SharedText(const char* text) : SharedText(std::string(text)) {}
+    // A handle moved from reads "" (never a null text).
+    SharedText(const SharedText&) = default;
+    SharedText(SharedText&& other) noexcept;
+    SharedText& operator=(const SharedText&) = default;
+    SharedText& operator=(SharedText&& other) noexcept;
+    ~SharedText() = default;
 
     const std::string& str() const noexcept { return *text_; }
     operator const std::string&() const noexcept { return *text_; }

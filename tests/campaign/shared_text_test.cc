@@ -57,6 +57,14 @@ TEST(SharedText, ReadsComparesAndOrdersAsItsText) {
         }
     }
     EXPECT_TRUE(SharedText().empty());
+    // A handle moved from (a vector's scalars moved up) reads "", the
+    // handle it moved into the text.
+    SharedText from = one(texts[2]), into = std::move(from);
+    EXPECT_EQ(from.str(), "");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(into.str(), texts[2]);
+    from = std::move(into);
+    EXPECT_EQ(into.str(), "");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(from.str(), texts[2]);
 }
 
 // A campaign of runs writing the same scenario-wide texts and scalar
