@@ -9,13 +9,17 @@
 
 namespace cellsim::campaign {
 
-StoredRun stored_run(const RunRow& row) {
-    TextPool pool;
-    return stored_run(RunRow(row), pool);
-}
+namespace {
 
-StoredRun stored_run(RunRow&& row, TextPool& pool) {
-    RunRecord& rec = row.record;
+// From a row handed over (its texts moved) or one only read (copied).
+// `pool` null: every text a copy of the run's own (a run read on its own
+// is not worth the pool's hashing).
+template <class Row>
+StoredRun stored_run_from(Row&& row, TextPool* pool) {
+    auto&& rec = row.record;
+    auto text = [pool](auto&& t) {
+        return pool ? (*pool)(std::forward<decltype(t)>(t)) : SharedText(std::string(std::forward<decltype(t)>(t)));
+    };
     StoredRun s;
     s.run_id = row.run_id;
     s.run_number = rec.run_number;
@@ -24,19 +28,27 @@ StoredRun stored_run(RunRow&& row, TextPool& pool) {
     s.complete = rec.complete;
     s.stderr_text = std::move(rec.stderr_text);
     s.command = std::move(rec.command);
-    s.scenario = pool(std::move(rec.scenario));
+    s.scenario = text(std::move(rec.scenario));
     s.warnings = rec.warnings;
     s.whole_run_names = rec.whole_run_names;
     s.attrs.reserve(rec.attrs.size());
     for (auto& [name, value] : rec.attrs) {
         if (name == attr_replication) s.replication = std::strtoll(value.c_str(), nullptr, 10);
         else if (name == attr_base_seed) s.base_seed = value;
-        s.attrs.emplace_back(pool(std::move(name)), pool(std::move(value)));
+        s.attrs.emplace_back(text(std::move(name)), text(std::move(value)));
         if (s.attrs.back().first == attr_overrides) s.overrides = s.attrs.back().second;
     }
     for (auto& [name, value] : rec.params) s.params.push_back({std::move(name), std::move(value)});
     return s;
 }
+
+}  // namespace
+
+StoredRun stored_run(const RunRow& row) { return stored_run_from(row, nullptr); }
+
+StoredRun stored_run(RunRow&& row) { return stored_run_from(std::move(row), nullptr); }
+
+StoredRun stored_run(RunRow&& row, TextPool& pool) { return stored_run_from(std::move(row), &pool); }
 
 std::string StoredRun::attr(const std::string& name) const {
     for (const auto& [n, v] : attrs)

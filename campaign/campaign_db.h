@@ -58,6 +58,7 @@ struct StoredRun {
 // A run row read as a campaign run (replication -1 when it is not one);
 // with `pool`, its shared texts are those of the other runs read through it.
 StoredRun stored_run(const RunRow& row);
+StoredRun stored_run(RunRow&& row);
 StoredRun stored_run(RunRow&& row, TextPool& pool);
 
 struct StoredScalar {

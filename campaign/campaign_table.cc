@@ -232,15 +232,18 @@ CampaignTable load_campaign_table(const std::string& db_path) {
 CampaignTable load_window_table(const std::string& db_path) {
     const ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
     CampaignTable t;
-    TextPool pool;
+    // The scalars' names are kept, shared; a run's own texts (its command
+    // line, its scenario text) go with the run, not into a pool that would
+    // keep every run's.
+    TextPool names;
     db.for_each_run([&](RunRow&& row) {
         if (!row.record.complete) return;
-        const std::vector<StoredRun> run = {stored_run(std::move(row), pool)};
+        const std::vector<StoredRun> run = {stored_run(std::move(row))};
         std::vector<StoredScalar> scalars;
         for (ScalarRow& s : db.read_scalars(row.run_id))
             if (s.module == analysis::window_module)
                 scalars.push_back(
-                    {row.run_id, pool(std::move(s.module)), pool(std::move(s.name)), s.value, s.derived, s.kernel});
+                    {row.run_id, names(std::move(s.module)), names(std::move(s.name)), s.value, s.derived, s.kernel});
         read_earlier_windows(scalars, run);
         for (StoredScalar& s : scalars) t.scalars.push_back(std::move(s));
     });
