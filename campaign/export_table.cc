@@ -228,10 +228,11 @@ void check_vector_patterns(const CampaignTable& t, const std::string& db, const 
     if (patterns.empty()) return;
     std::vector<bool> found(patterns.size(), false);
     std::vector<std::string> names, qualified;
-    CampaignView view(db);
+    // The table has the runs: only their vectors are read.
+    const ResultsDb stored(db, ResultsDb::Access::ReadOnly);
     for (const StoredRun& r : t.runs) {
         if (!r.complete) continue;
-        for (const VectorRecord& v : view.vectors(r.run_id)) {
+        for (const VectorRecord& v : stored.read_vectors(r.run_id)) {
             for (size_t i = 0; i < patterns.size(); ++i)
                 found[i] = found[i] || metric_matches(patterns[i], v.module, v.name);
             names.push_back(v.name);
@@ -263,14 +264,14 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
         for (const std::string& p : t.param_names) columns.push_back(p);
         for (const char* c : {"replication", "seed", "module", "vector", "time", "value"}) columns.push_back(c);
         W w(out, opt.format, columns);
-        CampaignView view(opt.vectors_db);
+        const ResultsDb stored(opt.vectors_db, ResultsDb::Access::ReadOnly);
         for (size_t i = 0; i < t.runs.size(); ++i) {
             const StoredRun& r = t.runs[i];
             const size_t point = t.point_of_run[i];
             bool ok = r.complete;
             for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
             if (!ok) continue;
-            for (const VectorRecord& v : view.vectors(r.run_id)) {
+            for (const VectorRecord& v : stored.read_vectors(r.run_id)) {
                 if (!metric_wanted(opt.metrics, v.module, v.name) || !metric_wanted(opt.vectors, v.module, v.name))
                     continue;
                 for (size_t k = 0; k < v.times.size() && k < v.values.size(); ++k) {
