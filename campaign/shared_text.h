@@ -1,6 +1,6 @@
 // Text that many records of a campaign hold alike: a scalar's module and
-// name, a run attribute's name, the scenario text and overrides every
-// replication records. A campaign of 1e5 runs holds each such text once,
+// name, a run attribute's name, the campaign's scenario text, hashes and
+// overrides that every run records. A campaign of 1e5 runs holds each once,
 // not once a run: a SharedText is a handle on one immutable copy, and a
 // TextPool hands out the same handle for the same text. A SharedText reads,
 // compares, orders and formats as its text.
@@ -65,8 +65,9 @@ private:
     std::shared_ptr<const std::string> text_;
 };
 
-// One SharedText per distinct text handed to it. Only for the texts that
-// repeat: a text seen once costs its entry in the pool besides its copy.
+// One SharedText per distinct text handed to it. Each text it has seen
+// keeps an entry while the pool lives: a pool serves the records read
+// together (a campaign's runs and scalars), not runs read one at a time.
 class TextPool {
 public:
     SharedText operator()(std::string_view text);
