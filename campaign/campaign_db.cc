@@ -9,28 +9,46 @@
 
 namespace cellsim::campaign {
 
-StoredRun stored_run(const RunRow& row) {
-    const RunRecord& rec = row.record;
+namespace {
+
+// From a row handed over (its texts moved) or one only read (copied).
+// `pool` null: every text a copy of the run's own (a run read on its own
+// is not worth the pool's hashing).
+template <class Row>
+StoredRun stored_run_from(Row&& row, TextPool* pool) {
+    auto&& rec = row.record;
+    auto text = [pool](auto&& t) {
+        return pool ? (*pool)(std::forward<decltype(t)>(t)) : SharedText(std::string(std::forward<decltype(t)>(t)));
+    };
     StoredRun s;
     s.run_id = row.run_id;
     s.run_number = rec.run_number;
     s.seed = rec.seed;
-    s.status = rec.status;
+    s.status = std::move(rec.status);
     s.complete = rec.complete;
-    s.stderr_text = rec.stderr_text;
-    s.command = rec.command;
-    s.scenario = rec.scenario;
+    s.stderr_text = std::move(rec.stderr_text);
+    s.command = std::move(rec.command);
+    s.scenario = text(std::move(rec.scenario));
     s.warnings = rec.warnings;
     s.whole_run_names = rec.whole_run_names;
-    s.attrs = rec.attrs;
-    for (const auto& [name, value] : rec.params) s.params.push_back({name, value});
-    for (const auto& [name, value] : rec.attrs) {
+    s.attrs.reserve(rec.attrs.size());
+    for (auto& [name, value] : rec.attrs) {
         if (name == attr_replication) s.replication = std::strtoll(value.c_str(), nullptr, 10);
         else if (name == attr_base_seed) s.base_seed = value;
-        else if (name == attr_overrides) s.overrides = value;
+        s.attrs.emplace_back(text(std::move(name)), text(std::move(value)));
+        if (s.attrs.back().first == attr_overrides) s.overrides = s.attrs.back().second;
     }
+    for (auto& [name, value] : rec.params) s.params.push_back({std::move(name), std::move(value)});
     return s;
 }
+
+}  // namespace
+
+StoredRun stored_run(const RunRow& row) { return stored_run_from(row, nullptr); }
+
+StoredRun stored_run(RunRow&& row) { return stored_run_from(std::move(row), nullptr); }
+
+StoredRun stored_run(RunRow&& row, TextPool& pool) { return stored_run_from(std::move(row), &pool); }
 
 std::string StoredRun::attr(const std::string& name) const {
     for (const auto& [n, v] : attrs)
@@ -51,7 +69,7 @@ CampaignView::CampaignView(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec))
         throw std::runtime_error(fmt::format("{}: no such campaign database", path));
     db_ = std::make_unique<ResultsDb>(path, ResultsDb::Access::ReadOnly);
-    for (const RunRow& row : db_->list_runs()) runs_.push_back(stored_run(row));
+    db_->for_each_run([&](RunRow&& row) { runs_.push_back(stored_run(std::move(row), pool_)); });
     std::stable_sort(runs_.begin(), runs_.end(),
                      [](const StoredRun& a, const StoredRun& b) { return a.run_number < b.run_number; });
 }
@@ -70,10 +88,16 @@ std::vector<RunMessages> CampaignView::messages() const {
 
 std::vector<StoredScalar> CampaignView::scalars() const {
     std::vector<StoredScalar> out;
+    const size_t complete = std::count_if(runs_.begin(), runs_.end(), [](const StoredRun& r) { return r.complete; });
     for (const StoredRun& r : runs_) {
         if (!r.complete) continue;
-        for (const ScalarRow& s : db_->read_scalars(r.run_id))
-            out.push_back({r.run_id, s.module, s.name, s.value, s.derived, s.kernel});
+        std::vector<ScalarRow> scalars = db_->read_scalars(r.run_id);
+        // The runs of a campaign mostly write alike: room for every run as
+        // many as the first, rather than the doubling's three times that.
+        if (out.empty()) out.reserve(complete * scalars.size());
+        for (ScalarRow& s : scalars)
+            out.push_back(
+                {r.run_id, pool_(std::move(s.module)), pool_(std::move(s.name)), s.value, s.derived, s.kernel});
     }
     return out;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "campaign/grid.h"
+#include "campaign/shared_text.h"
 #include "campaign/warning_summary.h"
 #include "cellsim/results_db.h"
 
@@ -27,6 +28,9 @@ inline constexpr const char* attr_overrides = "overrides";
 inline constexpr const char* attr_campaign = "campaign";  // its name
 inline constexpr const char* attr_campaign_notes = "campaign notes";
 
+// The texts that every replication of a campaign holds alike (the
+// attributes' names, the scenario text and path, the overrides) are
+// SharedText: one copy for every run read through one TextPool.
 struct StoredRun {
     int64_t run_id = 0;
     int64_t run_number = 0;
@@ -35,14 +39,14 @@ struct StoredRun {
     bool complete = false;
     int64_t replication = -1;  // -1: not a campaign run
     std::string base_seed;     // runAttr text, "" when absent
-    std::string overrides;
+    SharedText overrides;
     std::string stderr_text;
     std::string command;
-    std::string scenario;                                    // the scenario file's path
-    int64_t warnings = 0;                                    // messages and warnings the run reported
-    bool whole_run_names = true;                             // false: an earlier release's (RunRecord)
-    std::vector<std::pair<std::string, std::string>> attrs;  // every runAttr, as stored
-    ParamPoint params;                                       // in the order stored
+    SharedText scenario;                                   // the scenario file's path
+    int64_t warnings = 0;                                  // messages and warnings the run reported
+    bool whole_run_names = true;                           // false: an earlier release's (RunRecord)
+    std::vector<std::pair<SharedText, SharedText>> attrs;  // every runAttr, as stored
+    ParamPoint params;                                     // in the order stored
     // The value of a runAttr, "" when absent.
     std::string attr(const std::string& name) const;
     // "<campaign>/<point>/<replication>" ("tarq-load/load=75/3"); "" for a
@@ -51,13 +55,16 @@ struct StoredRun {
     std::string key() const { return run_key(params, replication); }
 };
 
-// A run row read as a campaign run (replication -1 when it is not one).
+// A run row read as a campaign run (replication -1 when it is not one);
+// with `pool`, its shared texts are those of the other runs read through it.
 StoredRun stored_run(const RunRow& row);
+StoredRun stored_run(RunRow&& row);
+StoredRun stored_run(RunRow&& row, TextPool& pool);
 
 struct StoredScalar {
     int64_t run_id;
-    std::string module;
-    std::string name;
+    SharedText module;
+    SharedText name;
     double value;
     bool derived;
     bool kernel = false;  // one of the kernel's own scalars (streams, subqueues)
@@ -83,9 +90,14 @@ public:
     // Every vector of a run, with its data (series, batch means, recorded statistics).
     std::vector<VectorRecord> vectors(int64_t run_id) const;
 
+    // The runs, handed over (the view keeps none): for a reader that is
+    // done with the view's scalars and messages.
+    std::vector<StoredRun> take_runs() { return std::move(runs_); }
+
 private:
     std::unique_ptr<ResultsDb> db_;
     std::vector<StoredRun> runs_;
+    mutable TextPool pool_;  // the texts of the runs and scalars read
 };
 
 }  // namespace cellsim::campaign

@@ -102,18 +102,37 @@ void sort_points(CampaignTable& t) {
 // (which become t.scenario_keys).
 std::vector<ParamPoint> run_points(CampaignTable& t) {
     const size_t n = t.runs.size();
-    std::vector<std::map<std::string, std::string>> entries(n);
-    std::vector<std::vector<std::string>> order(n);
+    // Each distinct identity's entries, parsed once: the replications of
+    // a point (most of a campaign's runs) share one.
+    struct Entries {
+        std::map<std::string, std::string> of_key;
+        std::vector<std::string> order;
+    };
+    std::vector<Entries> identities;
+    std::map<std::string, size_t> identity_index;
+    std::vector<size_t> identity_of(n);
     std::vector<bool> known(n);
     std::map<std::string, std::vector<size_t>> same_params;
     for (size_t i = 0; i < n; ++i) {
-        const std::string id = replication_identity(t.runs[i]);
+        std::string id = replication_identity(t.runs[i]);
         known[i] = !id.empty();
-        for (auto& [key, value] : identity_entries(id)) {
-            order[i].push_back(key);
-            entries[i].emplace(key, value);
+        auto [it, fresh] = identity_index.try_emplace(std::move(id), identities.size());
+        if (fresh) {
+            Entries e;
+            for (auto& [key, value] : identity_entries(it->first)) {
+                e.order.push_back(key);
+                e.of_key.emplace(key, value);
+            }
+            identities.push_back(std::move(e));
         }
+        identity_of[i] = it->second;
         same_params[point_key(t.runs[i].params)].push_back(i);
+    }
+    std::vector<const std::map<std::string, std::string>*> entries(n);
+    std::vector<const std::vector<std::string>*> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        entries[i] = &identities[identity_of[i]].of_key;
+        order[i] = &identities[identity_of[i]].order;
     }
     std::set<std::string> chosen(t.param_names.begin(), t.param_names.end());
     for (const auto& [point, runs] : same_params) {
@@ -129,16 +148,20 @@ std::vector<ParamPoint> run_points(CampaignTable& t) {
         // others'.
         const size_t first = judged.front();
         std::set<std::string> uneven;
-        for (size_t j : judged)
-            for (const auto& [key, value] : entries[first]) {
-                auto it = entries[j].find(key);
-                if (it == entries[j].end() || it->second != value) uneven.insert(key);
+        for (size_t j : judged) {
+            if (entries[j] == entries[first]) continue;  // one identity: no key differs
+            for (const auto& [key, value] : *entries[first]) {
+                auto it = entries[j]->find(key);
+                if (it == entries[j]->end() || it->second != value) uneven.insert(key);
             }
-        for (const std::string& key : order[first])
+        }
+        for (const std::string& key : *order[first])
             if (uneven.count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
-        for (size_t i : judged)
-            for (const std::string& key : order[i])
-                if (!entries[first].count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
+        for (size_t i : judged) {
+            if (entries[i] == entries[first]) continue;
+            for (const std::string& key : *order[i])
+                if (!entries[first]->count(key) && chosen.insert(key).second) t.scenario_keys.push_back(key);
+        }
     }
     std::vector<ParamPoint> out;
     for (size_t i = 0; i < n; ++i) {
@@ -146,10 +169,10 @@ std::vector<ParamPoint> run_points(CampaignTable& t) {
         for (const std::string& key : t.scenario_keys) {
             std::string value = "(not recorded)";
             if (known[i]) {
-                auto it = entries[i].find(key);
-                value = it == entries[i].end() ? "(none)"
-                        : it->second.empty()   ? "(there)"
-                                               : entry_value_text(it->second);
+                auto it = entries[i]->find(key);
+                value = it == entries[i]->end() ? "(none)"
+                        : it->second.empty()    ? "(there)"
+                                                : entry_value_text(it->second);
             }
             p.push_back({key, value});
         }
@@ -175,10 +198,10 @@ std::string scenario_split_note(const CampaignTable& t) {
 CampaignTable load_campaign_table(const std::string& db_path) {
     CampaignView view(db_path);
     CampaignTable t;
-    t.runs = view.runs();
     t.scalars = view.scalars();
-    read_earlier_windows(t.scalars, t.runs);
     t.warnings = view.messages();
+    t.runs = view.take_runs();
+    read_earlier_windows(t.scalars, t.runs);
     // Batch means kept by runs (a series and windowed metrics), by metric.
     for (const StoredRun& r : t.runs) {
         if (!r.complete) continue;
@@ -209,13 +232,18 @@ CampaignTable load_campaign_table(const std::string& db_path) {
 CampaignTable load_window_table(const std::string& db_path) {
     const ResultsDb db(db_path, ResultsDb::Access::ReadOnly);
     CampaignTable t;
+    // The scalars' names are kept, shared; a run's own texts (its command
+    // line, its scenario text) go with the run, not into a pool that would
+    // keep every run's.
+    TextPool names;
     db.for_each_run([&](RunRow&& row) {
         if (!row.record.complete) return;
-        const std::vector<StoredRun> run = {stored_run(row)};
+        const std::vector<StoredRun> run = {stored_run(std::move(row))};
         std::vector<StoredScalar> scalars;
         for (ScalarRow& s : db.read_scalars(row.run_id))
             if (s.module == analysis::window_module)
-                scalars.push_back({row.run_id, std::move(s.module), std::move(s.name), s.value, s.derived, s.kernel});
+                scalars.push_back(
+                    {row.run_id, names(std::move(s.module)), names(std::move(s.name)), s.value, s.derived, s.kernel});
         read_earlier_windows(scalars, run);
         for (StoredScalar& s : scalars) t.scalars.push_back(std::move(s));
     });
@@ -255,7 +283,7 @@ std::vector<PointMetric> point_metrics(const CampaignTable& t, const std::vector
         only_run[{s.name, point}] = s.run_id;
         const std::string of = probability_of(s.name);
         if (of.empty()) continue;
-        const bool events = s.name.size() > 9 && s.name.compare(s.name.size() - 9, 9, " (events)") == 0;
+        const bool events = s.name.str().ends_with(" (events)");
         auto [it, fresh] = counts[{of, point}].try_emplace(s.run_id, nan, nan);
         (events ? it->second.first : it->second.second) = s.value;
         companions[{of, point}] |= events ? 1 : 2;

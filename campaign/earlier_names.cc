@@ -67,13 +67,16 @@ namespace {
 template <class Row, class Earlier>
 void relabel(std::vector<Row>& scalars, Earlier earlier, int64_t (*run_of)(const Row&)) {
     std::set<std::tuple<int64_t, std::string, std::string>> windowed;
+    // (name and module as std::string: a StoredScalar's are shared texts)
     for (const Row& s : scalars)
-        if (earlier(s) && s.name.ends_with(" (window)")) windowed.insert({run_of(s), s.module, s.name});
+        if (const std::string& name = s.name; earlier(s) && name.ends_with(" (window)"))
+            windowed.insert({run_of(s), s.module, name});
     std::vector<Row> out;
     out.reserve(scalars.size());
     for (Row& s : scalars) {
-        if (earlier(s) && s.kernel && !s.derived && s.module != "simulation" && !s.name.ends_with(" (window)")) {
-            s.name += " (window)";
+        const std::string& name = s.name;
+        if (earlier(s) && s.kernel && !s.derived && s.module != "simulation" && !name.ends_with(" (window)")) {
+            s.name = name + " (window)";
             if (windowed.count({run_of(s), s.module, s.name})) continue;
         }
         out.push_back(std::move(s));

@@ -193,9 +193,18 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
     for (const char* c : {"replication", "seed"}) columns.push_back(c);
     for (const WideColumn& m : metrics) columns.push_back(m.label);
     W w(out, opt.format, columns);
-    std::map<int64_t, std::map<std::pair<std::string, std::string>, double>> values;
-    for (const StoredScalar& s : t.scalars) values[s.run_id][{s.module, s.name}] = s.value;
+    // Per run, its value of each column (the last one written of a name).
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::map<std::pair<std::string, std::string>, size_t> column_of;
+    for (size_t c = 0; c < metrics.size(); ++c) column_of.try_emplace({metrics[c].module, metrics[c].name}, c);
+    std::map<int64_t, std::vector<double>> values;
+    for (const StoredScalar& s : t.scalars) {
+        auto c = column_of.find({s.module, s.name});
+        if (c == column_of.end()) continue;
+        auto [row, fresh] = values.try_emplace(s.run_id);
+        if (fresh) row->second.assign(metrics.size(), nan);
+        row->second[c->second] = s.value;
+    }
     for (size_t i = 0; i < t.runs.size(); ++i) {
         const StoredRun& r = t.runs[i];
         if (!r.complete) continue;
@@ -207,11 +216,8 @@ void export_wide(std::ostream& out, const CampaignTable& t, const ExportOptions&
         for (const std::string& p : t.param_names) cells.push_back(W::param(t.param(point, p)));
         cells.push_back(W::integer(r.replication));
         cells.push_back(W::unsigned_integer(r.seed));
-        const auto& v = values[r.run_id];
-        for (const WideColumn& m : metrics) {
-            auto it = v.find({m.module, m.name});
-            cells.push_back(W::number(it == v.end() ? nan : it->second));
-        }
+        const auto v = values.find(r.run_id);
+        for (size_t c = 0; c < metrics.size(); ++c) cells.push_back(W::number(v == values.end() ? nan : v->second[c]));
         w.row(cells);
     }
 }
@@ -222,10 +228,11 @@ void check_vector_patterns(const CampaignTable& t, const std::string& db, const 
     if (patterns.empty()) return;
     std::vector<bool> found(patterns.size(), false);
     std::vector<std::string> names, qualified;
-    CampaignView view(db);
+    // The table has the runs: only their vectors are read.
+    const ResultsDb stored(db, ResultsDb::Access::ReadOnly);
     for (const StoredRun& r : t.runs) {
         if (!r.complete) continue;
-        for (const VectorRecord& v : view.vectors(r.run_id)) {
+        for (const VectorRecord& v : stored.read_vectors(r.run_id)) {
             for (size_t i = 0; i < patterns.size(); ++i)
                 found[i] = found[i] || metric_matches(patterns[i], v.module, v.name);
             names.push_back(v.name);
@@ -257,14 +264,14 @@ void export_table(std::ostream& out, const CampaignTable& t, const ExportOptions
         for (const std::string& p : t.param_names) columns.push_back(p);
         for (const char* c : {"replication", "seed", "module", "vector", "time", "value"}) columns.push_back(c);
         W w(out, opt.format, columns);
-        CampaignView view(opt.vectors_db);
+        const ResultsDb stored(opt.vectors_db, ResultsDb::Access::ReadOnly);
         for (size_t i = 0; i < t.runs.size(); ++i) {
             const StoredRun& r = t.runs[i];
             const size_t point = t.point_of_run[i];
             bool ok = r.complete;
             for (const ParamFilter& f : opt.where) ok = ok && f.matches(t.points[point]);
             if (!ok) continue;
-            for (const VectorRecord& v : view.vectors(r.run_id)) {
+            for (const VectorRecord& v : stored.read_vectors(r.run_id)) {
                 if (!metric_wanted(opt.metrics, v.module, v.name) || !metric_wanted(opt.vectors, v.module, v.name))
                     continue;
                 for (size_t k = 0; k < v.times.size() && k < v.values.size(); ++k) {

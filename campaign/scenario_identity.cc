@@ -35,7 +35,7 @@ std::string replication_identity(const StoredRun& run) {
     const std::string prefix = "data file hash ";
     std::map<std::string, std::string> files;
     for (const auto& [name, value] : run.attrs)
-        if (name.starts_with(prefix)) files[name.substr(prefix.size())] = value;
+        if (name.str().starts_with(prefix)) files[name.str().substr(prefix.size())] = value;
     std::string out = replication_identity(text);
     for (const auto& [name, sha256] : files) out += "data file " + name + " = " + sha256 + "\n";
     return out;

@@ -1,5 +1,6 @@
 #include "campaign/stored_metrics.h"
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,7 +16,7 @@ namespace cellsim::campaign {
 std::vector<DerivedMetric> current_scenario_metrics(const CampaignTable& t, std::string* note) {
     std::error_code ec;
     for (const StoredRun& r : t.runs) {
-        if (r.scenario.empty() || !std::filesystem::is_regular_file(r.scenario, ec)) continue;
+        if (r.scenario.empty() || !std::filesystem::is_regular_file(r.scenario.str(), ec)) continue;
         // The runs hold what they were run with: a scenario file edited
         // since into one that does not load costs only its new metrics.
         try {
@@ -46,33 +47,42 @@ void evaluate_stored_metrics(CampaignTable& t, const std::vector<DerivedMetric>&
     std::set<std::string> names;
     for (const DerivedMetric& m : metrics) names.insert(m.name);
     std::set<std::string> seen_problems;
+    TextPool pool;  // the metrics' names, alike in every run
 
     // Scalars grouped by run, keeping their order; a run's metrics follow
     // its scalars, the recomputed ones in place of their stored values.
-    std::vector<StoredScalar> out;
-    out.reserve(t.scalars.size());
-    size_t i = 0;
-    while (i < t.scalars.size()) {
-        int64_t run = t.scalars[i].run_id;
+    // Rewritten in place, not into a copy of every scalar: a run's new
+    // scalars wait in `pending` only while they would overwrite scalars
+    // not yet read (where a run gains metrics it had not stored).
+    std::vector<StoredScalar>& all = t.scalars;
+    std::deque<StoredScalar> pending;
+    size_t written = 0, i = 0;
+    while (i < all.size()) {
+        int64_t run = all[i].run_id;
         size_t end = i;
         std::vector<ScalarRecord> base;
-        while (end < t.scalars.size() && t.scalars[end].run_id == run) {
-            const StoredScalar& s = t.scalars[end];
+        while (end < all.size() && all[end].run_id == run) {
+            const StoredScalar& s = all[end];
             if (!s.derived) base.push_back(ScalarRecord{s.module, s.name, s.value});
             ++end;
         }
         std::vector<std::string> run_problems;
         std::vector<DerivedScalar> values = compiled.evaluate(base, &run_problems);
         for (size_t k = i; k < end; ++k)
-            if (!(t.scalars[k].derived && t.scalars[k].module == analysis::derived_module &&
-                  names.count(t.scalars[k].name)))
-                out.push_back(t.scalars[k]);
-        for (const DerivedScalar& d : values) out.push_back({run, d.module, d.name, d.value, true});
+            if (!(all[k].derived && all[k].module == analysis::derived_module && names.count(all[k].name)))
+                pending.push_back(std::move(all[k]));
+        for (DerivedScalar& d : values)
+            pending.push_back({run, pool(std::move(d.module)), pool(std::move(d.name)), d.value, true});
+        for (; !pending.empty() && written < end; ++written) {
+            all[written] = std::move(pending.front());
+            pending.pop_front();
+        }
         for (std::string& p : run_problems)
             if (seen_problems.insert(p).second && problems) problems->push_back(std::move(p));
         i = end;
     }
-    t.scalars = std::move(out);
+    all.resize(written);
+    for (StoredScalar& s : pending) all.push_back(std::move(s));
 }
 
 void check_metric_patterns(const CampaignTable& t, const std::vector<std::string>& patterns) {
@@ -89,7 +99,7 @@ void check_metric_patterns(const CampaignTable& t, const std::vector<std::string
         // MODULE:NAME only when the pattern has a module part.
         bool qualified = p.find(':') != std::string::npos;
         for (const StoredScalar& s : t.scalars) {
-            std::string name = qualified ? s.module + ":" + s.name : s.name;
+            std::string name = qualified ? s.module + ":" + s.name : s.name.str();
             if (seen.insert(name).second) known.push_back(name);
         }
         if (known.empty()) throw CampaignError(fmt::format("--metric \"{}\": the database holds no completed run", p));

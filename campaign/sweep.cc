@@ -246,7 +246,7 @@ private:
         for (const StoredScalar& s : t.scalars) {
             if (s.module == analysis::derived_module && rep_of_run.count(s.run_id) &&
                 probability_of(s.name) == target.metric)
-                (s.name.ends_with(" (events)") ? events_of : trials_of)[s.run_id] = s.value;
+                (s.name.str().ends_with(" (events)") ? events_of : trials_of)[s.run_id] = s.value;
             if (!metric_matches(target.metric, s.module, s.name)) continue;
             any_metric = true;
             if (!rep_of_run.count(s.run_id)) continue;

@@ -54,7 +54,8 @@ void refuse_metric_exprs_of_no_run(const campaign::CampaignTable& t, const std::
             const std::string ref = why.substr(missing.size(), why.find('"', missing.size()) - missing.size());
             std::vector<std::string> known;
             for (const campaign::StoredScalar& s : t.scalars)
-                if (!s.derived) known.push_back(ref.find(':') == std::string::npos ? s.name : s.module + ":" + s.name);
+                if (!s.derived)
+                    known.push_back(ref.find(':') == std::string::npos ? s.name.str() : s.module + ":" + s.name);
             std::sort(known.begin(), known.end());
             known.erase(std::unique(known.begin(), known.end()), known.end());
             why = fmt::format("no completed run has a scalar \"{}\"", ref);

@@ -33,9 +33,8 @@ struct {
 
 // The theory columns of every derived metric, exactly as the campaign
 // report draws them, and a note on standard error where there is none.
-void add_theory(const campaign::CampaignTable& t, const std::string& db, campaign::ExportOptions& eo) {
-    const std::vector<RunRow> rows = ResultsDb(db, ResultsDb::Access::ReadOnly).list_runs();
-    const report::PointTheory pt = report::point_theory(t, rows, plugin_search_path().front());
+void add_theory(const campaign::CampaignTable& t, campaign::ExportOptions& eo) {
+    const report::PointTheory pt = report::point_theory(t, plugin_search_path().front());
     std::set<std::string> metrics = pt.blocking_metrics;
     metrics.insert(pt.handover_metrics.begin(), pt.handover_metrics.end());
     for (const std::string& m : metrics) {
@@ -106,7 +105,7 @@ int run() {
     eo.vectors = opt.vector_names;
     eo.interval = opt.interval;
     eo.theory = opt.theory;
-    if (opt.theory) add_theory(t, opt.query.db, eo);
+    if (opt.theory) add_theory(t, eo);
     // Standard output holds the table alone: notes go to standard error.
     if (std::string note = campaign::scenario_split_note(t); !note.empty())
         fmt::print(stderr, "export: note: {}\n", note);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -129,27 +130,38 @@ int run() {
 
     std::string html;
     try {
-        const campaign::CampaignView view(opt.db);
-        const auto& runs = view.runs();
-        if (runs.empty()) throw UsageError(fmt::format("{}: no runs to report", opt.db));
+        // Which page, and the run of a run's page: the runs are read again
+        // by the page, so they are not kept here.
+        int64_t run_count = 0, first_run_id = 0;
+        std::optional<int64_t> chosen_run_id;
+        bool first_is_campaign_run = false;
+        {
+            const campaign::CampaignView view(opt.db);
+            const auto& runs = view.runs();
+            run_count = static_cast<int64_t>(runs.size());
+            if (!runs.empty()) {
+                first_run_id = runs.front().run_id;
+                first_is_campaign_run = runs.front().replication >= 0;
+            }
+            for (const auto& r : runs)
+                if (opt.run > 0 && r.run_number == opt.run) chosen_run_id = r.run_id;
+        }
+        if (run_count == 0) throw UsageError(fmt::format("{}: no runs to report", opt.db));
+        const bool single_run = run_count == 1 && !first_is_campaign_run;
         // A run's page judges its probabilities as `results` does: one whose
         // events exceed its trials is refused, not drawn as NaN.
-        if (opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0))
-            campaign::point_metrics(campaign::load_campaign_table(opt.db));
-        const bool run_page = opt.run > 0 || (runs.size() == 1 && runs.front().replication < 0);
+        if (opt.run > 0 || single_run) campaign::point_metrics(campaign::load_campaign_table(opt.db));
+        const bool run_page = opt.run > 0 || single_run;
         if (run_page && campaign_choice)
             throw UsageError(
                 fmt::format("{}: a choice of a campaign's page; a run's page has no metric charts to "
                             "choose from",
                             campaign_choice));
         if (opt.run > 0) {
-            const campaign::StoredRun* chosen = nullptr;
-            for (const auto& r : runs)
-                if (r.run_number == opt.run) chosen = &r;
-            if (!chosen) throw UsageError(fmt::format("--run: {} has no run number {}", opt.db, opt.run));
-            html = report::run_report(opt.db, chosen->run_id, options);
-        } else if (runs.size() == 1 && runs.front().replication < 0) {
-            html = report::run_report(opt.db, runs.front().run_id, options);
+            if (!chosen_run_id) throw UsageError(fmt::format("--run: {} has no run number {}", opt.db, opt.run));
+            html = report::run_report(opt.db, *chosen_run_id, options);
+        } else if (single_run) {
+            html = report::run_report(opt.db, first_run_id, options);
         } else {
             html = report::campaign_report(opt.db, options);
         }

@@ -1,5 +1,6 @@
 #include "report/campaign_report.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -40,7 +41,6 @@ std::string file_name(const std::string& title) {
 
 std::string campaign_report(const std::string& db_path, const ReportOptions& options) {
     const campaign::CampaignTable t = campaign::load_campaign_table(db_path);
-    const std::vector<RunRow> rows = ResultsDb(db_path, ResultsDb::Access::ReadOnly).list_runs();
     std::set<std::pair<std::string, std::string>> kernel;
     for (const auto& s : t.scalars)
         if (s.kernel && !is_counter_window(s.name)) kernel.insert({s.module, s.name});
@@ -62,20 +62,31 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
         choose_axes(named, options.x, options.group);
     }
 
-    const std::string scenario_name = rows.empty() ? db_path : rows.front().record.scenario;
+    // The scenario of the run stored first.
+    const auto first = std::min_element(t.runs.begin(), t.runs.end(),
+                                        [](const auto& a, const auto& b) { return a.run_id < b.run_id; });
+    const std::string scenario_name = first == t.runs.end() ? db_path : first->scenario.str();
     HtmlPage page("cellsim report: " + db_path);
     page.add_html("<h1>" + html_escape(scenario_name.substr(scenario_name.find_last_of('/') + 1)) + "</h1>");
     page.add_html("<div class=\"sub\">campaign report, " + html_escape(db_path) + "</div>");
     page.heading("Summary");
-    campaign_summary(page, db_path, t, rows);
+    campaign_summary(page, db_path, t);
 
     // The runs' statistics windows and the warnings they call for.
-    std::map<int64_t, std::vector<ScalarRow>> run_scalars;
-    for (const auto& sc : t.scalars)
-        if (sc.module == analysis::window_module)
-            run_scalars[sc.run_id].push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+    // A run's window scalars are read as its scalars come (they are
+    // grouped by run), not copied for every run first.
     std::map<int64_t, Window> windows;
-    for (const auto& [run_id, list] : run_scalars) windows[run_id] = window_of(list);
+    std::vector<ScalarRow> run_window;
+    for (size_t i = 0; i < t.scalars.size(); ++i) {
+        const campaign::StoredScalar& sc = t.scalars[i];
+        if (sc.module == analysis::window_module)
+            run_window.push_back({sc.module, sc.name, sc.value, sc.derived, sc.kernel});
+        const bool last_of_run = i + 1 == t.scalars.size() || t.scalars[i + 1].run_id != sc.run_id;
+        if (last_of_run && !run_window.empty()) {
+            windows[sc.run_id] = window_of(run_window);
+            run_window.clear();
+        }
+    }
     if (const std::string note = campaign::earlier_window_note(t.runs); !note.empty())
         page.add_html("<p class=\"warn\">note: " + html_escape(note) + "</p>");
     for (const std::string& w : campaign::campaign_window_warnings(t))
@@ -85,7 +96,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
     for (const std::string& line : campaign::warning_summary(t.warnings))
         page.add_html("<p class=\"warn\">" + html_escape(line) + "</p>");
 
-    const PointTheory theory = options.theory ? point_theory(t, rows, options.plugin_dir) : PointTheory{};
+    const PointTheory theory = options.theory ? point_theory(t, options.plugin_dir) : PointTheory{};
     if (options.theory) theory_section(page, t, theory);
 
     // A dimensioning's root over the runs that found it; its section states 95 % intervals.
@@ -95,7 +106,7 @@ std::string campaign_report(const std::string& db_path, const ReportOptions& opt
 
     // Without the theory, its inputs still give the parameters' units.
     const std::vector<ParamAxis> axes = parameter_axes(
-        t, options.theory ? theory.of_point : point_scenario_theories(t, rows, nullptr, nullptr));
+        t, options.theory ? theory.of_point : point_scenario_theories(t, nullptr, nullptr));
     const AxisChoice axis = choose_axes(axes, options.x, options.group);
     metric_section(page, t, metrics, theory, axes, axis, choices, kernel);
 

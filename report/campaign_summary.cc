@@ -42,19 +42,24 @@ std::string replications_text(const campaign::CampaignTable& t) {
     return s;
 }
 
-void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t,
-                      const std::vector<RunRow>& rows) {
+void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t) {
     size_t completed = 0;
     for (const auto& r : t.runs) completed += r.complete;
+    // The runs in the order stored: the first one stored tells the scenario
+    // and base seed, and the provenance's names come in its order.
+    std::vector<const campaign::StoredRun*> rows;
+    for (const campaign::StoredRun& r : t.runs) rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const campaign::StoredRun* a, const campaign::StoredRun* b) { return a->run_id < b->run_id; });
     std::map<std::string, std::string> attrs;
     if (!rows.empty())
-        for (const auto& [k, v] : rows.front().record.attrs) attrs.emplace(k, v);
+        for (const auto& [k, v] : rows.front()->attrs) attrs.emplace(k, v);
     std::string dl = "<dl class=\"summary\">";
     auto item = [&](const std::string& k, const std::string& v) {
         dl += "<dt>" + html_escape(k) + "</dt><dd>" + html_escape(v) + "</dd>";
     };
     item("results", db_path);
-    if (!rows.empty()) item("scenario", shown_path(rows.front().record.scenario));
+    if (!rows.empty()) item("scenario", shown_path(rows.front()->scenario));
     item("runs", fmt::format("{} ({} completed, {} failed) at {}", t.runs.size(), completed, t.runs.size() - completed,
                              counted(t.points.size(), "parameter point")));
     if (const std::string reps = replications_text(t); !reps.empty()) item("replications", reps);
@@ -77,8 +82,8 @@ void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign
     // Provenance: one value when every run agrees, else how many differ.
     std::vector<std::string> keys;
     std::map<std::string, std::set<std::string>> values;
-    for (const RunRow& row : rows)
-        for (const auto& [k, v] : row.record.attrs)
+    for (const campaign::StoredRun* row : rows)
+        for (const auto& [k, v] : row->attrs)
             if (is_provenance(k) && k != "scenario hash") {  // the points differ in it by design
                 if (!values.count(k)) keys.push_back(k);
                 values[k].insert(v);

@@ -21,8 +21,7 @@ std::string point_label(const campaign::ParamPoint& point, size_t from = 0);
 // load=56.25, ...").
 std::string replications_text(const campaign::CampaignTable& t);
 
-void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t,
-                      const std::vector<RunRow>& rows);
+void campaign_summary(HtmlPage& page, const std::string& db_path, const campaign::CampaignTable& t);
 
 }  // namespace cellsim::report
 

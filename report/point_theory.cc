@@ -8,13 +8,10 @@
 namespace cellsim::report {
 
 std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaign::CampaignTable& t,
-                                                                   const std::vector<RunRow>& rows,
                                                                    std::vector<std::optional<Scenario>>* scenarios,
                                                                    std::string* why_not) {
     std::vector<std::optional<ScenarioTheory>> out(t.points.size());
     if (scenarios) scenarios->assign(t.points.size(), std::nullopt);
-    std::map<int64_t, const RunRow*> row_of;
-    for (const RunRow& r : rows) row_of[r.run_id] = &r;
     auto note = [&](const std::string& why) {
         if (why_not && why_not->empty()) *why_not = why;
     };
@@ -24,17 +21,18 @@ std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaig
         while (run < t.runs.size() && t.point_of_run[run] != p) ++run;
         if (run == t.runs.size()) continue;
         const campaign::StoredRun& r = t.runs[run];
+        const std::string& overrides = r.overrides;
         std::vector<std::string> assignments;
-        for (size_t at = 0; at < r.overrides.size();) {  // one assignment per line
-            size_t end = r.overrides.find('\n', at);
-            if (end == std::string::npos) end = r.overrides.size();
-            if (end > at) assignments.push_back(r.overrides.substr(at, end - at));
+        for (size_t at = 0; at < overrides.size();) {  // one assignment per line
+            size_t end = overrides.find('\n', at);
+            if (end == std::string::npos) end = overrides.size();
+            if (end > at) assignments.push_back(overrides.substr(at, end - at));
             at = end + 1;
         }
         if (r.replication < 0) assignments = command_overrides(r.command);
         for (const campaign::ParamValue& v : r.params) assignments.push_back(v.path + "=" + v.value);
         std::string why;
-        std::optional<Scenario> sc = rebuilt_scenario(row_of.at(r.run_id)->record.scenario, assignments, why);
+        std::optional<Scenario> sc = rebuilt_scenario(r.scenario, assignments, why);
         if (!sc) {
             note(why);
             continue;
@@ -50,8 +48,7 @@ std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaig
     return out;
 }
 
-PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<RunRow>& rows,
-                         const std::string& plugin_dir) {
+PointTheory point_theory(const campaign::CampaignTable& t, const std::string& plugin_dir) {
     PointTheory pt;
     pt.of_point.resize(t.points.size());
     pt.blocking.assign(t.points.size(), NAN);
@@ -60,8 +57,7 @@ PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<Run
     pt.duration.assign(t.points.size(), NAN);
     std::map<std::string, std::vector<int>>& regions = pt.regions;
     std::vector<std::optional<Scenario>> scenarios;
-    const std::vector<std::optional<ScenarioTheory>> theories = point_scenario_theories(t, rows, &scenarios,
-                                                                                        &pt.why_not);
+    const std::vector<std::optional<ScenarioTheory>> theories = point_scenario_theories(t, &scenarios, &pt.why_not);
     for (size_t p = 0; p < t.points.size(); ++p) {
         if (!theories[p]) continue;
         const Scenario* sc = &*scenarios[p];

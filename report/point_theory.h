@@ -32,10 +32,8 @@ struct PointTheory {
     std::set<std::string> handover_metrics;           // derived metrics that are that probability
 };
 
-// `rows` are the database's runs (ResultsDb::list_runs); the admission
-// tests are opened from `plugin_dir`.
-PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<RunRow>& rows,
-                         const std::string& plugin_dir);
+// The admission tests are opened from `plugin_dir`.
+PointTheory point_theory(const campaign::CampaignTable& t, const std::string& plugin_dir);
 
 // Each point's scenario rebuilt from its first run and what the theory
 // reads of it (nullopt where it is not determined), without the admission
@@ -43,7 +41,6 @@ PointTheory point_theory(const campaign::CampaignTable& t, const std::vector<Run
 // `scenarios` gets the rebuilt scenarios, `why_not` the first reason a
 // point has none (both may be null).
 std::vector<std::optional<ScenarioTheory>> point_scenario_theories(const campaign::CampaignTable& t,
-                                                                   const std::vector<RunRow>& rows,
                                                                    std::vector<std::optional<Scenario>>* scenarios,
                                                                    std::string* why_not);
 

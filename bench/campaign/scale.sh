@@ -9,11 +9,11 @@
 #   2. a campaign of tiny runs (one cell, 10 s, no warm-up, no series)
 #      grown decade by decade to MAX_RUNS runs in one file: per decade the
 #      sweep's wall time a run for the runs it added, its own CPU time a run
-#      and peak memory, the database's size, and the wall time of `results`,
-#      `export --wide` and `report`, with the report's page load in headless
-#      Chromium (wall time of a --dump-dom, less that of a blank page). Each
-#      should grow at most linearly with the runs (time a run, bytes a run
-#      about flat).
+#      and peak memory, the database's size, the wall time and peak memory
+#      (resident, GNU time's %M) of `results`, `export --wide` and `report`,
+#      with the report's page load in headless Chromium (wall time of a
+#      --dump-dom, less that of a blank page). Each should grow at most
+#      linearly with the runs (time a run, bytes a run about flat).
 # The sweep's own CPU and memory come from bench_parent_usage (a preload
 # that reads getrusage as the sweep exits, leaving its workers out).
 #
@@ -63,7 +63,7 @@ build=$(cd "$build" && pwd)
 cellsim=$build/cli/cellsim
 usage_lib=$build/bench/campaign/libbench_parent_usage.so
 cmake --build "$build" -j"${JOBS:-4}" --target cellsim bench_parent_usage TARQ_subnet-scenario1 >/dev/null
-for tool in sqlite3 xargs; do
+for tool in sqlite3 xargs /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/campaign/scale.sh: needs $tool" >&2; exit 2; }
 done
 if [ -z "$dir" ]; then
@@ -140,6 +140,16 @@ timed() {
   elapsed "$start" "$end"
 }
 
+# "wall_s peak_MB" of a command: its wall time as timed() takes it, and
+# its peak resident memory from GNU time (the wrapper's own start is in the
+# wall time, a millisecond or so).
+timed_peak() {
+  local out=$1 wall
+  shift
+  wall=$(timed "$out" /usr/bin/time -f %M -o "$work/peak" "$@")
+  awk -v w="$wall" -v k="$(tail -n 1 "$work/peak")" 'BEGIN{printf "%s %.1f\n", w, k / 1024}'
+}
+
 chromium_exe() {
   for name in chromium chromium-browser; do
     command -v "$name" && return
@@ -168,17 +178,17 @@ scale_part() {
   echo "<html><body>ready</body></html>" >"$blank"
   base=$(page_load "$blank")
   rm -rf "$db" "${db%.db}.runs"
-  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s\n' runs "sweep ms/run" "CPU ms/run" "peak MB" \
-    "db MB" "B/run" "results s" "export s" "report s" "page s"
+  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' runs "sweep ms/run" "CPU ms/run" \
+    "peak MB" "db MB" "B/run" "results s" "results MB" "export s" "export MB" "report s" "report MB" "page s"
   local total=0 runs=10
   while [ "$runs" -le "$max_runs" ]; do
-    local added=$((runs - total)) wall cpu peak size r e p page
+    local added=$((runs - total)) wall cpu peak size r rm e em p pm page
     read -r wall cpu peak < <(measured_sweep "$scenario" "${set[@]}" --reps $((runs / 5)) --jobs "$jobs" --out "$db")
     total=$runs
     size=$(stat -c %s "$db")
-    r=$(timed "$work/results.txt" "$cellsim" results "$db")
-    e=$(timed "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
-    p=$(timed "$work/report.txt" "$cellsim" report "$db" --out "$work/tiny.html")
+    read -r r rm < <(timed_peak "$work/results.txt" "$cellsim" results "$db")
+    read -r e em < <(timed_peak "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
+    read -r p pm < <(timed_peak "$work/report.txt" "$cellsim" report "$db" --out "$work/tiny.html")
     page=$(page_load "$work/tiny.html")
     [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
     # Every run is in the file and in the wide export (a header line and one a run).
@@ -187,8 +197,9 @@ scale_part() {
     [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
       { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
     awk -v n="$runs" -v a="$added" -v w="$wall" -v c="$cpu" -v m="$peak" -v s="$size" -v r="$r" -v e="$e" -v p="$p" \
-      -v g="$page" 'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.3f %10.3f %10s\n",
-                          n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, e, p, g}'
+      -v rm="$rm" -v em="$em" -v pm="$pm" -v g="$page" \
+      'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.1f %10.3f %10.1f %10.3f %10.1f %10s\n",
+             n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, rm, e, em, p, pm, g}'
     runs=$((runs * 10))
   done
   echo "(page s: the report's load in headless Chromium less a blank page's, $base s)"
