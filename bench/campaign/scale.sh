@@ -170,6 +170,24 @@ page_load() {  # html -> wall seconds of a --dump-dom, or "-" without chromium
   elapsed "$start" "$end"
 }
 
+# The readers on a campaign of RUNS runs: "results_s results_MB export_s
+# export_MB report_s report_MB page_s" (page_s less BASE, a blank page's
+# load), after checking that every run is in the file and in the wide
+# export (a header line and one a run).
+read_back() {  # db runs base
+  local db=$1 runs=$2 base=$3 r rm e em p pm page
+  read -r r rm < <(timed_peak "$work/results.txt" "$cellsim" results "$db")
+  read -r e em < <(timed_peak "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
+  read -r p pm < <(timed_peak "$work/report.txt" "$cellsim" report "$db" --out "$work/campaign.html")
+  page=$(page_load "$work/campaign.html")
+  [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
+  [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM run WHERE complete = 1')" = "$runs" ] ||
+    { echo "bench/campaign/scale.sh: the database lacks runs at $runs" >&2; exit 1; }
+  [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
+    { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
+  echo "$r $rm $e $em $p $pm $page"
+}
+
 scale_part() {
   local set=(--set simulation.duration=10 --set simulation.warmup=0 --set simulation.series_interval=0
              --set "net.queue.Network Grid Size=1" --set "net.source.number of cells=1")
@@ -186,16 +204,8 @@ scale_part() {
     read -r wall cpu peak < <(measured_sweep "$scenario" "${set[@]}" --reps $((runs / 5)) --jobs "$jobs" --out "$db")
     total=$runs
     size=$(stat -c %s "$db")
-    read -r r rm < <(timed_peak "$work/results.txt" "$cellsim" results "$db")
-    read -r e em < <(timed_peak "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
-    read -r p pm < <(timed_peak "$work/report.txt" "$cellsim" report "$db" --out "$work/tiny.html")
-    page=$(page_load "$work/tiny.html")
-    [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
-    # Every run is in the file and in the wide export (a header line and one a run).
-    [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM run WHERE complete = 1')" = "$runs" ] ||
-      { echo "bench/campaign/scale.sh: the database lacks runs at $runs" >&2; exit 1; }
-    [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
-      { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
+    read_back "$db" "$runs" "$base" >"$work/read_back"  # not in a subshell: its checks end the script
+    read -r r rm e em p pm page <"$work/read_back"
     awk -v n="$runs" -v a="$added" -v w="$wall" -v c="$cpu" -v m="$peak" -v s="$size" -v r="$r" -v e="$e" -v p="$p" \
       -v rm="$rm" -v em="$em" -v pm="$pm" -v g="$page" \
       'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.1f %10.3f %10.1f %10.3f %10.1f %10s\n",
@@ -228,12 +238,12 @@ slurm_part() (
   echo "<html><body>ready</body></html>" >"$blank"
   base=$(page_load "$blank")
   rm -rf "$db" "${db%.db}.runs"
-  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' runs "sweep ms/run" \
-    "CPU ms/run" "peak MB" "db MB" "B/run" "results s" "export s" "report s" "page s" "submit s" "queue s" \
-    "array s" "after s" "files MB"
+  printf '%8s %12s %12s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' runs \
+    "sweep ms/run" "CPU ms/run" "peak MB" "db MB" "B/run" "results s" "results MB" "export s" "export MB" \
+    "report s" "report MB" "page s" "submit s" "queue s" "array s" "after s" "files MB"
   local total=0 runs=10
   while [ "$runs" -le "$max_runs" ]; do
-    local added=$((runs - total)) start end submitted="" job="" cpu peak size r e p page sampler files
+    local added=$((runs - total)) start end submitted="" job="" cpu peak size r rm e em p pm page sampler files
     rm -f "$work/usage" "$work/files"
     # The run files' footprint, sampled while the sweep runs.
     # (du fails on files removed under it: its figure counts all the same.)
@@ -268,20 +278,14 @@ slurm_part() (
     submit_s=$(elapsed "$start" "$submitted")
     files=$(sort -n "$work/files" | tail -1)
     size=$(stat -c %s "$db")
-    r=$(timed "$work/results.txt" "$cellsim" results "$db")
-    e=$(timed "$work/export.txt" "$cellsim" export "$db" --wide -o "$work/wide.csv")
-    p=$(timed "$work/report.txt" "$cellsim" report "$db" --out "$work/slurm.html")
-    page=$(page_load "$work/slurm.html")
-    [ "$page" != "-" ] && [ "$page" != failed ] && page=$(awk -v a="$page" -v b="$base" 'BEGIN{printf "%.3f", a - b}')
-    [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM run WHERE complete = 1')" = "$runs" ] ||
-      { echo "bench/campaign/scale.sh: the database lacks runs at $runs" >&2; exit 1; }
-    [ "$(($(wc -l <"$work/wide.csv") - 1))" = "$runs" ] ||
-      { echo "bench/campaign/scale.sh: the wide export lacks runs at $runs" >&2; exit 1; }
+    read_back "$db" "$runs" "$base" >"$work/read_back"  # not in a subshell: its checks end the script
+    read -r r rm e em p pm page <"$work/read_back"
     awk -v n="$runs" -v a="$added" -v w="$(elapsed "$start" "$end")" -v c="$cpu" -v m="$peak" -v s="$size" \
-      -v r="$r" -v e="$e" -v p="$p" -v g="$page" -v sb="$submit_s" -v q="$queue_s" -v sp="$span_s" \
-      -v af="$after_s" -v f="${files:-0}" \
-      'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.3f %10.3f %10s %10.3f %10.1f %10d %10.1f %10.1f\n",
-             n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, e, p, g, sb, q, sp, af, f / 1048576}'
+      -v r="$r" -v e="$e" -v p="$p" -v rm="$rm" -v em="$em" -v pm="$pm" -v g="$page" -v sb="$submit_s" \
+      -v q="$queue_s" -v sp="$span_s" -v af="$after_s" -v f="${files:-0}" \
+      'BEGIN{printf "%8d %12.3f %12.3f %10.1f %10.1f %10.0f %10.3f %10.1f %10.3f %10.1f %10.3f %10.1f %10s %10.3f %10.1f %10d %10.1f %10.1f\n",
+             n, 1000 * w / a, 1000 * c / a, m / 1024, s / 1048576, s / n, r, rm, e, em, p, pm, g, sb, q, sp, af,
+             f / 1048576}'
     runs=$((runs * 10))
   done
   echo "(page s: the report's load in headless Chromium less a blank page's, $base s)"
