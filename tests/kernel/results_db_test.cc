@@ -318,3 +318,60 @@ TEST(ResultsDb, ABatchKeepsAllItsRunsOrNone) {
     EXPECT_EQ(db.read_scalars(id).size(), 5u);
     EXPECT_EQ(count(path, "SELECT COUNT(*) FROM vectorData"), 4 * 3);
 }
+
+// A reader keeps its statements prepared from run to run: each read binds
+// its own run, whatever was read before, and none leaves a read
+// transaction open after it, which would hold the writer's close back.
+TEST(ResultsDb, ReadsOfOneRunAfterAnotherEachSeeTheirOwnRunAndHoldNothingOpen) {
+    const std::string path = fresh_db("kept_reads");
+    ResultsDb db(path);
+    std::vector<std::pair<int64_t, int>> written;  // run id, its own number
+    for (int k = 1; k <= 3; ++k) {
+        RunRecord r = record("completed");
+        r.seed = static_cast<uint64_t>(k);
+        r.params = {{"net.queue.Network Grid Size", std::to_string(k)}};
+        RunResults res;
+        res.scalars = {{"net.queue", "Users Accepted", double(k), false}};
+        StatisticRecord st;
+        st.module = "net.source";
+        st.name = "s";
+        st.count = static_cast<uint64_t>(k);
+        res.statistics = {st};
+        res.vectors = {{"net.queue", "v", std::vector<double>(static_cast<size_t>(k), 1.0),
+                        std::vector<double>(static_cast<size_t>(k), double(k))}};
+        res.messages = {{double(k), "net.queue", "warning", {"line " + std::to_string(k)}}};
+        written.emplace_back(db.write_run(r, res), k);
+    }
+    ResultsDb reader(path, ResultsDb::Access::ReadOnly);
+    for (size_t i : {2u, 0u, 1u, 0u, 2u}) {
+        const auto [id, k] = written[i];
+        SCOPED_TRACE(k);
+        auto run = reader.read_run(id);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->record.seed, static_cast<uint64_t>(k));
+        ASSERT_EQ(run->record.params.size(), 1u);
+        EXPECT_EQ(run->record.params[0].second, std::to_string(k));
+        EXPECT_EQ(run->record.attrs.size(), 2u);
+        ASSERT_EQ(reader.read_scalars(id).size(), 1u);
+        EXPECT_EQ(reader.read_scalars(id)[0].value, double(k));
+        ASSERT_EQ(reader.read_statistics(id).size(), 1u);
+        EXPECT_EQ(reader.read_statistics(id)[0].count, static_cast<uint64_t>(k));
+        auto vectors = reader.read_vectors(id, "net.queue");
+        ASSERT_EQ(vectors.size(), 1u);
+        EXPECT_EQ(vectors[0].values, std::vector<double>(static_cast<size_t>(k), double(k)));
+        auto messages = reader.read_messages(id);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].lines, std::vector<std::string>{"line " + std::to_string(k)});
+    }
+    size_t listed = 0;
+    reader.for_each_run([&](RunRow&& row) {
+        EXPECT_EQ(row.record.seed, static_cast<uint64_t>(written[listed].second));
+        EXPECT_EQ(reader.read_scalars(row.run_id)[0].value, double(written[listed].second));  // a read inside
+        ++listed;
+    });
+    EXPECT_EQ(listed, 3u);
+    db.write_run(record("completed"), results());
+    EXPECT_NO_THROW(db.close(200));  // no reader's older state to wait for
+    EXPECT_EQ(runs_in_copy(path), 4);
+    EXPECT_EQ(reader.list_runs().size(), 4u);  // and the reader sees the file as it is now
+}
