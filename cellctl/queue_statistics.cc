@@ -1,18 +1,6 @@
 #include "cellctl/queue_statistics.h"
 
-const char* const tarq_queue_stat_names[QUEUE_STAT_COUNT] = {
-    "accepted users",
-    "total_drop",
-    "newcall_total",
-    "newcall_drop",
-    "total_handover",
-    "handover_drop",
-    "blockage",
-    "handover_drop rate",
-    "handoverdrop_active rate",
-    "(handover drop/handover_total) rate",
-    "(newcall drop/newcall total) rate",
-};
+static_assert(sizeof(tarq_queue_stat_names) / sizeof(tarq_queue_stat_names[0]) == QUEUE_STAT_COUNT);
 
 void queue_statistic_values(int nt, int nd, int ht, int hd, double values[QUEUE_STAT_COUNT]) {
     const int accepted = nt - nd;

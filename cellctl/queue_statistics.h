@@ -3,6 +3,7 @@
 #define CELLSIM_CELLCTL_QUEUE_STATISTICS_H
 
 #include "cellctl/cellctl_variant.h"
+#include "cellctl/queue_stat_names.h"
 
 // The values in writing order, from NT = newcall_total, ND = newcall_drop,
 // HT = handover_total, HD = handover_drop: NT-ND, ND+HD, NT, ND, HT, HD,
@@ -10,9 +11,6 @@
 // differences on the ints, quotients in double; a zero denominator gives
 // the IEEE infinity or NaN.
 void queue_statistic_values(int nt, int nd, int ht, int hd, double values[QUEUE_STAT_COUNT]);
-
-// The single-mode names.
-extern const char* const tarq_queue_stat_names[QUEUE_STAT_COUNT];
 
 // Writes the eleven scalars of the running cell controller under `names`
 // (its variant's).

@@ -1,8 +1,12 @@
 #include "report/scalar_kinds.h"
 
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "analysis/derived_metrics.h"
+#include "cellctl/queue_stat_names.h"
+#include "dualmode/dual_network_types.h"
 
 namespace cellsim::report {
 
@@ -35,24 +39,18 @@ const std::set<std::string> counting_twice = {
 
 // The controller's end-of-run scalars, all over the whole run, built on its
 // counters; with the counters' windowed copies beside them
-// ("newcall_drop (window)", ...), they are the whole-run side of those.
-const std::set<std::string> controller_scalars = {
-    "accepted users",
-    "total_drop",
-    "newcall_total",
-    "newcall_drop",
-    "total_handover",
-    "handover_drop",
-    "blockage",
-    "drop/newcall_total",
-    "drop/newcall_total rate",
-    "handover_drop rate",
-    "hand_drop/drop_total rate",
-    "handoverdrop_active rate",
-    "hand_drop/existed user rate",
-    "(handover drop/handover_total) rate",
-    "(newcall drop/newcall total) rate",
-};
+// ("newcall_drop (window)", ...), they are the whole-run side of those. By
+// the models' own names, the dual-mode ones less "(UMTS)" / "(TARQ)".
+const std::set<std::string> controller_scalars = [] {
+    std::set<std::string> names(std::begin(tarq_queue_stat_names), std::end(tarq_queue_stat_names));
+    for (const DualNetworkType& type : dual_network_types)
+        for (int k = 0; k < dual_stat_count; ++k) {
+            std::string name = type.stat_names[k];
+            strip(name, std::string("(") + type.name + ")");
+            names.insert(name);
+        }
+    return names;
+}();
 const char* const controller_counters[] = {"newcall_total", "newcall_drop", "handover_total", "handover_drop"};
 
 // The source's offered load per cell, computed from its attributes.
