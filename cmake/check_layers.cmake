@@ -23,7 +23,8 @@
 #   terminal               nothing
 #   campaign               analysis, terminal, cellsim
 #   steady                 analysis, cellsim
-#   report                 analysis, campaign, steady, theory, cellctl (its grid geometry), cellsim
+#   report                 analysis, campaign, steady, theory, cellctl (its grid geometry, its
+#                          scalar names), dualmode (its table of network types), cellsim
 #   cli                    analysis, terminal, campaign, steady, theory, report, cellsim
 # tests, bench and scripts may include anything.
 set(allowed_common "")
@@ -39,7 +40,7 @@ set(allowed_analysis cellsim common)
 set(allowed_terminal common)
 set(allowed_campaign analysis terminal cellsim common)
 set(allowed_steady analysis cellsim common)
-set(allowed_report analysis campaign steady theory cellctl cellsim common)
+set(allowed_report analysis campaign steady theory cellctl dualmode cellsim common)
 set(allowed_cli analysis terminal campaign steady theory report cellsim common)
 set(layers common kernel runtime dist link source cellctl dualmode theory analysis terminal campaign steady report cli)
 set(kernel_parts api core support random scenario results)
